@@ -1,0 +1,74 @@
+#include "mainwindow.h"
+
+#include "formlayout.h"
+#include "windowhints.h"
+
+#include "players/playerpane.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+
+namespace app {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
+
+// Red 1, green 0, blue 66: the near-black blue the window was designed with. It shows only in the
+// margins, the gaps and the label's strip, where it keeps the white shortcut list readable.
+const QColor kBackground(1, 0, 66);
+
+} // namespace
+
+MainWindow::MainWindow(const players::EngineFactory &engines, std::optional<QPointF> dotsPerInch, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/fourplayers.png")));
+
+    const QScreen *screen = this->screen();
+    const QPointF dpi = dotsPerInch.value_or(QPointF(screen ? screen->logicalDotsPerInchX() : 96.0,
+                                                     screen ? screen->logicalDotsPerInchY() : 96.0));
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(clientSize(dpi.x(), dpi.y()));
+    client->setAutoFillBackground(true);
+    QPalette background = client->palette();
+    background.setColor(QPalette::Window, kBackground);
+    client->setPalette(background);
+    setCentralWidget(client);
+
+    // Created before the panes so that it lies beneath them.
+    m_label = new QLabel(client);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    m_label->setGeometry(toPixels(kLabelRect, dpi.x(), dpi.y()));
+    QFont font(QStringLiteral("Sans Serif"), 12, QFont::Bold);
+    font.setStyleHint(QFont::SansSerif);
+    m_label->setFont(font);
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label->setFocusPolicy(Qt::NoFocus);
+
+    const players::PaneSettings &settings = players::defaultPaneSettings();
+    for (int number = 4; number >= 1; --number) {
+        auto *pane = new players::PlayerPane(number, settings, engines(number, settings), client);
+        pane->setGeometry(toPixels(kPaneRects.at(std::size_t(number - 1)), dpi.x(), dpi.y()));
+        m_panes.at(std::size_t(number - 1)) = pane;
+    }
+    m_label->lower();
+    for (std::size_t i = 0; i + 1 < m_panes.size(); ++i)
+        setTabOrder(m_panes.at(i), m_panes.at(i + 1));
+    setTabOrder(m_panes.back(), m_label);
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    keepOffTaskbar(*this);
+    m_panes.front()->setFocus();
+}
+
+MainWindow::~MainWindow() = default;
+
+} // namespace app

@@ -1,0 +1,482 @@
+#include "mpvengine.h"
+#include "volume.h"
+
+#include <mpv/client.h>
+#include <mpv/render.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace players {
+
+namespace {
+
+// Options that keep the engine to playing media: nothing from the user's mpv set-up, no scripts,
+// no downloader, no key handling or on-screen UI of mpv's own (the pane draws its own controls).
+constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"ytdl", "no"},
+    {"osc", "no"},
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"input-media-keys", "no"},
+    {"terminal", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"osd-level", "0"},
+    {"vo", "libmpv"},
+    {"idle", "yes"},
+    // A pane keeps its file at the end, showing the last frame.
+    {"keep-open", "yes"},
+    {"audio-display", "no"},
+    // Give up on a stream that never answers instead of opening for a minute.
+    {"network-timeout", "10"},
+};
+
+enum ReplyTag : std::uint64_t { kNoTag = 0, kLoadFileTag = 1 };
+
+constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
+constexpr int kScanIntervalMs = 200;
+
+QByteArray number(double value)
+{
+    return QByteArray::number(value, 'g', 10);
+}
+
+} // namespace
+
+void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
+{
+    mpv_terminate_destroy(handle);
+}
+
+void MpvEngine::BufferDeleter::operator()(uchar *buffer) const
+{
+    std::free(buffer);
+}
+
+MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions, QObject *parent)
+    : PlaybackEngine(parent), m_settings(settings), m_mpv(mpv_create())
+{
+    if (!m_mpv)
+        throw EngineError("the media engine (libmpv) could not be created");
+
+    for (const auto &[name, value] : kLockedDownOptions)
+        setOption(name, value);
+    applySettings();
+    for (const auto &[name, value] : extraOptions)
+        setOption(name.constData(), value);
+
+    if (int err = mpv_initialize(m_mpv.get()); err < 0)
+        throw EngineError(QStringLiteral("the media engine could not start: %1")
+                              .arg(QString::fromUtf8(mpv_error_string(err)))
+                              .toStdString());
+
+    mpv_observe_property(m_mpv.get(), 0, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv.get(), 0, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv.get(), 0, "eof-reached", MPV_FORMAT_FLAG);
+
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (int err = mpv_render_context_create(&m_render, m_mpv.get(), params); err < 0) {
+        m_render = nullptr;
+        throw EngineError(QStringLiteral("the video renderer could not be created: %1")
+                              .arg(QString::fromUtf8(mpv_error_string(err)))
+                              .toStdString());
+    }
+
+    // Called on mpv's threads: only post to ours, and only once until the post is handled.
+    mpv_set_wakeup_callback(
+        m_mpv.get(),
+        [](void *self) {
+            auto *engine = static_cast<MpvEngine *>(self);
+            if (!engine->m_drainPosted.exchange(true))
+                QMetaObject::invokeMethod(engine, &MpvEngine::drainEvents, Qt::QueuedConnection);
+        },
+        this);
+    mpv_render_context_set_update_callback(
+        m_render,
+        [](void *self) {
+            auto *engine = static_cast<MpvEngine *>(self);
+            if (!engine->m_renderPosted.exchange(true))
+                QMetaObject::invokeMethod(engine, &MpvEngine::renderIfDue, Qt::QueuedConnection);
+        },
+        this);
+
+    m_positionTimer.setInterval(kPositionIntervalMs);
+    connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
+    m_scanTimer.setInterval(kScanIntervalMs);
+    connect(&m_scanTimer, &QTimer::timeout, this, &MpvEngine::scanStep);
+}
+
+MpvEngine::~MpvEngine()
+{
+    // The render context goes first, and no callback may reach a half-destroyed object.
+    if (m_render) {
+        mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
+        mpv_render_context_free(m_render);
+        m_render = nullptr;
+    }
+    if (m_mpv)
+        mpv_set_wakeup_callback(m_mpv.get(), nullptr, nullptr);
+}
+
+void MpvEngine::setOption(const char *name, const QByteArray &value)
+{
+    if (int err = mpv_set_option_string(m_mpv.get(), name, value.constData()); err < 0)
+        throw EngineError(QStringLiteral("the media engine refused option %1=%2: %3")
+                              .arg(QString::fromUtf8(name), QString::fromUtf8(value),
+                                   QString::fromUtf8(mpv_error_string(err)))
+                              .toStdString());
+}
+
+void MpvEngine::applySettings()
+{
+    const PaneSettings &s = m_settings;
+    setOption("volume", number(cubicVolumeFor(s.volume)));
+    setOption("mute", s.mute ? "yes" : "no");
+    setOption("speed", number(s.rate > 0 ? s.rate : 1.0));
+    // PlayCount: 0 repeats for ever, n plays the file n times.
+    setOption("loop-file", s.playCount <= 0 ? QByteArray("inf")
+                                            : s.playCount == 1 ? QByteArray("no")
+                                                               : QByteArray::number(s.playCount - 1));
+    const double start = s.currentPosition >= 0 ? s.currentPosition : s.selectionStart;
+    if (start >= 0)
+        setOption("start", number(start));
+    if (s.selectionEnd >= 0)
+        setOption("end", number(s.selectionEnd));
+    // Network media: wait for this many seconds of data before playing.
+    setOption("cache-pause-initial", "yes");
+    setOption("cache-pause-wait", number(s.bufferingTime));
+    setOption("sid", s.showCaptioning ? "auto" : "no");
+    setOption("sub-auto", s.showCaptioning ? "exact" : "no");
+    if (s.balance != 0) {
+        // Balance attenuates the far channel, in hundredths of a decibel like the volume.
+        const double left = s.balance > 0 ? std::pow(10.0, -std::min(s.balance, 10000) / 2000.0) : 1.0;
+        const double right = s.balance < 0 ? std::pow(10.0, std::max(s.balance, -10000) / 2000.0) : 1.0;
+        setOption("af", "lavfi=[pan=stereo|c0=" + number(left) + "*c0|c1=" + number(right) + "*c1]");
+    }
+    setOption("video-unscaled", "no");
+}
+
+void MpvEngine::command(std::initializer_list<const char *> args, std::uint64_t tag)
+{
+    std::vector<const char *> argv(args);
+    argv.push_back(nullptr);
+    // Asynchronous, so that a busy engine never holds up the window.
+    mpv_command_async(m_mpv.get(), tag, argv.data());
+}
+
+void MpvEngine::setFlag(const char *name, bool value)
+{
+    int flag = value ? 1 : 0;
+    mpv_set_property_async(m_mpv.get(), 0, name, MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvEngine::setDouble(const char *name, double value)
+{
+    mpv_set_property_async(m_mpv.get(), 0, name, MPV_FORMAT_DOUBLE, &value);
+}
+
+void MpvEngine::open(const QString &path)
+{
+    endScan();
+    setFileName(path);
+    m_loaded = false;
+    m_eof = false;
+    m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
+    if (path.isEmpty()) {
+        command({"stop"});
+        fail(tr("no file name was given"));
+        return;
+    }
+    // An absolute path: a name like "-" or "proto://..." is a file here, never stdin or a protocol.
+    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    setFlag("pause", !m_settings.autoStart);
+    command({"loadfile", target.constData(), "replace"}, kLoadFileTag);
+    setPosition(0.0);
+    setDuration(0.0);
+    setState(PlaybackState::Opening);
+}
+
+bool MpvEngine::holdsFile() const
+{
+    return state() != PlaybackState::Idle && state() != PlaybackState::Failed;
+}
+
+void MpvEngine::play()
+{
+    if (!holdsFile())
+        return;
+    endScan();
+    if (m_eof) {
+        command({"seek", "0", "absolute"});
+        m_eof = false;
+    }
+    setFlag("pause", false);
+    request(PlaybackState::Playing);
+}
+
+void MpvEngine::pause()
+{
+    if (!holdsFile())
+        return;
+    endScan();
+    setFlag("pause", true);
+    request(PlaybackState::Paused);
+}
+
+void MpvEngine::stop()
+{
+    if (!holdsFile())
+        return;
+    endScan();
+    setFlag("pause", true);
+    if (m_settings.autoRewind) {
+        command({"seek", "0", "absolute"});
+        m_eof = false;
+    }
+    request(PlaybackState::Stopped);
+}
+
+void MpvEngine::request(PlaybackState wanted)
+{
+    m_requested = wanted;
+    if (m_loaded)
+        setState(wanted);
+    updatePositionTimer();
+    flushPosition();
+}
+
+void MpvEngine::seek(double seconds)
+{
+    if (!m_loaded)
+        return;
+    const QByteArray to = number(std::max(0.0, seconds));
+    command({"seek", to.constData(), "absolute"});
+    if (m_eof && seconds < duration())
+        m_eof = false;
+}
+
+void MpvEngine::scan(double factor)
+{
+    if (!m_loaded || !m_settings.allowScan)
+        return;
+    if (factor == 0.0) {
+        endScan();
+        return;
+    }
+    m_scanFactor = factor;
+    if (factor > 0) {
+        m_scanTimer.stop();
+        setDouble("speed", m_settings.rate * factor);
+        setFlag("pause", false);
+    } else {
+        setDouble("speed", m_settings.rate);
+        setFlag("pause", true);
+        m_scanTimer.start();
+    }
+    setState(PlaybackState::Playing);
+    updatePositionTimer();
+}
+
+void MpvEngine::endScan()
+{
+    if (m_scanFactor == 0.0)
+        return;
+    m_scanFactor = 0.0;
+    m_scanTimer.stop();
+    setDouble("speed", m_settings.rate);
+    if (m_requested != PlaybackState::Playing)
+        setFlag("pause", true);
+}
+
+void MpvEngine::scanStep()
+{
+    const double step = m_scanFactor * kScanIntervalMs / 1000.0;
+    const double to = m_latestPosition + step;
+    if (to <= 0.0) {
+        endScan();
+        seek(0.0);
+        request(PlaybackState::Paused);
+        return;
+    }
+    seek(to);
+}
+
+void MpvEngine::setVolume(int hundredthsDb)
+{
+    setDouble("volume", cubicVolumeFor(hundredthsDb));
+}
+
+void MpvEngine::setMuted(bool muted)
+{
+    setFlag("mute", muted);
+}
+
+void MpvEngine::setVideoScale(VideoScale scale)
+{
+    setFlag("video-unscaled", scale != VideoScale::Fit);
+    double zoom = 0.0; // log2 of the scale
+    if (scale == VideoScale::Half)
+        zoom = -1.0;
+    else if (scale == VideoScale::Double)
+        zoom = 1.0;
+    setDouble("video-zoom", zoom);
+}
+
+void MpvEngine::setFrameSize(QSize devicePixels)
+{
+    if (devicePixels == m_frameSize)
+        return;
+    m_frameSize = devicePixels;
+    if (devicePixels.isEmpty()) {
+        m_frame = QImage();
+        m_buffer.reset();
+        return;
+    }
+    // mpv's software renderer takes its fast path with 64-byte aligned rows.
+    const qsizetype stride = (qsizetype(devicePixels.width()) * 4 + 63) / 64 * 64;
+    const std::size_t bytes = std::size_t(stride) * std::size_t(devicePixels.height());
+    m_buffer.reset(static_cast<uchar *>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)));
+    if (!m_buffer)
+        throw std::bad_alloc();
+    std::memset(m_buffer.get(), 0, bytes);
+    m_frame = QImage(m_buffer.get(), devicePixels.width(), devicePixels.height(), stride,
+                     QImage::Format_RGB32);
+    if (m_loaded)
+        render();
+    else
+        emit frameChanged();
+}
+
+void MpvEngine::renderIfDue()
+{
+    m_renderPosted.store(false);
+    if (!m_render)
+        return;
+    if (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)
+        render();
+}
+
+void MpvEngine::render()
+{
+    if (m_frame.isNull())
+        return;
+    int size[2] = {m_frame.width(), m_frame.height()};
+    std::size_t stride = std::size_t(m_frame.bytesPerLine());
+    char format[] = "bgr0"; // QImage::Format_RGB32 on little-endian
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, size},
+        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, m_buffer.get()},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_render(m_render, params) >= 0) {
+        ++m_framesRendered;
+        emit frameChanged();
+    }
+}
+
+void MpvEngine::drainEvents()
+{
+    m_drainPosted.store(false);
+    while (m_mpv) {
+        mpv_event *event = mpv_wait_event(m_mpv.get(), 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+    }
+}
+
+void MpvEngine::handleEvent(const mpv_event &event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_FILE_LOADED:
+        m_loaded = true;
+        m_eof = false;
+        setState(m_requested);
+        updatePositionTimer();
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            m_loaded = false;
+            fail(QString::fromUtf8(mpv_error_string(end->error)));
+            updatePositionTimer();
+        }
+        break;
+    }
+    case MPV_EVENT_COMMAND_REPLY:
+        if (event.reply_userdata == kLoadFileTag && event.error < 0) {
+            m_loaded = false;
+            fail(QString::fromUtf8(mpv_error_string(event.error)));
+        }
+        break;
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto *property = static_cast<const mpv_event_property *>(event.data);
+        const char *name = property->name;
+        if (std::strcmp(name, "time-pos") == 0) {
+            if (property->format == MPV_FORMAT_DOUBLE)
+                m_latestPosition = *static_cast<const double *>(property->data);
+            if (!m_positionTimer.isActive())
+                flushPosition();
+        } else if (std::strcmp(name, "duration") == 0) {
+            setDuration(property->format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(property->data)
+                                                               : 0.0);
+        } else if (std::strcmp(name, "eof-reached") == 0 && property->format == MPV_FORMAT_FLAG) {
+            const bool eof = *static_cast<const int *>(property->data) != 0;
+            if (eof && m_loaded && !m_eof)
+                reachEnd();
+            m_eof = eof;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MpvEngine::reachEnd()
+{
+    endScan();
+    if (m_settings.autoRewind) {
+        command({"seek", "0", "absolute"});
+        setFlag("pause", true);
+        m_requested = PlaybackState::Stopped;
+        setState(PlaybackState::Stopped);
+    } else {
+        m_requested = PlaybackState::Paused;
+        setState(PlaybackState::Ended);
+    }
+    updatePositionTimer();
+    flushPosition();
+}
+
+void MpvEngine::updatePositionTimer()
+{
+    const bool moving = m_loaded && (state() == PlaybackState::Playing);
+    if (moving && !m_positionTimer.isActive())
+        m_positionTimer.start();
+    else if (!moving)
+        m_positionTimer.stop();
+}
+
+void MpvEngine::flushPosition()
+{
+    if (m_latestPosition != position())
+        setPosition(m_latestPosition);
+}
+
+} // namespace players

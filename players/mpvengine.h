@@ -1,0 +1,107 @@
+#pragma once
+
+#include "playbackengine.h"
+#include "settingsblock.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPair>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+struct mpv_handle;
+struct mpv_render_context;
+struct mpv_event;
+
+namespace players {
+
+// Raised when an engine cannot be created; the program cannot start without its panes.
+class EngineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Extra mpv options on top of the locked-down defaults, e.g. {"ao", "null"}. Tests and benchmarks use
+// them to route audio or tune decoding; the program itself passes none.
+using EngineOptions = QList<QPair<QByteArray, QByteArray>>;
+
+// One libmpv player. Every mpv call happens on the thread that owns this object (the GUI thread);
+// mpv's own threads only post wake-ups to it.
+class MpvEngine final : public PlaybackEngine {
+    Q_OBJECT
+
+public:
+    explicit MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions = {},
+                       QObject *parent = nullptr);
+    ~MpvEngine() override;
+
+    void open(const QString &path) override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void seek(double seconds) override;
+    void scan(double factor) override;
+    void setVolume(int hundredthsDb) override;
+    void setMuted(bool muted) override;
+    void setVideoScale(VideoScale scale) override;
+    void setFrameSize(QSize devicePixels) override;
+
+    const QImage &frame() const override { return m_frame; }
+
+    // Frames drawn into frame() since the engine was made.
+    std::uint64_t framesRendered() const { return m_framesRendered; }
+
+private:
+    struct HandleDeleter {
+        void operator()(mpv_handle *handle) const;
+    };
+    struct BufferDeleter {
+        void operator()(uchar *buffer) const;
+    };
+
+    void setOption(const char *name, const QByteArray &value);
+    void applySettings();
+    void command(std::initializer_list<const char *> args, std::uint64_t tag = 0);
+    void setFlag(const char *name, bool value);
+    void setDouble(const char *name, double value);
+
+    bool holdsFile() const;
+    void request(PlaybackState wanted);
+    void reachEnd();
+    void endScan();
+    void scanStep();
+    void updatePositionTimer();
+    void flushPosition();
+
+    void drainEvents();
+    void handleEvent(const mpv_event &event);
+    void renderIfDue();
+    void render();
+
+    PaneSettings m_settings;
+    std::unique_ptr<mpv_handle, HandleDeleter> m_mpv;
+    mpv_render_context *m_render = nullptr;
+
+    QSize m_frameSize;
+    std::unique_ptr<uchar, BufferDeleter> m_buffer;
+    QImage m_frame;
+
+    std::atomic_bool m_drainPosted = false;
+    std::atomic_bool m_renderPosted = false;
+    std::uint64_t m_framesRendered = 0;
+
+    PlaybackState m_requested = PlaybackState::Idle; // what the user asked for once the file is loaded
+    bool m_eof = false;
+    bool m_loaded = false;
+    double m_latestPosition = 0.0;
+    double m_scanFactor = 0.0;
+    QTimer m_positionTimer;
+    QTimer m_scanTimer;
+};
+
+} // namespace players

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+namespace players {
+
+enum class PlaybackState {
+    Idle,    // no file
+    Opening, // a file is being opened
+    Playing,
+    Paused,  // paused by the user
+    Stopped, // halted; the file is kept
+    Ended,   // played through; the last frame stays
+    Failed,  // the file could not be played
+};
+
+// How a pane shows its video: scaled to fit the area, or at a fixed scale of the picture.
+enum class VideoScale { Fit, Half, Original, Double };
+
+// The typed facade a player pane drives. Getters return cached values and never block.
+class PlaybackEngine : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~PlaybackEngine() override = default;
+
+    // Replaces whatever the engine holds; returns at once, playback runs by itself.
+    virtual void open(const QString &path) = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual void seek(double seconds) = 0;
+    // Scanning: a factor above 1 plays fast forward, a negative one steps backwards; 0 ends the scan.
+    virtual void scan(double factor) = 0;
+    virtual void setVolume(int hundredthsDb) = 0;
+    virtual void setMuted(bool muted) = 0;
+    virtual void setVideoScale(VideoScale scale) = 0;
+    // Size, in device pixels, of the picture the engine renders into frame().
+    virtual void setFrameSize(QSize devicePixels) = 0;
+
+    virtual const QImage &frame() const = 0;
+
+    PlaybackState state() const { return m_state; }
+    double position() const { return m_position; }
+    double duration() const { return m_duration; }
+    QString fileName() const { return m_fileName; }
+    QString failure() const { return m_failure; }
+
+signals:
+    void stateChanged(players::PlaybackState state);
+    void positionChanged(double seconds);
+    void durationChanged(double seconds);
+    void frameChanged();
+    void failed(const QString &reason);
+
+protected:
+    void setState(PlaybackState state)
+    {
+        if (state == m_state)
+            return;
+        m_state = state;
+        emit stateChanged(state);
+    }
+    void setPosition(double seconds)
+    {
+        m_position = seconds;
+        emit positionChanged(seconds);
+    }
+    void setDuration(double seconds)
+    {
+        if (seconds == m_duration)
+            return;
+        m_duration = seconds;
+        emit durationChanged(seconds);
+    }
+    void setFileName(const QString &name) { m_fileName = name; }
+    void fail(const QString &reason)
+    {
+        m_failure = reason;
+        setState(PlaybackState::Failed);
+        emit failed(reason);
+    }
+
+private:
+    PlaybackState m_state = PlaybackState::Idle;
+    double m_position = 0.0;
+    double m_duration = 0.0;
+    QString m_fileName;
+    QString m_failure;
+};
+
+} // namespace players

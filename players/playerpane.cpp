@@ -1,0 +1,254 @@
+#include "playerpane.h"
+
+#include "controlbar.h"
+#include "videoview.h"
+
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace players {
+
+namespace {
+
+VideoScale scaleFor(std::int32_t displaySize)
+{
+    switch (DisplaySize(displaySize)) {
+    case DisplaySize::Original:
+        return VideoScale::Original;
+    case DisplaySize::Half:
+        return VideoScale::Half;
+    case DisplaySize::Double:
+        return VideoScale::Double;
+    case DisplaySize::FullScreen: // a pane never starts out covering the screen
+    case DisplaySize::Fit:
+        break;
+    }
+    return VideoScale::Fit;
+}
+
+QColor colourFor(std::uint32_t bgr)
+{
+    // Stored with red in the lowest byte.
+    return QColor(int(bgr & 0xff), int(bgr >> 8 & 0xff), int(bgr >> 16 & 0xff));
+}
+
+constexpr double kSeekStepSeconds = 5.0;
+constexpr double kScanFactor = 5.0;
+
+} // namespace
+
+PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr<PlaybackEngine> engine,
+                       QWidget *parent)
+    : QWidget(parent), m_number(number), m_settings(settings), m_engine(std::move(engine)),
+      m_volume(settings.volume), m_muted(settings.mute)
+{
+    setObjectName(QStringLiteral("mp%1").arg(number));
+    setAccessibleName(tr("Player %1").arg(number));
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setCursor(Qt::ArrowCursor);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_video = new VideoView(*m_engine, settings.animationAtStart, settings.videoBorderWidth,
+                            colourFor(settings.videoBorderColor), this);
+    m_video->setAccessibleName(tr("Video"));
+    layout->addWidget(m_video, 1);
+    m_controls = new ControlBar(settings, this);
+    layout->addWidget(m_controls);
+
+    m_controls->setVolume(m_volume);
+    m_controls->setMuted(m_muted);
+
+    PlaybackEngine *e = m_engine.get();
+    connect(m_controls, &ControlBar::playClicked, this, &PlayerPane::play);
+    connect(m_controls, &ControlBar::pauseClicked, e, &PlaybackEngine::pause);
+    connect(m_controls, &ControlBar::stopClicked, this, &PlayerPane::stop);
+    connect(m_controls, &ControlBar::skipBackClicked, e, [e] { e->seek(0.0); });
+    connect(m_controls, &ControlBar::skipForwardClicked, e, [e] { e->seek(e->duration()); });
+    connect(m_controls, &ControlBar::rewindClicked, e, [e] { e->scan(-kScanFactor); });
+    connect(m_controls, &ControlBar::fastForwardClicked, e, [e] { e->scan(kScanFactor); });
+    connect(m_controls, &ControlBar::seekRequested, e, &PlaybackEngine::seek);
+    connect(m_controls, &ControlBar::muteToggled, this, &PlayerPane::setMuted);
+    connect(m_controls, &ControlBar::volumeRequested, this, &PlayerPane::setVolume);
+
+    connect(e, &PlaybackEngine::stateChanged, m_controls, &ControlBar::setState);
+    connect(e, &PlaybackEngine::positionChanged, m_controls, &ControlBar::setPosition);
+    connect(e, &PlaybackEngine::durationChanged, m_controls, &ControlBar::setDuration);
+    connect(e, &PlaybackEngine::failed, this,
+            [this](const QString &reason) { m_video->showFailure(m_engine->fileName(), reason); });
+
+    connect(m_video, &VideoView::clicked, this, [this] {
+        if (m_settings.clickToPlay && m_settings.enabled)
+            togglePlay();
+    });
+    connect(m_video, &VideoView::doubleClicked, this, [this] {
+        if (m_settings.allowChangeDisplaySize || m_fullScreen)
+            setFullScreen(!m_fullScreen);
+    });
+    connect(m_video, &VideoView::escapePressed, this, [this] { setFullScreen(false); });
+
+    if (const VideoScale scale = scaleFor(settings.displaySize); scale != VideoScale::Fit)
+        setVideoScale(scale);
+}
+
+PlayerPane::~PlayerPane()
+{
+    // The picture refers to the engine, so it goes first, wherever it is shown.
+    delete m_video.data();
+}
+
+void PlayerPane::setFileName(const QString &path)
+{
+    m_engine->open(path);
+}
+
+void PlayerPane::play()
+{
+    m_engine->play();
+}
+
+void PlayerPane::stop()
+{
+    m_engine->stop();
+}
+
+QString PlayerPane::failureText() const
+{
+    return m_video ? m_video->failureText() : QString();
+}
+
+void PlayerPane::togglePlay()
+{
+    if (m_engine->state() == PlaybackState::Playing)
+        m_engine->pause();
+    else
+        m_engine->play();
+}
+
+void PlayerPane::setVolume(int hundredthsDb)
+{
+    m_volume = hundredthsDb;
+    m_engine->setVolume(hundredthsDb);
+    m_controls->setVolume(hundredthsDb);
+}
+
+void PlayerPane::setMuted(bool muted)
+{
+    m_muted = muted;
+    m_engine->setMuted(muted);
+    m_controls->setMuted(muted);
+}
+
+void PlayerPane::setVideoScale(VideoScale scale)
+{
+    m_scale = scale;
+    m_engine->setVideoScale(scale);
+}
+
+void PlayerPane::setFullScreen(bool on)
+{
+    if (on == m_fullScreen || !m_video)
+        return;
+    m_fullScreen = on;
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    if (on) {
+        // The picture alone fills the screen: no controls there. Esc or a double click comes back.
+        layout->removeWidget(m_video);
+        m_video->setParent(nullptr, Qt::Window);
+        // Closing the main window must still end the program.
+        m_video->setAttribute(Qt::WA_QuitOnClose, false);
+        m_video->setFocusPolicy(Qt::StrongFocus);
+        m_video->setWindowTitle(window()->windowTitle());
+        m_engine->setVideoScale(VideoScale::Fit);
+        m_video->showFullScreen();
+        m_video->activateWindow();
+        m_video->setFocus();
+    } else {
+        m_video->setParent(this);
+        m_video->setFocusPolicy(Qt::NoFocus);
+        layout->insertWidget(0, m_video, 1);
+        m_video->show();
+        m_engine->setVideoScale(m_scale);
+        window()->activateWindow();
+        setFocus();
+    }
+}
+
+void PlayerPane::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_settings.enabled || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+        togglePlay();
+        return;
+    case Qt::Key_Left:
+        if (m_settings.enableTracker)
+            m_engine->seek(m_engine->position() - kSeekStepSeconds);
+        return;
+    case Qt::Key_Right:
+        if (m_settings.enableTracker)
+            m_engine->seek(m_engine->position() + kSeekStepSeconds);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_settings.enableContextMenu || !m_settings.enabled)
+        return;
+    if (!m_contextMenu)
+        m_contextMenu = buildContextMenu();
+    const PlaybackState state = m_engine->state();
+    const bool loaded = state == PlaybackState::Playing || state == PlaybackState::Paused ||
+                        state == PlaybackState::Stopped || state == PlaybackState::Ended;
+    const QList<QAction *> actions = m_contextMenu->actions();
+    actions.at(0)->setEnabled(loaded && state != PlaybackState::Playing);
+    actions.at(1)->setEnabled(state == PlaybackState::Playing);
+    actions.at(2)->setEnabled(loaded);
+    for (QAction *action : m_scaleActions->actions())
+        action->setChecked(action->data().toInt() == int(m_scale));
+    m_contextMenu->popup(event->globalPos());
+}
+
+QMenu *PlayerPane::buildContextMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("contextMenu"));
+    menu->addAction(tr("Play"), this, &PlayerPane::play);
+    menu->addAction(tr("Pause"), m_engine.get(), &PlaybackEngine::pause);
+    menu->addAction(tr("Stop"), this, &PlayerPane::stop);
+    menu->addSeparator();
+    QMenu *size = menu->addMenu(tr("Video size"));
+    size->setEnabled(m_settings.allowChangeDisplaySize);
+    m_scaleActions = new QActionGroup(menu);
+    const std::pair<QString, VideoScale> scales[] = {
+        {tr("Fit to pane"), VideoScale::Fit},
+        {tr("50 %"), VideoScale::Half},
+        {tr("100 %"), VideoScale::Original},
+        {tr("200 %"), VideoScale::Double},
+    };
+    for (const auto &[caption, scale] : scales) {
+        QAction *action = size->addAction(caption, this, [this, scale] { setVideoScale(scale); });
+        action->setCheckable(true);
+        action->setData(int(scale));
+        m_scaleActions->addAction(action);
+    }
+    size->addSeparator();
+    size->addAction(tr("Full screen"), this, [this] { setFullScreen(true); });
+    return menu;
+}
+
+} // namespace players

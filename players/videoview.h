@@ -1,0 +1,54 @@
+#pragma once
+
+#include "playbackengine.h"
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+
+namespace players {
+
+// Where a pane's picture is drawn: the engine's latest frame, the opening animation, or the message
+// that a file could not be played.
+class VideoView final : public QWidget {
+    Q_OBJECT
+
+public:
+    VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidth, QColor borderColor,
+              QWidget *parent = nullptr);
+
+    void showFailure(const QString &fileName, const QString &reason);
+    void clearFailure();
+    QString failureText() const;
+
+signals:
+    void clicked();
+    void doubleClicked();
+    void escapePressed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void onStateChanged(PlaybackState state);
+    QRect pictureRect() const;
+
+    PlaybackEngine &m_engine;
+    bool m_animateOpening;
+    int m_borderWidth;
+    QColor m_borderColor;
+    QLabel *m_message = nullptr;
+    QTimer m_animation;
+    int m_animationStep = 0;
+    // A single click waits for the double-click interval so that a double click is not also a click.
+    QTimer m_clickDelay;
+    bool m_swallowRelease = false;
+};
+
+} // namespace players

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs one command on a private Xvfb server with a small window manager, then tears both down.
+set -euo pipefail
+exec 3>&1
+xvfb_log=$(mktemp)
+Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$xvfb_log.fd" >"$xvfb_log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$xvfb_log.fd" ] && break; sleep 0.05; done
+display=":$(head -n1 "$xvfb_log.fd")"
+wm_pid=
+cleanup() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -f "$xvfb_log" "$xvfb_log.fd"
+    [ -n "${XDG_RUNTIME_DIR:-}" ] && rm -rf "$XDG_RUNTIME_DIR"
+}
+trap cleanup EXIT
+export DISPLAY="$display"
+# A session's runtime folder, as a desktop login provides it.
+XDG_RUNTIME_DIR=$(mktemp -d)
+chmod 700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+if [ "${WITH_WM:-1}" = 1 ]; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+    # Wait until the window manager owns the screen.
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.05
+    done
+fi
+"$@"

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "players/enginefactory.h"
+
+#include <QStringList>
+
+// Stands in for the media engine where a test checks which calls reached it, in which order.
+struct CallLog {
+    QStringList calls; // e.g. "1 open /tmp/a b.mkv", "3 play", "4 stop"
+};
+
+class RecordingEngine final : public players::PlaybackEngine {
+    Q_OBJECT
+
+public:
+    RecordingEngine(int pane, CallLog &log) : m_pane(pane), m_log(log) {}
+
+    void open(const QString &path) override;
+    void play() override { record(QStringLiteral("play")); }
+    void pause() override { record(QStringLiteral("pause")); }
+    void stop() override { record(QStringLiteral("stop")); }
+    void seek(double seconds) override { record(QStringLiteral("seek %1").arg(seconds)); }
+    void scan(double factor) override { record(QStringLiteral("scan %1").arg(factor)); }
+    void setVolume(int hundredthsDb) override { record(QStringLiteral("volume %1").arg(hundredthsDb)); }
+    void setMuted(bool muted) override { record(muted ? QStringLiteral("mute on") : QStringLiteral("mute off")); }
+    void setVideoScale(players::VideoScale) override {}
+    void setFrameSize(QSize) override {}
+    const QImage &frame() const override { return m_frame; }
+
+private:
+    void record(const QString &call) { m_log.calls << QStringLiteral("%1 %2").arg(m_pane).arg(call); }
+
+    int m_pane;
+    CallLog &m_log;
+    QImage m_frame;
+};
+
+players::EngineFactory recordingEngineFactory(CallLog &log);

@@ -1,0 +1,198 @@
+// Real playback through real panes: what shows in the pane's pixels, what the audio output carries,
+// and what a pane shows when a file cannot be played.
+#include "app/mainwindow.h"
+#include "players/mpvengine.h"
+#include "players/playerpane.h"
+#include "support/media.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cmath>
+
+using players::PlaybackState;
+using testing::grabPixels;
+using testing::mediaPath;
+using testing::shareOfColour;
+
+namespace {
+
+QImage videoPixels(players::PlayerPane &pane)
+{
+    auto *video = pane.findChild<QWidget *>(QStringLiteral("video"));
+    return video ? grabPixels(*video) : QImage();
+}
+
+// RMS level, in dB relative to full scale, of 16-bit or float PCM in a WAV file, skipping the first
+// and last quarter second.
+double wavLevelDb(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return NAN;
+    const QByteArray wav = file.readAll();
+    int format = 0, channels = 0, rate = 0, bits = 0;
+    QByteArray samples;
+    for (qsizetype at = 12; at + 8 <= wav.size();) {
+        const QByteArray id = wav.mid(at, 4);
+        quint32 size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+        if (size == 0xffffffffu || at + 8 + qsizetype(size) > wav.size())
+            size = quint32(wav.size() - at - 8); // a stream that was never finalised
+        const char *body = wav.constData() + at + 8;
+        if (id == "fmt ") {
+            format = qFromLittleEndian<quint16>(body);
+            channels = qFromLittleEndian<quint16>(body + 2);
+            rate = int(qFromLittleEndian<quint32>(body + 4));
+            bits = qFromLittleEndian<quint16>(body + 14);
+            if (format == 0xfffe)
+                format = qFromLittleEndian<quint16>(body + 24);
+        } else if (id == "data") {
+            samples = QByteArray(body, size);
+        }
+        at += 8 + qsizetype(size) + (size & 1);
+    }
+    if (channels == 0 || rate == 0 || samples.isEmpty())
+        return NAN;
+    const int bytes = bits / 8;
+    const qsizetype frames = samples.size() / (bytes * channels);
+    const qsizetype skip = rate / 4;
+    double sum = 0;
+    qsizetype n = 0;
+    for (qsizetype f = skip; f < frames - skip; ++f) {
+        for (int c = 0; c < channels; ++c) {
+            const char *p = samples.constData() + (f * channels + c) * bytes;
+            double v = 0;
+            if (format == 3 && bits == 32)
+                v = qFromLittleEndian<float>(p);
+            else if (format == 1 && bits == 16)
+                v = qFromLittleEndian<qint16>(p) / 32768.0;
+            else
+                return NAN;
+            sum += v * v;
+            ++n;
+        }
+    }
+    return n ? 10.0 * std::log10(sum / double(n)) : NAN;
+}
+
+} // namespace
+
+class PlaybackTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fileShowsInItsPaneOnly();
+    void stopFreezesThePictureAndPlayMovesItAgain();
+    void startingVolumeIsThirtyTwoPointFourDecibelsDown();
+    void fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn();
+};
+
+void PlaybackTest::fileShowsInItsPaneOnly()
+{
+    app::MainWindow window(testing::quietMpvEngines(), QPointF(96, 96));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    window.pane(2).setFileName(mediaPath(QStringLiteral("red.mkv")));
+    // No play call: the pane starts by itself.
+    QTRY_COMPARE_WITH_TIMEOUT(window.pane(2).engine().state(), PlaybackState::Playing, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shareOfColour(videoPixels(window.pane(2)), Qt::red) > 0.5, 10000);
+    for (int n : {1, 3, 4}) {
+        QCOMPARE(window.pane(n).engine().state(), PlaybackState::Idle);
+        QCOMPARE(shareOfColour(videoPixels(window.pane(n)), Qt::red), 0.0);
+    }
+    // The video is fitted with its aspect kept: a 2:1 picture fills the width and leaves bars above
+    // and below.
+    const QImage pixels = videoPixels(window.pane(2));
+    QCOMPARE(shareOfColour(pixels.copy(0, 0, pixels.width(), 10), Qt::black, 10), 1.0);
+    QCOMPARE(shareOfColour(pixels.copy(0, pixels.height() - 10, pixels.width(), 10), Qt::black, 10), 1.0);
+    QVERIFY(shareOfColour(pixels.copy(0, pixels.height() / 2 - 5, pixels.width(), 10), Qt::red) > 0.95);
+}
+
+void PlaybackTest::stopFreezesThePictureAndPlayMovesItAgain()
+{
+    app::MainWindow window(testing::quietMpvEngines(), QPointF(96, 96));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(1);
+    pane.setFileName(mediaPath(QStringLiteral("moving.mkv")));
+    QTRY_VERIFY_WITH_TIMEOUT(pane.engine().position() > 0.5, 10000);
+
+    const QImage playing = videoPixels(pane);
+    QTRY_VERIFY_WITH_TIMEOUT(videoPixels(pane) != playing, 5000);
+
+    pane.stop();
+    QTRY_COMPARE(pane.engine().state(), PlaybackState::Stopped);
+    QTest::qWait(300);
+    const QImage stopped = videoPixels(pane);
+    QTest::qWait(500);
+    QCOMPARE(videoPixels(pane), stopped);
+    QCOMPARE(pane.engine().fileName(), mediaPath(QStringLiteral("moving.mkv")));
+
+    pane.play();
+    QTRY_COMPARE(pane.engine().state(), PlaybackState::Playing);
+    QTRY_VERIFY_WITH_TIMEOUT(videoPixels(pane) != stopped, 5000);
+}
+
+void PlaybackTest::startingVolumeIsThirtyTwoPointFourDecibelsDown()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    {
+        players::MpvEngine engine(players::defaultPaneSettings(),
+                                  {{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(out)},
+                                   {"ao-pcm-waveheader", "yes"}, {"audio-format", "s16"}});
+        engine.open(mediaPath(QStringLiteral("tone.wav")));
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), PlaybackState::Ended, 20000);
+    } // the engine finishes its output file when it goes
+    const double input = wavLevelDb(mediaPath(QStringLiteral("tone.wav")));
+    const double output = wavLevelDb(out);
+    QVERIFY2(std::isfinite(input) && std::isfinite(output), "levels could not be measured");
+    const double change = output - input;
+    QVERIFY2(std::abs(change - -32.4) <= 0.3, qPrintable(QStringLiteral("level changed by %1 dB").arg(change)));
+}
+
+void PlaybackTest::fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn()
+{
+    app::MainWindow window(testing::quietMpvEngines(), QPointF(96, 96));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.pane(1).setFileName(mediaPath(QStringLiteral("moving.mkv")));
+    QTRY_VERIFY_WITH_TIMEOUT(window.pane(1).engine().position() > 0.2, 10000);
+
+    struct Case {
+        QString path;
+        QString shownName;
+    };
+    const Case cases[] = {
+        {mediaPath(QStringLiteral("damaged.mkv")), QStringLiteral("damaged.mkv")},
+        {mediaPath(QStringLiteral("no such file.mkv")), QStringLiteral("no such file.mkv")},
+    };
+    players::PlayerPane &bad = window.pane(3);
+    for (const Case &c : cases) {
+        bad.setFileName(c.path);
+        QTRY_COMPARE_WITH_TIMEOUT(bad.engine().state(), PlaybackState::Failed, 10000);
+        const QString shown = bad.failureText();
+        QVERIFY2(shown.contains(c.shownName), qPrintable(shown));
+        QVERIFY2(shown.contains(bad.engine().failure()) && !bad.engine().failure().isEmpty(), qPrintable(shown));
+        auto *message = bad.findChild<QWidget *>(QStringLiteral("message"));
+        QVERIFY(message && message->isVisible());
+        QVERIFY(bad.rect().contains(QRect(message->mapTo(&bad, QPoint(0, 0)), message->size())));
+
+        // The other pane plays on.
+        const QImage before = videoPixels(window.pane(1));
+        QCOMPARE(window.pane(1).engine().state(), PlaybackState::Playing);
+        QTRY_VERIFY_WITH_TIMEOUT(videoPixels(window.pane(1)) != before, 5000);
+    }
+
+    // And the pane takes the next file as usual.
+    bad.setFileName(mediaPath(QStringLiteral("red.mkv")));
+    QTRY_COMPARE_WITH_TIMEOUT(bad.engine().state(), PlaybackState::Playing, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shareOfColour(videoPixels(bad), Qt::red) > 0.5, 10000);
+    QVERIFY(bad.failureText().isEmpty());
+}
+
+QTEST_MAIN(PlaybackTest)
+#include "tst_playback.moc"

@@ -1,0 +1,125 @@
+// The window on a real X server with a window manager: the hints it gives, what the window manager
+// makes of them, and the program's own process from start to close.
+#include "app/mainwindow.h"
+#include "support/recordingengine.h"
+
+#include <QElapsedTimer>
+#include <QMenuBar>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000))
+        return QString();
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+QString xprop(WId window, const QString &property)
+{
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), property});
+}
+
+// Waits until a top-level window with exactly this title exists; returns its id or 0.
+WId findWindow(const QString &title, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const QString ids = run(QStringLiteral("xdotool"),
+                                {QStringLiteral("search"), QStringLiteral("--name"),
+                                 QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+        const QString first = ids.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (!first.isEmpty())
+            return first.toULongLong();
+        QTest::qWait(100);
+    }
+    return 0;
+}
+
+} // namespace
+
+class WindowX11Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowManagerSeesAFixedWindowOffTheTaskbar();
+    void windowManagerCannotResizeIt();
+    void programIgnoresArgumentsAndEndsAtOnceWhenClosed();
+};
+
+void WindowX11Test::windowManagerSeesAFixedWindowOffTheTaskbar()
+{
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const WId id = window.winId();
+    // The window manager has taken the window once it has put a frame round it.
+    QTRY_VERIFY_WITH_TIMEOUT(xprop(id, QStringLiteral("_NET_FRAME_EXTENTS")).contains(QLatin1Char('=')), 5000);
+
+    const QSize size = window.size();
+    const QString hints = xprop(id, QStringLiteral("WM_NORMAL_HINTS"));
+    const QString sizeText = QStringLiteral("%1 by %2").arg(size.width()).arg(size.height());
+    QVERIFY2(hints.contains(QStringLiteral("minimum size: ") + sizeText), qPrintable(hints));
+    QVERIFY2(hints.contains(QStringLiteral("maximum size: ") + sizeText), qPrintable(hints));
+    QCOMPARE(window.centralWidget()->size(), QSize(598, 515));
+    QCOMPARE(window.size().height(), 515 + window.menuBar()->height());
+
+    QTRY_VERIFY_WITH_TIMEOUT(xprop(id, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
+                             3000);
+
+    // What the window manager offers the user for this window.
+    const QString actions = xprop(id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+    QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions));
+    QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_MOVE")), qPrintable(actions));
+    for (const char *absent : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                               "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        QVERIFY2(!actions.contains(QLatin1String(absent)), qPrintable(actions));
+}
+
+void WindowX11Test::windowManagerCannotResizeIt()
+{
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize before = window.size();
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(window.winId()),
+                                    QStringLiteral("900"), QStringLiteral("800")});
+    QTest::qWait(500);
+    QCOMPARE(window.size(), before);
+    QCOMPARE(window.centralWidget()->size(), QSize(598, 515));
+}
+
+void WindowX11Test::programIgnoresArgumentsAndEndsAtOnceWhenClosed()
+{
+    QProcess program;
+    // Qt's own options among them: none may change the window.
+    program.start(QStringLiteral(FOURPLAYERS_BINARY),
+                  {QStringLiteral("-qwindowtitle"), QStringLiteral("Other"), QStringLiteral("-reverse"),
+                   QStringLiteral("-qwindowgeometry"), QStringLiteral("100x100+0+0"),
+                   QStringLiteral("/no/such/file.mkv")});
+    QVERIFY(program.waitForStarted());
+    const WId id = findWindow(QStringLiteral("Four Media Playes By My BrenWick"), 15000);
+    QVERIFY2(id != 0, "the program's window did not appear");
+    const QString geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::number(id)});
+    QVERIFY2(geometry.contains(QStringLiteral("Geometry: 598x")), qPrintable(geometry));
+
+    // Closed as the close box does it: the window manager asks the window to close.
+    QElapsedTimer closing;
+    closing.start();
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(id)});
+    QVERIFY(program.waitForFinished(5000));
+    QVERIFY2(closing.elapsed() < 1000, qPrintable(QStringLiteral("took %1 ms").arg(closing.elapsed())));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), QString());
+}
+
+QTEST_MAIN(WindowX11Test)
+#include "tst_window_x11.moc"
