@@ -1,0 +1,182 @@
+// Drives the real main window with its four real panes through the menu commands, and prints what
+// a viewer would see as one JSON line. bench/run.py runs it in each mode and measures the process
+// from outside (CPU time, peak memory).
+//
+//   fourplayers_bench startup
+//       builds the window as the program does and exits at its first paint on screen
+//   fourplayers_bench play [--option NAME=VALUE]... CLIP
+//       "Open In All" with the clip, then plays until every pane has ended
+//   fourplayers_bench play [--option NAME=VALUE]... CLIP1 CLIP2 CLIP3 CLIP4
+//       "Open 1" to "Open 4", one clip each
+#include "clock.h"
+#include "dialoganswerer.h"
+#include "firstpaint.h"
+#include "panewatch.h"
+
+#include "app/mainwindow.h"
+#include "players/playerpane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void printResult(const QJsonObject &result)
+{
+    std::printf("RESULT %s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: fourplayers_bench startup\n"
+                         "       fourplayers_bench play [--option NAME=VALUE]... CLIP [CLIP CLIP CLIP]\n");
+    return 2;
+}
+
+int startup()
+{
+    // As the program starts: the engines with no extra option, the screen's own resolution.
+    app::MainWindow window(players::mpvEngineFactory());
+    bench::FirstPaint firstPaint(window, [&window](std::int64_t shownAt) {
+        printResult({{QStringLiteral("first_paint_ns"), double(shownAt)},
+                     {QStringLiteral("width"), window.width()},
+                     {QStringLiteral("height"), window.height()}});
+        QApplication::quit();
+    });
+    window.show();
+    return QApplication::exec();
+}
+
+// Plays the clips through the menu commands until every pane has ended or the time is up.
+class PlayRun final : public QObject {
+public:
+    PlayRun(const players::EngineOptions &options, QStringList clips)
+        : m_clips(std::move(clips)), m_window(players::mpvEngineFactory(options), QPointF(96, 96))
+    {
+        for (int number = 1; number <= 4; ++number)
+            m_watches.push_back(std::make_unique<bench::PaneWatch>(m_window.pane(number)));
+        m_firstPaint = std::make_unique<bench::FirstPaint>(m_window, [this](std::int64_t) { giveCommands(); });
+        m_poll.setInterval(50);
+        connect(&m_poll, &QTimer::timeout, this, &PlayRun::checkFinished);
+    }
+
+    int run(int timeoutSeconds)
+    {
+        m_window.show();
+        QTimer::singleShot(timeoutSeconds * 1000, this, [this] { finish(3); });
+        return QApplication::exec();
+    }
+
+private:
+    QAction *action(const char *name)
+    {
+        auto *found = m_window.findChild<QAction *>(QString::fromLatin1(name));
+        if (!found)
+            std::fprintf(stderr, "the window has no menu command \"%s\"\n", name);
+        return found;
+    }
+
+    void giveCommands()
+    {
+        if (m_clips.size() == 1) {
+            QAction *openInAll = action("mnuall");
+            if (!openInAll)
+                return finish(2);
+            m_answerer.chooseNext(m_clips.first());
+            openInAll->trigger(); // returns once the dialog is answered and the panes are told
+            for (auto &watch : m_watches)
+                watch->commandGiven(m_answerer.acceptedAtNs());
+        } else {
+            for (int number = 1; number <= 4; ++number) {
+                QAction *open = action(QStringLiteral("open%1").arg(number).toLatin1().constData());
+                if (!open)
+                    return finish(2);
+                m_answerer.chooseNext(m_clips.at(number - 1));
+                open->trigger();
+                m_watches.at(std::size_t(number - 1))->commandGiven(m_answerer.acceptedAtNs());
+            }
+        }
+        if (m_answerer.answered() != (m_clips.size() == 1 ? 1 : 4)) {
+            std::fprintf(stderr, "the open-file dialog was not shown for every command\n");
+            return finish(2);
+        }
+        m_poll.start();
+    }
+
+    void checkFinished()
+    {
+        for (const auto &watch : m_watches)
+            if (!watch->finished())
+                return;
+        finish(0);
+    }
+
+    void finish(int status)
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        QJsonArray panes;
+        for (const auto &watch : m_watches)
+            panes.append(watch->report());
+        printResult({{QStringLiteral("status"), status}, {QStringLiteral("panes"), panes}});
+        QApplication::exit(status);
+    }
+
+    QStringList m_clips;
+    app::MainWindow m_window;
+    bench::DialogAnswerer m_answerer;
+    std::vector<std::unique_ptr<bench::PaneWatch>> m_watches;
+    std::unique_ptr<bench::FirstPaint> m_firstPaint;
+    QTimer m_poll;
+    bool m_done = false;
+};
+
+int play(QStringList args)
+{
+    players::EngineOptions options{{"ao", "null"}};
+    QStringList clips;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QLatin1String("--option") && !args.isEmpty()) {
+            const QString pair = args.takeFirst();
+            const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            if (equals <= 0)
+                return usage();
+            options.append({pair.left(equals).toUtf8(), pair.mid(equals + 1).toUtf8()});
+        } else {
+            clips << arg;
+        }
+    }
+    if (clips.size() != 1 && clips.size() != 4)
+        return usage();
+    PlayRun run(options, clips);
+    return run.run(120);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // libmpv needs it
+    QStringList args = QApplication::arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString mode = args.takeFirst();
+    if (mode == QLatin1String("startup") && args.isEmpty())
+        return startup();
+    if (mode == QLatin1String("play"))
+        return play(args);
+    return usage();
+}

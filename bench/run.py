@@ -1,0 +1,343 @@
+#!/usr/bin/env python3
+"""Runs the benchmark and prints one table of figures and ratios.
+
+Every figure of the program comes from the bench binary driving the real window through its menu
+commands; CPU time and peak memory are taken from outside, for the whole process, from wait4().
+The references run in alternation with the program in the same run, so that the ratios hold on a
+shared, noisy machine:
+  - the decode floor: ffmpeg decoding the clip four times at once, in real time, single-threaded,
+    video and audio, to a null output;
+  - the common alternative: four mpv processes, each in a window of the pane's size, audio to null.
+
+Needs an X server (bench/run.sh provides one); clips are made once with ffmpeg and cached.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PANE_SIZE = (281, 249)  # a pane's video area at 96 dpi, the size the mpv windows get
+TWO_CORES = "0,1"
+
+# name: (lavfi video source, size, audio tone, video bit rate); 20 s at 30 frames/s, H.264 and AAC.
+# Film-grain-like noise keeps the bit rate, and so the decoding work, near that of real footage.
+CLIPS = {
+    "a1080.mp4": ("testsrc2", "1920x1080", 440, "6M"),
+    "a720.mp4": ("testsrc2", "1280x720", 550, "3M"),
+    "b1080.mp4": ("testsrc", "1920x1080", 660, "6M"),
+    "b720.mp4": ("testsrc", "1280x720", 770, "3M"),
+}
+CLIP_SECONDS = 20
+
+
+def log(*args):
+    print(*args, file=sys.stderr, flush=True)
+
+
+def make_clips(media_dir):
+    os.makedirs(media_dir, exist_ok=True)
+    for name, (source, size, tone, rate) in CLIPS.items():
+        path = os.path.join(media_dir, name)
+        if os.path.exists(path):
+            continue
+        log(f"making {name} (once; it is kept in {media_dir})")
+        partial = path + ".part.mp4"
+        subprocess.run(
+            ["ffmpeg", "-nostdin", "-v", "error", "-y",
+             "-f", "lavfi", "-i", f"{source}=s={size}:r=30:d={CLIP_SECONDS},noise=alls=8:allf=t",
+             "-f", "lavfi", "-i", f"sine=f={tone}:r=48000:d={CLIP_SECONDS}",
+             "-c:v", "libx264", "-preset", "fast", "-b:v", rate, "-maxrate", rate, "-bufsize", "12M",
+             "-pix_fmt", "yuv420p", "-g", "60",
+             "-c:a", "aac", "-b:a", "128k", "-ac", "2", "-shortest", partial],
+            check=True)
+        os.replace(partial, path)
+
+
+def clip_frames(path):
+    out = subprocess.run(
+        ["ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
+         "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", path],
+        check=True, capture_output=True, text=True).stdout
+    return int(out.strip())
+
+
+class Processes:
+    """Starts processes together and collects each one's own CPU time and peak memory."""
+
+    def __init__(self, commands, cores=None):
+        prefix = ["taskset", "-c", cores] if cores else []
+        # Output goes to files, so that no process ever waits on a full pipe.
+        self.outputs = [(tempfile.TemporaryFile("w+"), tempfile.TemporaryFile("w+")) for _ in commands]
+        self.started = time.monotonic()
+        self.procs = [subprocess.Popen(prefix + c, stdin=subprocess.DEVNULL, stdout=out, stderr=err, text=True)
+                      for c, (out, err) in zip(commands, self.outputs)]
+
+    def wait(self, timeout):
+        deadline = self.started + timeout
+        results = []
+        for p, (out, err) in zip(self.procs, self.outputs):
+            while True:
+                pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+                if pid:
+                    break
+                if time.monotonic() > deadline:
+                    p.kill()
+                    pid, status, usage = os.wait4(p.pid, 0)
+                    break
+                time.sleep(0.05)
+            p.returncode = os.waitstatus_to_exitcode(status)
+            out.seek(0)
+            err.seek(0)
+            results.append({"cpu": usage.ru_utime + usage.ru_stime, "rss_kib": usage.ru_maxrss,
+                            "status": p.returncode, "stdout": out.read(), "stderr": err.read()})
+            out.close()
+            err.close()
+        wall = time.monotonic() - self.started
+        return results, wall
+
+
+def result_line(text):
+    for line in text.splitlines():
+        if line.startswith("RESULT "):
+            return json.loads(line[len("RESULT "):])
+    return None
+
+
+def start_skew_ms(panes, duration):
+    """Largest offset between the panes' playback clocks, over 2-second windows.
+
+    Each position update gives the clock's origin as (time of the update - position). An update can
+    only lag the true clock (by up to a frame), so the smallest origin in a window is the truest."""
+    window_ms = 2000.0
+    windows = {}
+    for index, pane in enumerate(panes):
+        for at_ms, pos in pane["positions"]:
+            if pos <= 0.0 or pos >= duration - 0.3:
+                continue
+            w = int(at_ms // window_ms)
+            origin = at_ms - pos * 1000.0
+            slot = windows.setdefault(w, {})
+            slot[index] = min(origin, slot.get(index, origin))
+    skews = [max(s.values()) - min(s.values()) for s in windows.values() if len(s) == len(panes)]
+    return max(skews) if skews else None
+
+
+def run_program(bench, clips, frames, cores=None):
+    command = [bench, "play"] + clips
+    (result,), wall = Processes([command], cores).wait(CLIP_SECONDS + 100)
+    report = result_line(result["stdout"])
+    if result["status"] != 0 or not report:
+        raise RuntimeError(f"{' '.join(command)} failed ({result['status']}):\n{result['stderr'][-2000:]}")
+    panes = report["panes"]
+    figures = {
+        "cpu": result["cpu"] / CLIP_SECONDS,
+        "rss_mib": result["rss_kib"] / 1024.0,
+        "wall": wall,
+        "frames": [p["frames_shown"] / frames[os.path.basename(p["file"])] for p in panes],
+        "first_frame_ms": [p["first_frame_ms"] for p in panes],
+    }
+    if len(clips) == 1:
+        figures["skew_ms"] = start_skew_ms(panes, CLIP_SECONDS)
+    bad = [p for p in panes if not p["ended"]]
+    if bad:
+        raise RuntimeError(f"panes did not play to the end: {bad[0]['pane']} {bad[0]['failure']}")
+    return figures
+
+
+def run_decode_floor(clip):
+    command = ["ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-filter_threads", "1", "-re",
+               "-i", clip, "-map", "0:v:0", "-map", "0:a:0", "-f", "null", "-"]
+    results, _ = Processes([command] * 4).wait(CLIP_SECONDS + 60)
+    for r in results:
+        if r["status"] != 0:
+            raise RuntimeError(f"ffmpeg failed: {r['stderr'][-2000:]}")
+    return {"cpu": sum(r["cpu"] for r in results) / CLIP_SECONDS,
+            "rss_mib": sum(r["rss_kib"] for r in results) / 1024.0}
+
+
+def run_mpv(clip):
+    command = ["mpv", "--no-config", f"--geometry={PANE_SIZE[0]}x{PANE_SIZE[1]}", "--ao=null",
+               "--msg-level=all=warn,cplayer=info", clip]
+    results, _ = Processes([command] * 4).wait(CLIP_SECONDS + 60)
+    for r in results:
+        if r["status"] != 0:
+            raise RuntimeError(f"mpv failed: {r['stderr'][-2000:]}")
+    vo = next((line.split("]")[0].split("[")[-1] for line in results[0]["stdout"].splitlines()
+               if line.startswith("VO:")), "?")
+    return {"cpu": sum(r["cpu"] for r in results) / CLIP_SECONDS,
+            "rss_mib": sum(r["rss_kib"] for r in results) / 1024.0, "vo": vo}
+
+
+def run_startup(bench, bare, rounds):
+    program, reference = [], []
+    for _ in range(rounds + 1):  # the first round only warms the caches
+        begun = time.monotonic_ns()
+        (result,), _ = Processes([[bench, "startup"]]).wait(60)
+        report = result_line(result["stdout"])
+        if not report:
+            raise RuntimeError(f"start-up run failed: {result['stderr'][-2000:]}")
+        program.append((report["first_paint_ns"] - begun) / 1e6)
+        begun = time.monotonic_ns()
+        (result,), _ = Processes([[bare, str(report["width"]), str(report["height"])]]).wait(60)
+        shown = result_line(result["stdout"])
+        if not shown:
+            raise RuntimeError(f"bare window run failed: {result['stderr'][-2000:]}")
+        reference.append((shown["first_paint_ns"] - begun) / 1e6)
+    return program[1:], reference[1:], (report["width"], report["height"])
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def fmt(value, digits=2):
+    return "-" if value is None else f"{value:.{digits}f}"
+
+
+def verdict(ok):
+    return "met" if ok else "NOT met"
+
+
+LABELS = {
+    "same1080": "4 panes, same 1080p clip (Open In All)",
+    "different": "4 panes, four different clips (Open 1 to 4)",
+    "same720": "4 panes, same 720p clip (Open In All)",
+    "same1080_2cores": "same 1080p clip, on 2 cores",
+    "different_2cores": "four different clips, on 2 cores",
+}
+REFERENCES = ("floor", "mpv")
+ALL_CASES = ("same1080", "floor", "mpv", "different", "same720", "same1080_2cores", "different_2cores", "startup")
+
+
+def table(runs, startup):
+    """The rows of the one table, for whichever cases ran."""
+    program_cases = [name for name in LABELS if runs.get(name)]
+
+    def med(name, key):
+        return median([r[key] for r in runs[name]])
+
+    def ratio(name, ref, key):
+        # Per round, so that each ratio compares runs made minutes apart at most.
+        return median([p[key] / r[key] for p, r in zip(runs[name], runs[ref])])
+
+    rows = []
+    for name in program_cases:
+        row = ["CPU s per s of playback, " + LABELS[name], fmt(med(name, "cpu"))]
+        rows.append(row + ["", "", "", ""])
+        if name == "same1080" and runs.get("floor"):
+            value = ratio(name, "floor", "cpu")
+            rows[-1][2:] = [f"decode floor {fmt(med('floor', 'cpu'))}", fmt(value), "<= 1.10", verdict(value <= 1.10)]
+        if name == "same1080" and runs.get("mpv"):
+            value = ratio(name, "mpv", "cpu")
+            rows.append(["", "", f"4 mpv (vo {runs['mpv'][0]['vo']}) {fmt(med('mpv', 'cpu'))}", fmt(value),
+                         "<= 0.80", verdict(value <= 0.80)])
+    for name in program_cases:
+        rows.append(["peak resident memory MiB, " + LABELS[name], fmt(med(name, "rss_mib"), 0), "", "", "", ""])
+        if name == "same1080" and runs.get("mpv"):
+            value = ratio(name, "mpv", "rss_mib")
+            rows[-1][2:] = [f"4 mpv, summed {fmt(med('mpv', 'rss_mib'), 0)}", fmt(value), "<= 0.40",
+                            verdict(value <= 0.40)]
+    for name in program_cases:
+        share = min(min(r["frames"]) for r in runs[name])
+        rows.append(["frames shown / frames in clip, worst pane, " + LABELS[name], f"{share * 100:.1f} %",
+                     "", "", ">= 99 %", verdict(share >= 0.99)])
+    for name in program_cases:
+        values = [v for r in runs[name] for v in r["first_frame_ms"]]
+        rows.append(["open to first frame ms, per pane, " + LABELS[name],
+                     f"{median(values):.0f} median, {max(values):.0f} worst", "", "", "", ""])
+    for name in program_cases:
+        values = [r["skew_ms"] for r in runs[name] if r.get("skew_ms") is not None]
+        if not values:
+            continue
+        value = max(values)
+        target = name == "same1080"
+        rows.append(["start skew ms after Open In All, worst round, " + LABELS[name], fmt(value, 1), "", "",
+                     "<= 33" if target else "", verdict(value <= 33) if target else ""])
+    if startup:
+        program, bare, size = startup
+        value = median(program) / median(bare)
+        rows.append([f"start-up ms, process start to first paint, median ({size[0]}x{size[1]})",
+                     fmt(median(program), 0), f"bare Qt window {fmt(median(bare), 0)}", fmt(value), "<= 1.50",
+                     verdict(value <= 1.50)])
+    return rows
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="the build directory")
+    parser.add_argument("--rounds", type=int, default=2, help="rounds of program and references (default 2)")
+    parser.add_argument("--only", default=",".join(ALL_CASES),
+                        help="comma-separated cases to run, of: " + ", ".join(ALL_CASES))
+    parser.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",
+                        help="an extra mpv option for the program's engines, to try a setting")
+    parser.add_argument("--json", help="also write every measurement to this file")
+    args = parser.parse_args()
+    chosen = [c for c in args.only.split(",") if c]
+    unknown = set(chosen) - set(ALL_CASES)
+    if unknown:
+        sys.exit(f"unknown cases: {', '.join(sorted(unknown))}")
+
+    bench = os.path.join(args.build, "bench", "fourplayers_bench")
+    bare = os.path.join(args.build, "bench", "fourplayers_bench_bare")
+    for tool in ("ffmpeg", "ffprobe", "mpv", "taskset"):
+        if not shutil.which(tool):
+            sys.exit(f"{tool} is missing (scripts/packages.txt lists its package)")
+    if not os.environ.get("DISPLAY"):
+        sys.exit("no X server: run bench/run.sh, which starts one")
+
+    media = os.path.join(args.build, "bench", "media")
+    make_clips(media)
+    paths = {name: os.path.join(media, name) for name in CLIPS}
+    frames = {name: clip_frames(path) for name, path in paths.items()}
+    different = [paths[n] for n in ("a1080.mp4", "a720.mp4", "b1080.mp4", "b720.mp4")]
+    options = [a for o in args.option for a in ("--option", o)]
+
+    def program(clips, cores=None):
+        return lambda: run_program(bench, options + clips, frames, cores)
+
+    # Each round: the program, then each reference, then the program's other cases.
+    cases = {
+        "same1080": program([paths["a1080.mp4"]]),
+        "floor": lambda: run_decode_floor(paths["a1080.mp4"]),
+        "mpv": lambda: run_mpv(paths["a1080.mp4"]),
+        "different": program(different),
+        "same720": program([paths["a720.mp4"]]),
+        "same1080_2cores": program([paths["a1080.mp4"]], TWO_CORES),
+        "different_2cores": program(different, TWO_CORES),
+    }
+    runs = {name: [] for name in cases}
+    for round_number in range(1, args.rounds + 1):
+        for name, run in cases.items():
+            if name in chosen:
+                log(f"round {round_number}/{args.rounds}: {name}")
+                runs[name].append(run())
+    startup = None
+    if "startup" in chosen:
+        log("start-up")
+        startup = run_startup(bench, bare, max(5, 2 * args.rounds))
+
+    if args.json:
+        with open(args.json, "w") as out:
+            json.dump({"options": args.option, "runs": runs, "startup": startup}, out)
+
+    cores = len(os.sched_getaffinity(0))
+    print(f"\nFour Media Players benchmark: {cores} cores, {args.rounds} rounds, "
+          f"clips of {CLIP_SECONDS} s at 30 frames/s" + (f", options {' '.join(args.option)}" if args.option else ""))
+    print()
+    print("| figure | program | reference | ratio | target | |")
+    print("|---|---|---|---|---|---|")
+    for row in table(runs, startup):
+        print("| " + " | ".join(row) + " |")
+    if runs["same1080"] and runs["floor"]:
+        per_round = ", ".join(f"{p['cpu'] / f['cpu']:.2f}" for p, f in zip(runs["same1080"], runs["floor"]))
+        print(f"\nCPU against the decode floor, by round: {per_round}")
+
+
+if __name__ == "__main__":
+    main()
