@@ -1,12 +1,18 @@
 #include "mainwindow.h"
 
 #include "formlayout.h"
+#include "menubar.h"
 #include "windowhints.h"
 
+#include "help/helpcommands.h"
+#include "players/opendialog.h"
+#include "players/playercommands.h"
 #include "players/playerpane.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMenuBar>
 #include <QScreen>
 
 namespace app {
@@ -49,6 +55,7 @@ MainWindow::MainWindow(const players::EngineFactory &engines, std::optional<QPoi
     QFont font(QStringLiteral("Sans Serif"), 12, QFont::Bold);
     font.setStyleHint(QFont::SansSerif);
     m_label->setFont(font);
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setFocusPolicy(Qt::NoFocus);
@@ -64,11 +71,22 @@ MainWindow::MainWindow(const players::EngineFactory &engines, std::optional<QPoi
         setTabOrder(m_panes.at(i), m_panes.at(i + 1));
     setTabOrder(m_panes.back(), m_label);
 
+    m_dialog = std::make_unique<players::OpenFileDialog>(*this, players::defaultDialogSettings());
+    m_playerCommands = std::make_unique<players::PlayerCommands>(m_panes, *m_dialog);
+    m_helpCommands = std::make_unique<help::HelpCommands>(*m_label, *this);
+    buildMenuBar(*menuBar(), MenuTargets{*m_playerCommands, *m_helpCommands, *this});
+
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     keepOffTaskbar(*this);
     m_panes.front()->setFocus();
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::mnuexit()
+{
+    close();
+    QCoreApplication::quit();
+}
 
 } // namespace app

@@ -5,12 +5,18 @@
 #include <QMainWindow>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class QLabel;
 
 namespace players {
+class OpenFileDialog;
+class PlayerCommands;
 class PlayerPane;
+} // namespace players
+namespace help {
+class HelpCommands;
 }
 
 namespace app {
@@ -28,10 +34,18 @@ public:
     // Pane 1..4.
     players::PlayerPane &pane(int number) const { return *m_panes.at(std::size_t(number - 1)); }
     QLabel &label() const { return *m_label; }
+    // The open-file dialog every open command shares.
+    players::OpenFileDialog &openDialog() const { return *m_dialog; }
+
+    // Ends the program at once: nothing is asked or saved.
+    void mnuexit();
 
 private:
     std::array<players::PlayerPane *, 4> m_panes{};
     QLabel *m_label = nullptr;
+    std::unique_ptr<players::OpenFileDialog> m_dialog;
+    std::unique_ptr<players::PlayerCommands> m_playerCommands;
+    std::unique_ptr<help::HelpCommands> m_helpCommands;
 };
 
 } // namespace app

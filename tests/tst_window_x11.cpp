@@ -50,6 +50,7 @@ private slots:
     void windowManagerSeesAFixedWindowOffTheTaskbar();
     void windowManagerCannotResizeIt();
     void programIgnoresArgumentsAndEndsAtOnceWhenClosed();
+    void ctrlXEndsTheProgramAtOnce();
 };
 
 void WindowX11Test::windowManagerSeesAFixedWindowOffTheTaskbar()
@@ -73,12 +74,27 @@ void WindowX11Test::windowManagerSeesAFixedWindowOffTheTaskbar()
     QTRY_VERIFY_WITH_TIMEOUT(xprop(id, QStringLiteral("_NET_WM_STATE")).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
                              3000);
 
-    // What the window manager offers the user for this window.
+    // The frame the window asks for: title, system menu and close box, no minimise or maximise box.
+    const QString motif = xprop(id, QStringLiteral("_MOTIF_WM_HINTS"));
+    const QStringList fields = motif.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    QVERIFY2(fields.size() >= 3, qPrintable(motif));
+    bool ok = false;
+    const uint functions = fields.at(1).trimmed().toUInt(&ok, 16);
+    QVERIFY(ok);
+    const uint decorations = fields.at(2).trimmed().toUInt(&ok, 16);
+    QVERIFY(ok);
+    enum : uint { FuncMove = 0x4, FuncMinimize = 0x8, FuncMaximize = 0x10, FuncClose = 0x20 };
+    enum : uint { DecorTitle = 0x8, DecorMenu = 0x10, DecorMinimize = 0x20, DecorMaximize = 0x40 };
+    QVERIFY2((functions & (FuncMove | FuncClose)) == (FuncMove | FuncClose), qPrintable(motif));
+    QVERIFY2(!(functions & (FuncMinimize | FuncMaximize)), qPrintable(motif));
+    QVERIFY2((decorations & (DecorTitle | DecorMenu)) == (DecorTitle | DecorMenu), qPrintable(motif));
+    QVERIFY2(!(decorations & (DecorMinimize | DecorMaximize)), qPrintable(motif));
+
+    // What the window manager then offers for it: closing and moving, not resizing or maximising.
     const QString actions = xprop(id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
     QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")), qPrintable(actions));
     QVERIFY2(actions.contains(QStringLiteral("_NET_WM_ACTION_MOVE")), qPrintable(actions));
-    for (const char *absent : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                               "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+    for (const char *absent : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
         QVERIFY2(!actions.contains(QLatin1String(absent)), qPrintable(actions));
 }
 
@@ -121,5 +137,23 @@ void WindowX11Test::programIgnoresArgumentsAndEndsAtOnceWhenClosed()
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), QString());
 }
 
+void WindowX11Test::ctrlXEndsTheProgramAtOnce()
+{
+    QProcess program;
+    program.start(QStringLiteral(FOURPLAYERS_BINARY), {});
+    QVERIFY(program.waitForStarted());
+    const WId id = findWindow(QStringLiteral("Four Media Playes By My BrenWick"), 15000);
+    QVERIFY2(id != 0, "the program's window did not appear");
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)});
+    QElapsedTimer closing;
+    closing.start();
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+x")});
+    QVERIFY(program.waitForFinished(5000));
+    QVERIFY2(closing.elapsed() < 1000, qPrintable(QStringLiteral("took %1 ms").arg(closing.elapsed())));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), QString());
+}
+
 QTEST_MAIN(WindowX11Test)
 #include "tst_window_x11.moc"
+

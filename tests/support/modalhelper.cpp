@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 ModalHelper::ModalHelper()
@@ -24,9 +25,18 @@ void ModalHelper::chooseFile(const QString &path)
         if (!dialog)
             return;
         ++m_dialogsSeen;
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept(); // as the Open button does
+        typeAndAccept(*dialog, path);
     });
+}
+
+void ModalHelper::typeAndAccept(QFileDialog &dialog, const QString &path)
+{
+    // Typed into the file name box, as a user would, then confirmed as the Open button does.
+    if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    else
+        dialog.selectFile(path);
+    static_cast<QDialog &>(dialog).accept();
 }
 
 void ModalHelper::cancelDialog()
@@ -57,12 +67,24 @@ void ModalHelper::acceptMessageBox()
 void ModalHelper::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal) {
-        m_lastHandled = nullptr; // the next dialog may reuse the address of the last one
+    if (!modal || !modal->isVisible())
+        return;
+    if (m_stuckWidget != modal) {
+        m_stuckWidget = modal;
+        m_stuck.start();
+    } else if (m_stuck.elapsed() > 10000) {
+        // Unexpected, or not closed by its answer: close it so that the test fails instead of hanging.
+        ++m_unanswered;
+        m_stuck.start();
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
         return;
     }
-    if (modal == m_lastHandled || m_answers.isEmpty() || !modal->isVisible())
+    // Marked rather than remembered by address: the next dialog may live where the last one did.
+    if (m_answers.isEmpty() || modal->property("answeredByModalHelper").toBool())
         return;
-    m_lastHandled = modal;
+    modal->setProperty("answeredByModalHelper", true);
     m_answers.takeFirst()(modal);
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 // Answers modal dialogs as a user would: polls for the active modal widget, hands it to the next
@@ -35,6 +38,11 @@ public:
 
     const QList<SeenBox> &boxes() const { return m_boxes; }
     int dialogsSeen() const { return m_dialogsSeen; }
+    // Fills in the file name box and accepts.
+    static void typeAndAccept(QFileDialog &dialog, const QString &path);
+
+    // Modal widgets left open for ten seconds, and then closed by the helper.
+    int unanswered() const { return m_unanswered; }
     int pending() const { return int(m_answers.size()); }
 
 private:
@@ -43,6 +51,8 @@ private:
     QTimer m_timer;
     QList<std::function<void(QWidget *)>> m_answers;
     QList<SeenBox> m_boxes;
-    QWidget *m_lastHandled = nullptr;
+    QElapsedTimer m_stuck;
+    QPointer<QWidget> m_stuckWidget;
     int m_dialogsSeen = 0;
+    int m_unanswered = 0;
 };

@@ -1,0 +1,197 @@
+// The File, Stop and Play commands: which calls reach which panes, in which order, with exactly
+// which file name; the shared open-file dialog; and one run through real panes.
+#include "app/mainwindow.h"
+#include "players/opendialog.h"
+#include "players/playerpane.h"
+#include "support/media.h"
+#include "support/modalhelper.h"
+#include "support/recordingengine.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void trigger(app::MainWindow &window, const char *item)
+{
+    auto *action = window.findChild<QAction *>(QLatin1String(item));
+    QVERIFY2(action, item);
+    action->trigger();
+}
+
+} // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void openGivesTheChosenNameToOnePaneExactly_data();
+    void openGivesTheChosenNameToOnePaneExactly();
+    void openInAllShowsOneDialogAndFillsPanesInOrder();
+    void playAndStopReachEveryPaneInOrder();
+    void cancelledDialogChangesNothing();
+    void dialogRemembersTheLastFileAcrossCommands();
+    void openInAllPlaysTheClipInFourRealPanes();
+
+private:
+    QString makeFile(const QString &name);
+    QTemporaryDir m_dir;
+};
+
+void CommandsTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString CommandsTest::makeFile(const QString &name)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    return path;
+}
+
+void CommandsTest::openGivesTheChosenNameToOnePaneExactly_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("pane");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("open1, spaces") << "open1" << 1 << "a clip with  spaces .mkv";
+    // Qt's own file dialog reads a double quote as a separator between names, so only single ones.
+    QTest::newRow("open2, quotes") << "open2" << 2 << "it's 'quoted'.mkv";
+    QTest::newRow("open3, non-ASCII") << "open3" << 3 << QStringLiteral("f\u00e9te \u00e0 l'\u00e9t\u00e9 \u65e5\u672c.mkv");
+    QTest::newRow("open4, leading dash") << "open4" << 4 << "--no-video -x.mkv";
+    QTest::newRow("open1, shell text") << "open1" << 1 << "$(touch pwned); `id`.mkv";
+}
+
+void CommandsTest::openGivesTheChosenNameToOnePaneExactly()
+{
+    QFETCH(QString, item);
+    QFETCH(int, pane);
+    QFETCH(QString, fileName);
+    const QString path = makeFile(fileName);
+
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    ModalHelper helper;
+    helper.chooseFile(path);
+    trigger(window, item.toLatin1().constData());
+    // Only that pane, only the open: no play or stop on any pane.
+    QCOMPARE(log.calls, QStringList{QStringLiteral("%1 open %2").arg(pane).arg(path)});
+    QCOMPARE(helper.dialogsSeen(), 1);
+}
+
+void CommandsTest::openInAllShowsOneDialogAndFillsPanesInOrder()
+{
+    const QString path = makeFile(QStringLiteral("all four.mkv"));
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    ModalHelper helper;
+    helper.chooseFile(path);
+    trigger(window, "mnuall");
+    QCOMPARE(helper.dialogsSeen(), 1);
+    QCOMPARE(log.calls, (QStringList{"1 open " + path, "2 open " + path, "3 open " + path, "4 open " + path}));
+}
+
+void CommandsTest::playAndStopReachEveryPaneInOrder()
+{
+    // No pane holds a file: the calls are made all the same, each time they are asked for.
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    trigger(window, "mnupall");
+    trigger(window, "mnustopall");
+    trigger(window, "mnustopall");
+    trigger(window, "ply3");
+    trigger(window, "ply3");
+    trigger(window, "mnumute2");
+    QCOMPARE(log.calls, (QStringList{"1 play", "2 play", "3 play", "4 play", "1 stop", "2 stop", "3 stop", "4 stop",
+                                     "1 stop", "2 stop", "3 stop", "4 stop", "3 play", "3 play", "2 stop"}));
+}
+
+void CommandsTest::cancelledDialogChangesNothing()
+{
+    const QString path = makeFile(QStringLiteral("first.mkv"));
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    ModalHelper helper;
+    // Before any choice, and after one: a cancel hands nothing on, old name or empty.
+    helper.cancelDialog();
+    trigger(window, "open1");
+    QCOMPARE(log.calls, QStringList());
+    helper.chooseFile(path);
+    trigger(window, "open1");
+    helper.cancelDialog();
+    trigger(window, "open2");
+    helper.cancelDialog();
+    trigger(window, "mnuall");
+    QCOMPARE(helper.dialogsSeen(), 4);
+    QCOMPARE(log.calls, QStringList{"1 open " + path});
+}
+
+void CommandsTest::dialogRemembersTheLastFileAcrossCommands()
+{
+    QDir(m_dir.path()).mkdir(QStringLiteral("sub folder"));
+    const QString path = makeFile(QStringLiteral("sub folder/last.mkv"));
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    ModalHelper helper;
+    QString firstDirectory;
+    helper.queue([&](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        QVERIFY(dialog);
+        // Nothing preset before the first choice.
+        QVERIFY(dialog->windowTitle().isEmpty() || !dialog->windowTitle().contains(QLatin1String("last")));
+        firstDirectory = dialog->directory().absolutePath();
+        QVERIFY(dialog->parentWidget() == &window && dialog->isModal());
+        ModalHelper::typeAndAccept(*dialog, path);
+    });
+    trigger(window, "open3");
+    QCOMPARE(window.openDialog().fileName(), path);
+
+    QString directory, selected;
+    helper.queue([&](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        QVERIFY(dialog);
+        directory = dialog->directory().absolutePath();
+        selected = dialog->selectedFiles().value(0);
+        dialog->reject();
+    });
+    trigger(window, "open1");
+    QCOMPARE(directory, QFileInfo(path).absolutePath());
+    QCOMPARE(selected, path);
+    QVERIFY(firstDirectory != directory);
+    QCOMPARE(log.calls, QStringList{"3 open " + path});
+}
+
+void CommandsTest::openInAllPlaysTheClipInFourRealPanes()
+{
+    app::MainWindow window(testing::quietMpvEngines());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ModalHelper helper;
+    helper.chooseFile(testing::mediaPath(QStringLiteral("red.mkv")));
+    trigger(window, "mnuall");
+    QCOMPARE(helper.dialogsSeen(), 1);
+    for (int n = 1; n <= 4; ++n) {
+        players::PlayerPane &pane = window.pane(n);
+        auto *video = pane.findChild<QWidget *>(QStringLiteral("video"));
+        QTRY_COMPARE_WITH_TIMEOUT(pane.engine().state(), players::PlaybackState::Playing, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(testing::shareOfColour(testing::grabPixels(*video), Qt::red) > 0.5, 10000);
+    }
+    trigger(window, "mnustopall");
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(window.pane(n).engine().state(), players::PlaybackState::Stopped);
+    trigger(window, "ply2");
+    QTRY_COMPARE(window.pane(2).engine().state(), players::PlaybackState::Playing);
+    QCOMPARE(window.pane(1).engine().state(), players::PlaybackState::Stopped);
+}
+
+QTEST_MAIN(CommandsTest)
+#include "tst_commands.moc"
