@@ -27,6 +27,9 @@ public:
     void setFrameSize(QSize) override {}
     const QImage &frame() const override { return m_frame; }
 
+    // Puts the engine in a state as if playback had got there.
+    void pretend(players::PlaybackState state) { setState(state); }
+
 private:
     void record(const QString &call) { m_log.calls << QStringLiteral("%1 %2").arg(m_pane).arg(call); }
 
