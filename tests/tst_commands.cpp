@@ -4,6 +4,7 @@
 #include "players/opendialog.h"
 #include "players/playerpane.h"
 #include "support/media.h"
+#include "support/menu.h"
 #include "support/modalhelper.h"
 #include "support/recordingengine.h"
 
@@ -11,17 +12,6 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-void trigger(app::MainWindow &window, const char *item)
-{
-    auto *action = window.findChild<QAction *>(QLatin1String(item));
-    QVERIFY2(action, item);
-    action->trigger();
-}
-
-} // namespace
 
 class CommandsTest : public QObject {
     Q_OBJECT
@@ -79,7 +69,7 @@ void CommandsTest::openGivesTheChosenNameToOnePaneExactly()
     window.show();
     ModalHelper helper;
     helper.chooseFile(path);
-    trigger(window, item.toLatin1().constData());
+    testing::trigger(window, item.toLatin1().constData());
     // Only that pane, only the open: no play or stop on any pane.
     QCOMPARE(log.calls, QStringList{QStringLiteral("%1 open %2").arg(pane).arg(path)});
     QCOMPARE(helper.dialogsSeen(), 1);
@@ -93,7 +83,7 @@ void CommandsTest::openInAllShowsOneDialogAndFillsPanesInOrder()
     window.show();
     ModalHelper helper;
     helper.chooseFile(path);
-    trigger(window, "mnuall");
+    testing::trigger(window, "mnuall");
     QCOMPARE(helper.dialogsSeen(), 1);
     QCOMPARE(log.calls, (QStringList{"1 open " + path, "2 open " + path, "3 open " + path, "4 open " + path}));
 }
@@ -103,12 +93,12 @@ void CommandsTest::playAndStopReachEveryPaneInOrder()
     // No pane holds a file: the calls are made all the same, each time they are asked for.
     CallLog log;
     app::MainWindow window(recordingEngineFactory(log));
-    trigger(window, "mnupall");
-    trigger(window, "mnustopall");
-    trigger(window, "mnustopall");
-    trigger(window, "ply3");
-    trigger(window, "ply3");
-    trigger(window, "mnumute2");
+    testing::trigger(window, "mnupall");
+    testing::trigger(window, "mnustopall");
+    testing::trigger(window, "mnustopall");
+    testing::trigger(window, "ply3");
+    testing::trigger(window, "ply3");
+    testing::trigger(window, "mnumute2");
     QCOMPARE(log.calls, (QStringList{"1 play", "2 play", "3 play", "4 play", "1 stop", "2 stop", "3 stop", "4 stop",
                                      "1 stop", "2 stop", "3 stop", "4 stop", "3 play", "3 play", "2 stop"}));
 }
@@ -122,14 +112,14 @@ void CommandsTest::cancelledDialogChangesNothing()
     ModalHelper helper;
     // Before any choice, and after one: a cancel hands nothing on, old name or empty.
     helper.cancelDialog();
-    trigger(window, "open1");
+    testing::trigger(window, "open1");
     QCOMPARE(log.calls, QStringList());
     helper.chooseFile(path);
-    trigger(window, "open1");
+    testing::trigger(window, "open1");
     helper.cancelDialog();
-    trigger(window, "open2");
+    testing::trigger(window, "open2");
     helper.cancelDialog();
-    trigger(window, "mnuall");
+    testing::trigger(window, "mnuall");
     QCOMPARE(helper.dialogsSeen(), 4);
     QCOMPARE(log.calls, QStringList{"1 open " + path});
 }
@@ -152,7 +142,7 @@ void CommandsTest::dialogRemembersTheLastFileAcrossCommands()
         QVERIFY(dialog->parentWidget() == &window && dialog->isModal());
         ModalHelper::typeAndAccept(*dialog, path);
     });
-    trigger(window, "open3");
+    testing::trigger(window, "open3");
     QCOMPARE(window.openDialog().fileName(), path);
 
     QString directory, selected;
@@ -163,7 +153,7 @@ void CommandsTest::dialogRemembersTheLastFileAcrossCommands()
         selected = dialog->selectedFiles().value(0);
         dialog->reject();
     });
-    trigger(window, "open1");
+    testing::trigger(window, "open1");
     QCOMPARE(directory, QFileInfo(path).absolutePath());
     QCOMPARE(selected, path);
     QVERIFY(firstDirectory != directory);
@@ -177,7 +167,7 @@ void CommandsTest::openInAllPlaysTheClipInFourRealPanes()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     ModalHelper helper;
     helper.chooseFile(testing::mediaPath(QStringLiteral("red.mkv")));
-    trigger(window, "mnuall");
+    testing::trigger(window, "mnuall");
     QCOMPARE(helper.dialogsSeen(), 1);
     for (int n = 1; n <= 4; ++n) {
         players::PlayerPane &pane = window.pane(n);
@@ -185,10 +175,10 @@ void CommandsTest::openInAllPlaysTheClipInFourRealPanes()
         QTRY_COMPARE_WITH_TIMEOUT(pane.engine().state(), players::PlaybackState::Playing, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(testing::shareOfColour(testing::grabPixels(*video), Qt::red) > 0.5, 10000);
     }
-    trigger(window, "mnustopall");
+    testing::trigger(window, "mnustopall");
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(window.pane(n).engine().state(), players::PlaybackState::Stopped);
-    trigger(window, "ply2");
+    testing::trigger(window, "ply2");
     QTRY_COMPARE(window.pane(2).engine().state(), players::PlaybackState::Playing);
     QCOMPARE(window.pane(1).engine().state(), players::PlaybackState::Stopped);
 }

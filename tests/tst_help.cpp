@@ -1,5 +1,6 @@
 // The Help menu: the shortcut list in the label and in its box, and the About box.
 #include "app/mainwindow.h"
+#include "support/menu.h"
 #include "support/modalhelper.h"
 #include "support/recordingengine.h"
 
@@ -17,12 +18,6 @@ const QString kList = QStringLiteral(
     "File in Player4 =Ctrl+M || Play All Files =Ctrl+P");
 const QString kTitle = QStringLiteral("WELLCOME TO ORVY'S SOFT");
 
-void trigger(app::MainWindow &window, const char *item)
-{
-    auto *action = window.findChild<QAction *>(QLatin1String(item));
-    QVERIFY2(action, item);
-    action->trigger();
-}
 
 } // namespace
 
@@ -44,8 +39,8 @@ void HelpTest::shortcutListGoesToTheLabelInWhiteAndToItsBox()
     ModalHelper helper;
     helper.acceptMessageBox();
     helper.acceptMessageBox();
-    trigger(window, "mnusck");
-    trigger(window, "mnusck"); // again: the same box, the label as it was
+    testing::trigger(window, "mnusck");
+    testing::trigger(window, "mnusck"); // again: the same box, the label as it was
 
     QCOMPARE(helper.boxes().size(), 2);
     for (const ModalHelper::SeenBox &box : helper.boxes()) {
@@ -66,13 +61,13 @@ void HelpTest::aboutBoxShowsOneLineAndLeavesTheLabelAlone()
     window.show();
     ModalHelper helper;
     helper.acceptMessageBox();
-    trigger(window, "mnusoft");
+    testing::trigger(window, "mnusoft");
     QVERIFY(window.label().text().isEmpty());
 
     helper.acceptMessageBox();
     helper.acceptMessageBox();
-    trigger(window, "mnusck");
-    trigger(window, "mnusoft");
+    testing::trigger(window, "mnusck");
+    testing::trigger(window, "mnusoft");
     QCOMPARE(window.label().text(), kList);
 
     QCOMPARE(helper.boxes().size(), 3);
@@ -94,7 +89,7 @@ void HelpTest::labelTextShowsOnlyBetweenTheUpperPanes()
     const QImage before = client.grab().toImage();
     ModalHelper helper;
     helper.acceptMessageBox();
-    trigger(window, "mnusck");
+    testing::trigger(window, "mnusck");
     const QImage after = client.grab().toImage();
 
     // The strip between mp1 and mp2: x 289..295, y 8..200 at 96 dpi.
