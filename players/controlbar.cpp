@@ -1,6 +1,7 @@
 #include "controlbar.h"
 #include "volume.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -56,6 +57,10 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
     : QWidget(parent), m_enablePositionControls(settings.enablePositionControls), m_allowScan(settings.allowScan)
 {
     setObjectName(QStringLiteral("controls"));
+    // The usual look of controls, whatever colour the window around the pane has.
+    QPalette usual = QApplication::palette(this);
+    usual.setResolveMask(~QPalette::ResolveMask(0)); // every role set here, none taken from the window
+    setPalette(usual);
     setAutoFillBackground(true);
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(2, 1, 2, 2);

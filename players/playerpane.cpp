@@ -48,10 +48,8 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     setObjectName(QStringLiteral("mp%1").arg(number));
     setAccessibleName(tr("Player %1").arg(number));
     setFocusPolicy(Qt::StrongFocus);
+    // Opaque from the start: the picture area paints itself black until there is video.
     setAutoFillBackground(true);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
     setCursor(Qt::ArrowCursor);
 
     auto *layout = new QVBoxLayout(this);
