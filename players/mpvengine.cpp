@@ -39,6 +39,9 @@ constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
     {"audio-display", "no"},
     // Give up on a stream that never answers instead of opening for a minute.
     {"network-timeout", "10"},
+    // Hand each frame over when it is due, not 50 ms early: the render call then never has to wait
+    // for it on the GUI thread, where four panes take turns.
+    {"video-timing-offset", "0"},
 };
 
 enum ReplyTag : std::uint64_t { kNoTag = 0, kLoadFileTag = 1 };
@@ -376,11 +379,14 @@ void MpvEngine::render()
     int size[2] = {m_frame.width(), m_frame.height()};
     std::size_t stride = std::size_t(m_frame.bytesPerLine());
     char format[] = "bgr0"; // QImage::Format_RGB32 on little-endian
+    // Never sleep in mpv until the frame's display time: that would hold up the other panes' frames.
+    int blockForTargetTime = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, size},
         {MPV_RENDER_PARAM_SW_FORMAT, format},
         {MPV_RENDER_PARAM_SW_STRIDE, &stride},
         {MPV_RENDER_PARAM_SW_POINTER, m_buffer.get()},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     if (mpv_render_context_render(m_render, params) >= 0) {
