@@ -128,8 +128,8 @@ def start_skew_ms(panes, duration):
     return max(skews) if skews else None
 
 
-def run_program(bench, clips, frames, cores=None):
-    command = [bench, "play"] + clips
+def run_program(bench, options, clips, frames, cores=None):
+    command = [bench, "play"] + options + clips
     (result,), wall = Processes([command], cores).wait(CLIP_SECONDS + 100)
     report = result_line(result["stdout"])
     if result["status"] != 0 or not report:
@@ -299,7 +299,7 @@ def main():
     options = [a for o in args.option for a in ("--option", o)]
 
     def program(clips, cores=None):
-        return lambda: run_program(bench, options + clips, frames, cores)
+        return lambda: run_program(bench, options, clips, frames, cores)
 
     # Each round: the program, then each reference, then the program's other cases.
     cases = {
