@@ -42,6 +42,9 @@ constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
     // Hand each frame over when it is due, not 50 ms early: the render call then never has to wait
     // for it on the GUI thread, where four panes take turns.
     {"video-timing-offset", "0"},
+    // One decoder thread per pane: four panes already decode side by side, one thread decodes 1080p
+    // several times faster than real time, and each extra thread holds more frames in memory.
+    {"vd-lavc-threads", "1"},
 };
 
 enum ReplyTag : std::uint64_t { kNoTag = 0, kLoadFileTag = 1 };
