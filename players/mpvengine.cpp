@@ -13,6 +13,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace players {
 
 namespace {
@@ -51,10 +55,26 @@ enum ReplyTag : std::uint64_t { kNoTag = 0, kLoadFileTag = 1 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
 constexpr int kScanIntervalMs = 200;
+// Playlists opened in a row without any media among them: a playlist that lists itself would go on
+// for ever.
+constexpr int kMaxPlaylistHops = 100;
 
 QByteArray number(double value)
 {
     return QByteArray::number(value, 'g', 10);
+}
+
+// A pipe or socket gives data only while something writes to it: opened without a writer, the pane
+// would wait for ever.
+bool isPipeOrSocket(const QByteArray &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    return ::stat(path.constData(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
 }
 
 } // namespace
@@ -208,6 +228,12 @@ void MpvEngine::open(const QString &path)
     }
     // An absolute path: a name like "-" or "proto://..." is a file here, never stdin or a protocol.
     const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    m_playlistHops = 0;
+    if (isPipeOrSocket(target)) {
+        command({"stop"});
+        fail(tr("it is a pipe or a socket, not a media file"));
+        return;
+    }
     setFlag("pause", !m_settings.autoStart);
     command({"loadfile", target.constData(), "replace"}, kLoadFileTag);
     setPosition(0.0);
@@ -414,6 +440,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
     switch (event.event_id) {
     case MPV_EVENT_FILE_LOADED:
         m_loaded = true;
+        m_playlistHops = 0;
         m_eof = false;
         setState(m_requested);
         updatePositionTimer();
@@ -423,6 +450,13 @@ void MpvEngine::handleEvent(const mpv_event &event)
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
             m_loaded = false;
             fail(QString::fromUtf8(mpv_error_string(end->error)));
+            updatePositionTimer();
+        }
+        if (end->reason == MPV_END_FILE_REASON_REDIRECT && ++m_playlistHops > kMaxPlaylistHops &&
+            state() != PlaybackState::Failed) {
+            command({"stop"});
+            m_loaded = false;
+            fail(tr("the playlist leads only to more playlists"));
             updatePositionTimer();
         }
         break;

@@ -100,6 +100,7 @@ private:
     bool m_loaded = false;
     double m_latestPosition = 0.0;
     double m_scanFactor = 0.0;
+    int m_playlistHops = 0; // playlists opened since the last file that had media
     QTimer m_positionTimer;
     QTimer m_scanTimer;
 };
