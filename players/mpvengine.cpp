@@ -49,6 +49,12 @@ constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
     // One decoder thread per pane: four panes already decode side by side, one thread decodes 1080p
     // several times faster than real time, and each extra thread holds more frames in memory.
     {"vd-lavc-threads", "1"},
+    // With mpv's default scaler, shrinking each 1080p frame to a pane costs almost half as much as
+    // decoding it; swscale's fast bilinear path costs about a quarter of that, at the price of some
+    // aliasing on fine detail when shrinking a lot.
+    {"sws-allow-zimg", "no"},
+    {"sws-scaler", "fast-bilinear"},
+    {"sws-fast", "yes"},
 };
 
 enum ReplyTag : std::uint64_t { kNoTag = 0, kLoadFileTag = 1 };
