@@ -57,13 +57,14 @@ constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
     {"sws-fast", "yes"},
 };
 
-enum ReplyTag : std::uint64_t { kNoTag = 0, kLoadFileTag = 1 };
+enum ReplyTag : std::uint64_t { kNoTag = 0, kLoadFileTag = 1, kVideoOutputTag = 2 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
 constexpr int kScanIntervalMs = 200;
 // Playlists opened in a row without any media among them: a playlist that lists itself would go on
 // for ever.
 constexpr int kMaxPlaylistHops = 100;
+constexpr int kReleaseVideoMs = 500; // longest a closing pane waits for mpv's video output to go
 
 QByteArray number(double value)
 {
@@ -154,13 +155,42 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
 MpvEngine::~MpvEngine()
 {
     // The render context goes first, and no callback may reach a half-destroyed object.
+    if (m_mpv)
+        mpv_set_wakeup_callback(m_mpv.get(), nullptr, nullptr);
     if (m_render) {
         mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
+        if (holdsFile())
+            releaseVideoOutput();
         mpv_render_context_free(m_render);
         m_render = nullptr;
     }
-    if (m_mpv)
-        mpv_set_wakeup_callback(m_mpv.get(), nullptr, nullptr);
+}
+
+// mpv's video output waits up to 200 ms for each frame it hands over to be rendered, and cannot be
+// shut down while it waits; once the pane is closing nothing renders, so a playing pane took 200 ms
+// or more to close. Stop playback and hand every frame straight back, undrawn, until the video
+// output is gone.
+void MpvEngine::releaseVideoOutput()
+{
+    mpv_observe_property(m_mpv.get(), kVideoOutputTag, "vo-configured", MPV_FORMAT_FLAG);
+    command({"stop"});
+    int skip = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kReleaseVideoMs) {
+        if (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)
+            mpv_render_context_render(m_render, params);
+        const mpv_event *event = mpv_wait_event(m_mpv.get(), 0.005);
+        if (event->event_id == MPV_EVENT_PROPERTY_CHANGE && event->reply_userdata == kVideoOutputTag) {
+            const auto *property = static_cast<const mpv_event_property *>(event->data);
+            if (property->format != MPV_FORMAT_FLAG || *static_cast<const int *>(property->data) == 0)
+                return;
+        }
+    }
 }
 
 void MpvEngine::setOption(const char *name, const QByteArray &value)

@@ -78,6 +78,7 @@ private:
     void updatePositionTimer();
     void flushPosition();
 
+    void releaseVideoOutput();
     void drainEvents();
     void handleEvent(const mpv_event &event);
     void renderIfDue();
