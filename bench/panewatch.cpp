@@ -6,6 +6,7 @@
 #include "players/playerpane.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QJsonArray>
 #include <QWidget>
 
@@ -19,10 +20,6 @@ PaneWatch::PaneWatch(players::PlayerPane &pane)
     if (auto *video = pane.findChild<QWidget *>(QStringLiteral("video")))
         video->installEventFilter(this);
     connect(&pane.engine(), &players::PlaybackEngine::stateChanged, this, &PaneWatch::onStateChanged);
-    connect(&pane.engine(), &players::PlaybackEngine::positionChanged, this, [this](double seconds) {
-        if (m_pane.engine().state() == PlaybackState::Playing)
-            m_positions.append({nowNs(), seconds});
-    });
 }
 
 bool PaneWatch::finished() const
@@ -31,21 +28,33 @@ bool PaneWatch::finished() const
     return state == PlaybackState::Ended || state == PlaybackState::Failed;
 }
 
+namespace {
+
+// Tells frames apart by their pixels: every other row, enough for the bench's clips, whose noise
+// makes each frame unlike any other.
+QString pictureKey(const QImage &frame)
+{
+    std::size_t seed = 0;
+    for (int y = 0; y < frame.height(); y += 2)
+        seed = qHashBits(frame.constScanLine(y), std::size_t(frame.width()) * 4, seed);
+    return QString::number(seed, 16);
+}
+
+} // namespace
+
 bool PaneWatch::eventFilter(QObject *, QEvent *event)
 {
     if (event->type() != QEvent::Paint || !m_engine)
         return false;
     // The pane draws the engine's frame in these states; a frame counts once, however often painted.
     const PlaybackState state = m_pane.engine().state();
-    const bool drawsFrame = !m_pane.engine().frame().isNull() &&
-                            (state == PlaybackState::Playing || state == PlaybackState::Paused ||
-                             state == PlaybackState::Stopped || state == PlaybackState::Ended);
+    const QImage &frame = m_pane.engine().frame();
+    const bool drawsFrame = !frame.isNull() && (state == PlaybackState::Playing || state == PlaybackState::Paused ||
+                                                state == PlaybackState::Stopped || state == PlaybackState::Ended);
     const std::uint64_t rendered = m_engine->framesRendered();
     if (drawsFrame && rendered != m_lastDrawnRender) {
         m_lastDrawnRender = rendered;
-        ++m_framesShown;
-        if (m_firstFrameAtNs == 0)
-            m_firstFrameAtNs = nowNs();
+        m_shown.append({nowNs(), pictureKey(frame)});
     }
     return false;
 }
@@ -58,10 +67,10 @@ void PaneWatch::onStateChanged(PlaybackState state)
 
 QJsonObject PaneWatch::report() const
 {
-    QJsonArray positions;
-    for (const auto &[at, seconds] : m_positions)
-        positions.append(QJsonArray{double(at - m_commandAtNs) / 1e6, seconds});
     const auto sinceCommandMs = [this](std::int64_t at) { return at ? double(at - m_commandAtNs) / 1e6 : -1.0; };
+    QJsonArray shown;
+    for (const auto &[at, key] : m_shown)
+        shown.append(QJsonArray{sinceCommandMs(at), key});
     const PlaybackState state = m_pane.engine().state();
     return QJsonObject{
         {QStringLiteral("pane"), m_pane.number()},
@@ -69,12 +78,10 @@ QJsonObject PaneWatch::report() const
         {QStringLiteral("ended"), state == PlaybackState::Ended},
         {QStringLiteral("failure"), m_pane.engine().failure()},
         {QStringLiteral("command_ns"), double(m_commandAtNs)},
-        {QStringLiteral("first_frame_ms"), sinceCommandMs(m_firstFrameAtNs)},
+        {QStringLiteral("first_frame_ms"), m_shown.isEmpty() ? -1.0 : sinceCommandMs(m_shown.first().first)},
         {QStringLiteral("ended_ms"), sinceCommandMs(m_endedAtNs)},
-        {QStringLiteral("frames_shown"), m_framesShown},
         {QStringLiteral("frames_rendered"), double(m_engine ? m_engine->framesRendered() : 0)},
-        {QStringLiteral("positions"), positions},
-
+        {QStringLiteral("shown"), shown},
     };
 }
 

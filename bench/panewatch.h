@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QString>
 
 #include <cstdint>
 
@@ -16,8 +17,8 @@ class PlayerPane;
 
 namespace bench {
 
-// Watches one pane from the outside, as a viewer would: when its first video frame is drawn after
-// a command, how many distinct frames get drawn, and where its playback position is over time.
+// Watches one pane from the outside, as a viewer would: when each distinct video frame is drawn,
+// from the command that opened the file on.
 class PaneWatch final : public QObject {
 public:
     explicit PaneWatch(players::PlayerPane &pane);
@@ -36,12 +37,10 @@ private:
     players::PlayerPane &m_pane;
     const players::MpvEngine *m_engine = nullptr;
     std::int64_t m_commandAtNs = 0;
-    std::int64_t m_firstFrameAtNs = 0;
     std::int64_t m_endedAtNs = 0;
     std::uint64_t m_lastDrawnRender = 0;
-    int m_framesShown = 0;
-    // (monotonic ns, position in s) at each position update while playing.
-    QList<QPair<std::int64_t, double>> m_positions;
+    // (monotonic ns, picture key) of each new frame drawn.
+    QList<QPair<std::int64_t, QString>> m_shown;
 };
 
 } // namespace bench

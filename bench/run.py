@@ -109,23 +109,27 @@ def result_line(text):
     return None
 
 
-def start_skew_ms(panes, duration):
-    """Largest offset between the panes' playback clocks, over 2-second windows.
+def first_showings(pane):
+    """When the pane first showed each distinct picture, by picture."""
+    first = {}
+    for at, key in pane["shown"]:
+        first.setdefault(key, at)
+    return first
 
-    Each position update gives the clock's origin as (time of the update - position). An update can
-    only lag the true clock (by up to a frame), so the smallest origin in a window is the truest."""
-    window_ms = 2000.0
-    windows = {}
-    for index, pane in enumerate(panes):
-        for at_ms, pos in pane["positions"]:
-            if pos <= 0.0 or pos >= duration - 0.3:
-                continue
-            w = int(at_ms // window_ms)
-            origin = at_ms - pos * 1000.0
-            slot = windows.setdefault(w, {})
-            slot[index] = min(origin, slot.get(index, origin))
-    skews = [max(s.values()) - min(s.values()) for s in windows.values() if len(s) == len(panes)]
-    return max(skews) if skews else None
+
+def start_skew_ms(panes, frames):
+    """Largest difference between the moments the panes move on to the same frame of the clip.
+
+    Frames are matched by their pixels, so a pane that drops, repeats or redraws a frame still
+    compares frame for frame. The clip's first frame is left out: a pane shows it as a still once
+    opened, at position 0 like a pane that shows nothing yet. Needs most of the clip's frames seen
+    in every pane."""
+    showings = [first_showings(p) for p in panes]
+    common = set.intersection(*(set(s) for s in showings))
+    if len(common) < 0.9 * frames:
+        return None
+    moving = sorted(common, key=lambda key: min(s[key] for s in showings))[1:]
+    return max(max(s[key] for s in showings) - min(s[key] for s in showings) for key in moving)
 
 
 def run_program(bench, options, clips, frames, cores=None):
@@ -139,11 +143,12 @@ def run_program(bench, options, clips, frames, cores=None):
         "cpu": result["cpu"] / CLIP_SECONDS,
         "rss_mib": result["rss_kib"] / 1024.0,
         "wall": wall,
-        "frames": [p["frames_shown"] / frames[os.path.basename(p["file"])] for p in panes],
+        # Distinct pictures shown: each frame of the bench's clips differs from every other.
+        "frames": [len(first_showings(p)) / frames[os.path.basename(p["file"])] for p in panes],
         "first_frame_ms": [p["first_frame_ms"] for p in panes],
     }
     if len(clips) == 1:
-        figures["skew_ms"] = start_skew_ms(panes, CLIP_SECONDS)
+        figures["skew_ms"] = start_skew_ms(panes, frames[os.path.basename(clips[0])])
     bad = [p for p in panes if not p["ended"]]
     if bad:
         raise RuntimeError(f"panes did not play to the end: {bad[0]['pane']} {bad[0]['failure']}")
