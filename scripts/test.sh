@@ -1,7 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless.
+#   bash scripts/test.sh [--sanitize] [ctest arguments...]
+# --sanitize builds a second tree (build-asan) with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs the tests there; anything after it goes to ctest, e.g. -L robustness.
 source "$(dirname "$0")/common.sh"
+
+sanitize=0
+if [ "${1:-}" = --sanitize ]; then
+    sanitize=1
+    shift
+fi
+
 install_missing_packages
-configure_and_build "$BUILD_DIR"
+if [ "$sanitize" = 1 ]; then
+    BUILD_DIR="${SANITIZE_BUILD_DIR:-$ROOT/build-asan}"
+    configure_and_build "$BUILD_DIR" -DFOURPLAYERS_SANITIZE=ON
+    # libmpv and its libraries are not built with the sanitizer: operator new/delete pairs inside
+    # them cannot be matched up, so that one check is off. Leaks are checked at every exit; only
+    # system libraries' own leaks are suppressed, one by one, in the file named here.
+    export ASAN_OPTIONS="detect_leaks=1:new_delete_type_mismatch=0:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
+    export LSAN_OPTIONS="suppressions=$ROOT/tests/robustness/sanitizer/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+else
+    configure_and_build "$BUILD_DIR"
+fi
 cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"

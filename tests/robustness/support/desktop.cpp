@@ -1,0 +1,89 @@
+#include "desktop.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace robustness {
+
+QString runTool(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QString();
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+unsigned long findWindow(const QString &title, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const QString ids = runTool(QStringLiteral("xdotool"),
+                                    {QStringLiteral("search"), QStringLiteral("--name"),
+                                     QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+        const QString first = ids.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (!first.isEmpty())
+            return first.toULong();
+        QTest::qWait(100);
+    }
+    return 0;
+}
+
+namespace {
+
+unsigned long activeWindow()
+{
+    return runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toULong();
+}
+
+} // namespace
+
+bool openInAllByKeyboard(unsigned long window, const QString &path)
+{
+    const QString id = QString::number(window);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    QElapsedTimer timer;
+    timer.start();
+    unsigned long dialog = 0;
+    while (timer.elapsed() < 10000) {
+        const unsigned long active = activeWindow();
+        if (active != 0 && active != window) {
+            dialog = active;
+            break;
+        }
+        QTest::qWait(50);
+    }
+    if (dialog == 0)
+        return false;
+    QTest::qWait(300); // the dialog takes the keyboard once it has drawn itself
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), path});
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    return true;
+}
+
+void closeWindow(unsigned long window)
+{
+    runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(window)});
+}
+
+int openCount(qint64 pid, const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    int count = 0;
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == target)
+            ++count;
+    return count;
+}
+
+} // namespace robustness

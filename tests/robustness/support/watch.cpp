@@ -1,0 +1,111 @@
+#include "watch.h"
+
+#include "players/playerpane.h"
+#include "support/media.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <malloc.h>
+#include <unistd.h>
+
+namespace robustness {
+
+Heartbeat::Heartbeat(QObject *parent) : QObject(parent)
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &Heartbeat::beat);
+    m_timer.start();
+    m_sinceLast.start();
+}
+
+void Heartbeat::restart()
+{
+    m_longest = 0;
+    m_sinceLast.restart();
+}
+
+qint64 Heartbeat::longestGapMs() const
+{
+    // A stretch still going on counts too.
+    return std::max(m_longest, m_sinceLast.elapsed());
+}
+
+void Heartbeat::beat()
+{
+    m_longest = std::max(m_longest, m_sinceLast.restart());
+}
+
+SilentServer::SilentServer(int lifetimeMs, QObject *parent) : QObject(parent)
+{
+    m_server.listen(QHostAddress::LocalHost);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            ++m_taken;
+            m_sockets << socket;
+        }
+    });
+    m_lifetime.setSingleShot(true);
+    connect(&m_lifetime, &QTimer::timeout, this, [this] {
+        m_server.close();
+        for (const auto &socket : std::as_const(m_sockets))
+            if (socket)
+                socket->abort();
+    });
+    m_lifetime.start(lifetimeMs);
+}
+
+int SilentServer::connectionsOpen() const
+{
+    int open = 0;
+    for (const auto &socket : m_sockets)
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            ++open;
+    return open;
+}
+
+quint16 refusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+void returnFreedMemoryPromptly()
+{
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
+qint64 residentBytes()
+{
+    malloc_trim(0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+QImage videoPixels(players::PlayerPane &pane)
+{
+    auto *video = pane.findChild<QWidget *>(QStringLiteral("video"));
+    return video ? testing::grabPixels(*video) : QImage();
+}
+
+bool pictureMoves(players::PlayerPane &pane, int timeoutMs)
+{
+    const QImage before = videoPixels(pane);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        QTest::qWait(50);
+        if (videoPixels(pane) != before)
+            return true;
+    }
+    return false;
+}
+
+} // namespace robustness
