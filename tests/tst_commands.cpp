@@ -157,7 +157,12 @@ void CommandsTest::dialogRemembersTheLastFileAcrossCommands()
     QCOMPARE(directory, QFileInfo(path).absolutePath());
     QCOMPARE(selected, path);
     QVERIFY(firstDirectory != directory);
-    QCOMPARE(log.calls, QStringList{"3 open " + path});
+
+    // Another file of the same folder, while the last one is preselected: the new choice wins.
+    const QString sibling = makeFile(QStringLiteral("sub folder/next.mkv"));
+    helper.chooseFile(sibling);
+    testing::trigger(window, "open2");
+    QCOMPARE(log.calls, (QStringList{"3 open " + path, "2 open " + sibling}));
 }
 
 void CommandsTest::openInAllPlaysTheClipInFourRealPanes()

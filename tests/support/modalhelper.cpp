@@ -1,6 +1,7 @@
 #include "modalhelper.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -31,7 +32,10 @@ void ModalHelper::chooseFile(const QString &path)
 
 void ModalHelper::typeAndAccept(QFileDialog &dialog, const QString &path)
 {
-    // Typed into the file name box, as a user would, then confirmed as the Open button does.
+    // Typed into the file name box, as a user would, then confirmed as the Open button does. A file
+    // still selected in the list would win over the typed name, so the selection goes first.
+    for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>())
+        view->clearSelection();
     if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
         name->setText(path);
     else
