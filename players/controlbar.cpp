@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
@@ -24,6 +26,16 @@ QString clock(double seconds)
     const int h = total / 3600, m = total / 60 % 60, s = total % 60;
     return h > 0 ? QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'))
                  : QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+}
+
+// Looking an icon up in the style takes milliseconds, and four panes want the same ten.
+QIcon standardIcon(const QWidget &widget, QStyle::StandardPixmap which)
+{
+    static QHash<int, QIcon> cache;
+    auto it = cache.constFind(which);
+    if (it == cache.constEnd())
+        it = cache.insert(which, widget.style()->standardIcon(which));
+    return *it;
 }
 
 } // namespace
@@ -112,7 +124,7 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
         m_mute = add(tr("Mute"), QStyle::SP_MediaVolume, nullptr);
         m_mute->setCheckable(true);
         connect(m_mute, &QToolButton::toggled, this, [this](bool muted) {
-            m_mute->setIcon(style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+            m_mute->setIcon(standardIcon(*this, muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
             emit muteToggled(muted);
         });
         m_volume = new QSlider(Qt::Horizontal, this);
@@ -138,7 +150,7 @@ QToolButton *ControlBar::addButton(const QString &name, int standardIcon, void (
     button->setObjectName(name.toLower().remove(QLatin1Char(' ')));
     button->setAccessibleName(name);
     button->setToolTip(name);
-    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(standardIcon)));
+    button->setIcon(players::standardIcon(*this, QStyle::StandardPixmap(standardIcon)));
     button->setIconSize(QSize(14, 14));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
@@ -200,7 +212,7 @@ void ControlBar::setMuted(bool muted)
         return;
     const QSignalBlocker quiet(m_mute);
     m_mute->setChecked(muted);
-    m_mute->setIcon(style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+    m_mute->setIcon(standardIcon(*this, muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
 }
 
 int ControlBar::sliderValueFor(int hundredthsDb)
