@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -61,6 +62,7 @@ enum ReplyTag : std::uint64_t { kNoTag = 0, kLoadFileTag = 1, kVideoOutputTag = 
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
 constexpr int kScanIntervalMs = 200;
+constexpr int kAudioOnlyReadyMs = 300;
 // Playlists opened in a row without any media among them: a playlist that lists itself would go on
 // for ever.
 constexpr int kMaxPlaylistHops = 100;
@@ -148,6 +150,9 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
 
     m_positionTimer.setInterval(kPositionIntervalMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
+    m_readyTimer.setSingleShot(true);
+    m_readyTimer.setInterval(kAudioOnlyReadyMs);
+    connect(&m_readyTimer, &QTimer::timeout, this, &MpvEngine::announceReady);
     m_scanTimer.setInterval(kScanIntervalMs);
     connect(&m_scanTimer, &QTimer::timeout, this, &MpvEngine::scanStep);
 }
@@ -252,7 +257,20 @@ void MpvEngine::setDouble(const char *name, double value)
 
 void MpvEngine::open(const QString &path)
 {
+    openFile(path, false);
+}
+
+void MpvEngine::openHeld(const QString &path)
+{
+    openFile(path, true);
+}
+
+void MpvEngine::openFile(const QString &path, bool held)
+{
     endScan();
+    m_held = held && m_settings.autoStart;
+    m_readyAnnounced = false;
+    m_readyTimer.stop();
     setFileName(path);
     m_loaded = false;
     m_eof = false;
@@ -270,7 +288,7 @@ void MpvEngine::open(const QString &path)
         fail(tr("it is a pipe or a socket, not a media file"));
         return;
     }
-    setFlag("pause", !m_settings.autoStart);
+    setFlag("pause", !m_settings.autoStart || m_held);
     command({"loadfile", target.constData(), "replace"}, kLoadFileTag);
     setPosition(0.0);
     setDuration(0.0);
@@ -282,10 +300,31 @@ bool MpvEngine::holdsFile() const
     return state() != PlaybackState::Idle && state() != PlaybackState::Failed;
 }
 
+void MpvEngine::release()
+{
+    if (!std::exchange(m_held, false) || !holdsFile())
+        return;
+    m_readyTimer.stop();
+    setFlag("pause", m_requested != PlaybackState::Playing);
+    if (m_loaded) {
+        setState(m_requested);
+        updatePositionTimer();
+    }
+}
+
+void MpvEngine::announceReady()
+{
+    m_readyTimer.stop();
+    if (m_held && m_loaded && !std::exchange(m_readyAnnounced, true))
+        emit readyToStart();
+}
+
 void MpvEngine::play()
 {
     if (!holdsFile())
         return;
+    m_held = false; // the user's word goes before a joint start
+    m_readyTimer.stop();
     endScan();
     if (m_eof) {
         command({"seek", "0", "absolute"});
@@ -299,6 +338,8 @@ void MpvEngine::pause()
 {
     if (!holdsFile())
         return;
+    m_held = false; // the user's word goes before a joint start
+    m_readyTimer.stop();
     endScan();
     setFlag("pause", true);
     request(PlaybackState::Paused);
@@ -308,6 +349,8 @@ void MpvEngine::stop()
 {
     if (!holdsFile())
         return;
+    m_held = false; // the user's word goes before a joint start
+    m_readyTimer.stop();
     endScan();
     setFlag("pause", true);
     if (m_settings.autoRewind) {
@@ -457,6 +500,8 @@ void MpvEngine::render()
     if (mpv_render_context_render(m_render, params) >= 0) {
         ++m_framesRendered;
         emit frameChanged();
+        if (m_held && m_loaded)
+            announceReady();
     }
 }
 
@@ -478,6 +523,11 @@ void MpvEngine::handleEvent(const mpv_event &event)
         m_loaded = true;
         m_playlistHops = 0;
         m_eof = false;
+        if (m_held) {
+            // Ready once its first frame is drawn; stays "opening" until released.
+            m_readyTimer.start();
+            break;
+        }
         setState(m_requested);
         updatePositionTimer();
         break;

@@ -41,6 +41,8 @@ public:
     ~MpvEngine() override;
 
     void open(const QString &path) override;
+    void openHeld(const QString &path) override;
+    void release() override;
     void play() override;
     void pause() override;
     void stop() override;
@@ -70,6 +72,8 @@ private:
     void setFlag(const char *name, bool value);
     void setDouble(const char *name, double value);
 
+    void openFile(const QString &path, bool held);
+    void announceReady();
     bool holdsFile() const;
     void request(PlaybackState wanted);
     void reachEnd();
@@ -102,6 +106,9 @@ private:
     double m_latestPosition = 0.0;
     double m_scanFactor = 0.0;
     int m_playlistHops = 0; // playlists opened since the last file that had media
+    bool m_held = false;          // loaded or loading, waiting for release()
+    bool m_readyAnnounced = false;
+    QTimer m_readyTimer; // a file without video is ready a moment after it loads
     QTimer m_positionTimer;
     QTimer m_scanTimer;
 };

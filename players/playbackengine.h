@@ -30,6 +30,11 @@ public:
 
     // Replaces whatever the engine holds; returns at once, playback runs by itself.
     virtual void open(const QString &path) = 0;
+    // As open(), but a file that would start by itself waits, once it is ready to show, for
+    // release(): panes given one file together start together. Emits readyToStart() when ready.
+    virtual void openHeld(const QString &path) = 0;
+    // Lets a held file start now, or as soon as it is loaded; does nothing when none is held.
+    virtual void release() = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void stop() = 0;
@@ -56,6 +61,7 @@ signals:
     void durationChanged(double seconds);
     void frameChanged();
     void failed(const QString &reason);
+    void readyToStart();
 
 protected:
     void setState(PlaybackState state)

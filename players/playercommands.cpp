@@ -2,6 +2,7 @@
 
 #include "opendialog.h"
 #include "playerpane.h"
+#include "starttogether.h"
 
 namespace players {
 
@@ -22,8 +23,14 @@ void PlayerCommands::mnuall()
 {
     if (!m_dialog.showOpen())
         return;
-    for (PlayerPane *each : m_panes)
-        each->setFileName(m_dialog.fileName());
+    // The four panes start as one: each loads on its own, and they start once all are ready.
+    delete m_startTogether.data();
+    QList<PlaybackEngine *> engines;
+    for (PlayerPane *each : m_panes) {
+        each->setFileNameHeld(m_dialog.fileName());
+        engines << &each->engine();
+    }
+    m_startTogether = new StartTogether(engines, m_panes.front());
 }
 
 void PlayerCommands::mnupall()

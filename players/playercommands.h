@@ -2,11 +2,14 @@
 
 #include "playerpane.h"
 
+#include <QPointer>
+
 #include <array>
 
 namespace players {
 
 class OpenFileDialog;
+class StartTogether;
 
 // The File, Stop and Play menu commands, named after their menu items. Commands on all panes take
 // them in the order 1, 2, 3, 4.
@@ -38,6 +41,7 @@ private:
 
     std::array<PlayerPane *, 4> m_panes;
     OpenFileDialog &m_dialog;
+    QPointer<StartTogether> m_startTogether; // the last Open In All, until its panes have started
 };
 
 } // namespace players

@@ -108,6 +108,11 @@ void PlayerPane::setFileName(const QString &path)
     m_engine->open(path);
 }
 
+void PlayerPane::setFileNameHeld(const QString &path)
+{
+    m_engine->openHeld(path);
+}
+
 void PlayerPane::play()
 {
     m_engine->play();

@@ -30,6 +30,8 @@ public:
 
     // Opens the file in place of any earlier one; plays it at once when the settings say so.
     void setFileName(const QString &path);
+    // As setFileName(), but the start waits for the engine's release(): see StartTogether.
+    void setFileNameHeld(const QString &path);
     void play();
     void stop();
 

@@ -21,6 +21,7 @@ private slots:
     void openGivesTheChosenNameToOnePaneExactly_data();
     void openGivesTheChosenNameToOnePaneExactly();
     void openInAllShowsOneDialogAndFillsPanesInOrder();
+    void openInAllStartsThePanesTogether();
     void playAndStopReachEveryPaneInOrder();
     void cancelledDialogChangesNothing();
     void dialogRemembersTheLastFileAcrossCommands();
@@ -86,6 +87,28 @@ void CommandsTest::openInAllShowsOneDialogAndFillsPanesInOrder()
     testing::trigger(window, "mnuall");
     QCOMPARE(helper.dialogsSeen(), 1);
     QCOMPARE(log.calls, (QStringList{"1 open " + path, "2 open " + path, "3 open " + path, "4 open " + path}));
+}
+
+void CommandsTest::openInAllStartsThePanesTogether()
+{
+    const QString path = makeFile(QStringLiteral("together.mkv"));
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    ModalHelper helper;
+    helper.chooseFile(path);
+    testing::trigger(window, "mnuall");
+    auto engine = [&](int n) -> RecordingEngine & { return static_cast<RecordingEngine &>(window.pane(n).engine()); };
+    log.calls.clear();
+
+    // Nobody starts while one pane is still opening; a pane that fails holds nobody back.
+    engine(3).pretendReady();
+    engine(1).pretendReady();
+    engine(2).pretendReady();
+    QCoreApplication::processEvents();
+    QCOMPARE(log.calls, QStringList());
+    engine(4).pretend(players::PlaybackState::Failed);
+    QCOMPARE(log.calls, (QStringList{"1 release", "2 release", "3 release", "4 release"}));
 }
 
 void CommandsTest::playAndStopReachEveryPaneInOrder()

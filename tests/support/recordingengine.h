@@ -16,6 +16,9 @@ public:
     RecordingEngine(int pane, CallLog &log) : m_pane(pane), m_log(log) {}
 
     void open(const QString &path) override;
+    // Held or not, the same file name reached the engine.
+    void openHeld(const QString &path) override { open(path); }
+    void release() override { record(QStringLiteral("release")); }
     void play() override { record(QStringLiteral("play")); }
     void pause() override { record(QStringLiteral("pause")); }
     void stop() override { record(QStringLiteral("stop")); }
@@ -29,6 +32,7 @@ public:
 
     // Puts the engine in a state as if playback had got there.
     void pretend(players::PlaybackState state) { setState(state); }
+    void pretendReady() { emit readyToStart(); }
 
 private:
     void record(const QString &call) { m_log.calls << QStringLiteral("%1 %2").arg(m_pane).arg(call); }

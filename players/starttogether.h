@@ -1,0 +1,32 @@
+#pragma once
+
+#include "playbackengine.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+namespace players {
+
+// Starts engines that were given their files held (openHeld) at the same moment: once every one is
+// ready to show its first frame, has failed, or has been taken over by the user; or when the wait
+// runs out, so that a slow file never holds the others back for long. Deletes itself when done.
+class StartTogether final : public QObject {
+    Q_OBJECT
+
+public:
+    StartTogether(const QList<PlaybackEngine *> &engines, QObject *parent);
+
+    static constexpr int kLongestWaitMs = 3000;
+
+private:
+    void settle(PlaybackEngine *engine);
+    void releaseAll();
+
+    QList<QPointer<PlaybackEngine>> m_engines;
+    QList<PlaybackEngine *> m_waiting;
+    QTimer m_deadline;
+};
+
+} // namespace players
