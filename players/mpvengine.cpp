@@ -300,6 +300,17 @@ bool MpvEngine::holdsFile() const
     return state() != PlaybackState::Idle && state() != PlaybackState::Failed;
 }
 
+bool MpvEngine::takeOver()
+{
+    if (!holdsFile())
+        return false;
+    // The user's play, pause or stop ends a scan and goes before a joint start.
+    m_held = false;
+    m_readyTimer.stop();
+    endScan();
+    return true;
+}
+
 void MpvEngine::release()
 {
     if (!std::exchange(m_held, false) || !holdsFile())
@@ -321,11 +332,8 @@ void MpvEngine::announceReady()
 
 void MpvEngine::play()
 {
-    if (!holdsFile())
+    if (!takeOver())
         return;
-    m_held = false; // the user's word goes before a joint start
-    m_readyTimer.stop();
-    endScan();
     if (m_eof) {
         command({"seek", "0", "absolute"});
         m_eof = false;
@@ -336,22 +344,16 @@ void MpvEngine::play()
 
 void MpvEngine::pause()
 {
-    if (!holdsFile())
+    if (!takeOver())
         return;
-    m_held = false; // the user's word goes before a joint start
-    m_readyTimer.stop();
-    endScan();
     setFlag("pause", true);
     request(PlaybackState::Paused);
 }
 
 void MpvEngine::stop()
 {
-    if (!holdsFile())
+    if (!takeOver())
         return;
-    m_held = false; // the user's word goes before a joint start
-    m_readyTimer.stop();
-    endScan();
     setFlag("pause", true);
     if (m_settings.autoRewind) {
         command({"seek", "0", "absolute"});

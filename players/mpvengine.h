@@ -75,6 +75,7 @@ private:
     void openFile(const QString &path, bool held);
     void announceReady();
     bool holdsFile() const;
+    bool takeOver();
     void request(PlaybackState wanted);
     void reachEnd();
     void endScan();
