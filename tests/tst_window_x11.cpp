@@ -1,6 +1,7 @@
 // The window on a real X server with a window manager: the hints it gives, what the window manager
 // makes of them, and the program's own process from start to close.
 #include "app/mainwindow.h"
+#include "support/desktop.h"
 #include "support/recordingengine.h"
 
 #include <QElapsedTimer>
@@ -10,35 +11,9 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000))
-        return QString();
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
 QString xprop(WId window, const QString &property)
 {
-    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), property});
-}
-
-// Waits until a top-level window with exactly this title exists; returns its id or 0.
-WId findWindow(const QString &title, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        const QString ids = run(QStringLiteral("xdotool"),
-                                {QStringLiteral("search"), QStringLiteral("--name"),
-                                 QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
-        const QString first = ids.section(QLatin1Char('\n'), 0, 0).trimmed();
-        if (!first.isEmpty())
-            return first.toULongLong();
-        QTest::qWait(100);
-    }
-    return 0;
+    return testing::runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), property});
 }
 
 } // namespace
@@ -105,7 +80,7 @@ void WindowX11Test::windowManagerCannotResizeIt()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QSize before = window.size();
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(window.winId()),
+    testing::runTool(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(window.winId()),
                                     QStringLiteral("900"), QStringLiteral("800")});
     QTest::qWait(500);
     QCOMPARE(window.size(), before);
@@ -121,15 +96,15 @@ void WindowX11Test::programIgnoresArgumentsAndEndsAtOnceWhenClosed()
                    QStringLiteral("-qwindowgeometry"), QStringLiteral("100x100+0+0"),
                    QStringLiteral("/no/such/file.mkv")});
     QVERIFY(program.waitForStarted());
-    const WId id = findWindow(QStringLiteral("Four Media Playes By My BrenWick"), 15000);
+    const WId id = testing::findWindow(QStringLiteral("Four Media Playes By My BrenWick"), 15000);
     QVERIFY2(id != 0, "the program's window did not appear");
-    const QString geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::number(id)});
+    const QString geometry = testing::runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::number(id)});
     QVERIFY2(geometry.contains(QStringLiteral("Geometry: 598x")), qPrintable(geometry));
 
     // Closed as the close box does it: the window manager asks the window to close.
     QElapsedTimer closing;
     closing.start();
-    run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(id)});
+    testing::closeWindow(id);
     QVERIFY(program.waitForFinished(5000));
     QVERIFY2(closing.elapsed() < 1000, qPrintable(QStringLiteral("took %1 ms").arg(closing.elapsed())));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -142,12 +117,12 @@ void WindowX11Test::ctrlXEndsTheProgramAtOnce()
     QProcess program;
     program.start(QStringLiteral(FOURPLAYERS_BINARY), {});
     QVERIFY(program.waitForStarted());
-    const WId id = findWindow(QStringLiteral("Four Media Playes By My BrenWick"), 15000);
+    const WId id = testing::findWindow(QStringLiteral("Four Media Playes By My BrenWick"), 15000);
     QVERIFY2(id != 0, "the program's window did not appear");
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)});
+    testing::runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)});
     QElapsedTimer closing;
     closing.start();
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+x")});
+    testing::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+x")});
     QVERIFY(program.waitForFinished(5000));
     QVERIFY2(closing.elapsed() < 1000, qPrintable(QStringLiteral("took %1 ms").arg(closing.elapsed())));
     QCOMPARE(program.exitCode(), 0);

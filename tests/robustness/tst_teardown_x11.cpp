@@ -12,6 +12,7 @@
 #include <QtTest>
 
 using namespace robustness;
+using namespace testing;
 
 namespace {
 

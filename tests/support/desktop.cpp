@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-namespace robustness {
+namespace testing {
 
 QString runTool(const QString &program, const QStringList &arguments, int timeoutMs)
 {
@@ -86,4 +86,4 @@ int openCount(qint64 pid, const QString &path)
     return count;
 }
 
-} // namespace robustness
+} // namespace testing

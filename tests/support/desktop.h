@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // Driving the program's own process on the X server as a user would, through xdotool and wmctrl.
-namespace robustness {
+namespace testing {
 
 // Runs a desktop tool and returns what it printed, or an empty string if it did not finish in time.
 QString runTool(const QString &program, const QStringList &arguments, int timeoutMs = 10000);
@@ -22,4 +22,4 @@ void closeWindow(unsigned long window);
 // How many of the process's open files are this file.
 int openCount(qint64 pid, const QString &path);
 
-} // namespace robustness
+} // namespace testing
