@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "engine/mpvengine.h"
 
 #include <QApplication>
 

@@ -1,13 +1,13 @@
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
-#include "formlayout.h"
-#include "menubar.h"
-#include "windowhints.h"
+#include "app/windowgeometry.h"
+#include "app/menubar.h"
+#include "app/windowhints.h"
 
 #include "help/helpcommands.h"
-#include "players/opendialog.h"
-#include "players/playercommands.h"
-#include "players/playerpane.h"
+#include "settings/opendialog.h"
+#include "app/playercommands.h"
+#include "pane/playerpane.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "menubar.h"
+#include "app/menubar.h"
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
 #include "help/helpcommands.h"
-#include "players/playercommands.h"
+#include "app/playercommands.h"
 
 #include <QHash>
 #include <QMenu>

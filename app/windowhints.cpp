@@ -1,4 +1,4 @@
-#include "windowhints.h"
+#include "app/windowhints.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -14,7 +14,8 @@
 #include "panewatch.h"
 
 #include "app/mainwindow.h"
-#include "players/playerpane.h"
+#include "engine/mpvengine.h"
+#include "pane/playerpane.h"
 
 #include <QAction>
 #include <QApplication>

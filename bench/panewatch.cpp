@@ -2,8 +2,8 @@
 
 #include "clock.h"
 
-#include "players/mpvengine.h"
-#include "players/playerpane.h"
+#include "engine/mpvengine.h"
+#include "pane/playerpane.h"
 
 #include <QEvent>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "players/playbackengine.h"
+#include "engine/playbackengine.h"
 
 #include <QJsonObject>
 #include <QList>

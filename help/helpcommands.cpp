@@ -1,6 +1,6 @@
-#include "helpcommands.h"
+#include "help/helpcommands.h"
 
-#include "helptexts.h"
+#include "help/helptexts.h"
 
 #include <QLabel>
 #include <QMessageBox>

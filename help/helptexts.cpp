@@ -1,4 +1,4 @@
-#include "helptexts.h"
+#include "help/helptexts.h"
 
 namespace help {
 

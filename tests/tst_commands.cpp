@@ -1,8 +1,8 @@
 // The File, Stop and Play commands: which calls reach which panes, in which order, with exactly
 // which file name; the shared open-file dialog; and one run through real panes.
 #include "app/mainwindow.h"
-#include "players/opendialog.h"
-#include "players/playerpane.h"
+#include "settings/opendialog.h"
+#include "pane/playerpane.h"
 #include "support/media.h"
 #include "support/menu.h"
 #include "support/modalhelper.h"

@@ -1,4 +1,4 @@
-#include "players/dialogblock.h"
+#include "settings/dialogblock.h"
 
 #include <QTest>
 #include <QtEndian>

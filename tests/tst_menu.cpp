@@ -1,6 +1,6 @@
 // The menu bar as the user sees it, and the Ctrl-letter keys wherever the focus is.
 #include "app/mainwindow.h"
-#include "players/playerpane.h"
+#include "pane/playerpane.h"
 #include "support/modalhelper.h"
 #include "support/recordingengine.h"
 

@@ -1,7 +1,7 @@
 // A pane's own controls, mouse and menu, each pane on its own: what the user does reaches that
 // pane's engine and no other.
 #include "app/mainwindow.h"
-#include "players/playerpane.h"
+#include "pane/playerpane.h"
 #include "support/media.h"
 #include "support/recordingengine.h"
 

@@ -1,8 +1,8 @@
 // Real playback through real panes: what shows in the pane's pixels, what the audio output carries,
 // and what a pane shows when a file cannot be played.
 #include "app/mainwindow.h"
-#include "players/mpvengine.h"
-#include "players/playerpane.h"
+#include "engine/mpvengine.h"
+#include "pane/playerpane.h"
 #include "support/media.h"
 
 #include <QFile>

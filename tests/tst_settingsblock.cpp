@@ -1,4 +1,4 @@
-#include "players/settingsblock.h"
+#include "settings/settingsblock.h"
 
 #include <QTest>
 #include <QtEndian>

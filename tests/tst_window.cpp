@@ -2,7 +2,7 @@
 // happens when it cannot be built.
 #include "app/mainwindow.h"
 #include "app/startup.h"
-#include "players/playerpane.h"
+#include "pane/playerpane.h"
 #include "support/modalhelper.h"
 #include "support/recordingengine.h"
 

@@ -2,7 +2,7 @@
 // stays up, the bad pane plays or says in its own rectangle why it cannot, the window never
 // freezes, nothing in a file runs a program, and the pane takes the next file as usual.
 #include "app/mainwindow.h"
-#include "players/playerpane.h"
+#include "pane/playerpane.h"
 #include "support/corpus.h"
 #include "support/media.h"
 #include "support/watch.h"

@@ -2,7 +2,7 @@
 // each with a time bound: no crash, no file that keeps the pane opening for ever, no moment the
 // window stops answering, and no memory left behind.
 #include "app/mainwindow.h"
-#include "players/playerpane.h"
+#include "pane/playerpane.h"
 #include "support/corpus.h"
 #include "support/media.h"
 #include "support/watch.h"

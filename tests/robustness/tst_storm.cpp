@@ -1,7 +1,7 @@
 // Thousands of random menu commands against four real panes, and windows made and torn down again
 // and again: nothing crashes or locks up, and memory comes back.
 #include "app/mainwindow.h"
-#include "players/playerpane.h"
+#include "pane/playerpane.h"
 #include "support/corpus.h"
 #include "support/media.h"
 #include "support/modalhelper.h"

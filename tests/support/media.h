@@ -1,6 +1,6 @@
 #pragma once
 
-#include "players/enginefactory.h"
+#include "engine/mpvengine.h"
 
 #include <QImage>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "watch.h"
 
-#include "players/playerpane.h"
+#include "pane/playerpane.h"
 #include "support/media.h"
 
 #include <QFile>

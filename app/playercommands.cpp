@@ -1,8 +1,8 @@
-#include "playercommands.h"
+#include "app/playercommands.h"
 
-#include "opendialog.h"
-#include "playerpane.h"
-#include "starttogether.h"
+#include "settings/opendialog.h"
+#include "pane/playerpane.h"
+#include "app/starttogether.h"
 
 namespace players {
 

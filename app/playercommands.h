@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playerpane.h"
+#include "pane/playerpane.h"
 
 #include <QPointer>
 

@@ -1,5 +1,5 @@
-#include "controlbar.h"
-#include "volume.h"
+#include "pane/controlbar.h"
+#include "engine/volume.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -1,34 +1,24 @@
 #pragma once
 
-#include "playbackengine.h"
-#include "settingsblock.h"
+#include "engine/enginefactory.h"
+#include "engine/mpvoptions.h"
+#include "engine/playbackengine.h"
+#include "settings/settingsblock.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QList>
-#include <QPair>
 #include <QTimer>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 
 struct mpv_handle;
 struct mpv_render_context;
 struct mpv_event;
+struct mpv_event_property;
 
 namespace players {
-
-// Raised when an engine cannot be created; the program cannot start without its panes.
-class EngineError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Extra mpv options on top of the locked-down defaults, e.g. {"ao", "null"}. Tests and benchmarks use
-// them to route audio or tune decoding; the program itself passes none.
-using EngineOptions = QList<QPair<QByteArray, QByteArray>>;
 
 // One libmpv player. Every mpv call happens on the thread that owns this object (the GUI thread);
 // mpv's own threads only post wake-ups to it.
@@ -36,6 +26,8 @@ class MpvEngine final : public PlaybackEngine {
     Q_OBJECT
 
 public:
+    // extraOptions go on top of the pane's own, e.g. {"ao", "null"}: tests and benchmarks use them to
+    // route audio or tune decoding; the program itself passes none.
     explicit MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions = {},
                        QObject *parent = nullptr);
     ~MpvEngine() override;
@@ -66,8 +58,10 @@ private:
         void operator()(uchar *buffer) const;
     };
 
+    struct ObservedProperty;
+    static const ObservedProperty kObservedProperties[];
+
     void setOption(const char *name, const QByteArray &value);
-    void applySettings();
     void command(std::initializer_list<const char *> args, std::uint64_t tag = 0);
     void setFlag(const char *name, bool value);
     void setDouble(const char *name, double value);
@@ -86,6 +80,9 @@ private:
     void releaseVideoOutput();
     void drainEvents();
     void handleEvent(const mpv_event &event);
+    void timePosChanged(const mpv_event_property &property);
+    void durationPropertyChanged(const mpv_event_property &property);
+    void eofReachedChanged(const mpv_event_property &property);
     void renderIfDue();
     void render();
 
@@ -113,5 +110,8 @@ private:
     QTimer m_positionTimer;
     QTimer m_scanTimer;
 };
+
+// Real mpv engines for the four panes, each with the extra options on top of its own.
+EngineFactory mpvEngineFactory(EngineOptions extraOptions = {});
 
 } // namespace players

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playbackengine.h"
-#include "settingsblock.h"
+#include "engine/playbackengine.h"
+#include "settings/settingsblock.h"
 
 #include <QWidget>
 

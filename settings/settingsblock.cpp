@@ -1,4 +1,4 @@
-#include "settingsblock.h"
+#include "settings/settingsblock.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "starttogether.h"
+#include "app/starttogether.h"
 
 namespace players {
 

@@ -1,7 +1,7 @@
-#include "playerpane.h"
+#include "pane/playerpane.h"
 
-#include "controlbar.h"
-#include "videoview.h"
+#include "pane/controlbar.h"
+#include "pane/videoview.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>

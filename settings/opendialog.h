@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogblock.h"
+#include "settings/dialogblock.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "videoview.h"
+#include "pane/videoview.h"
 
 #include <QApplication>
 #include <QFileInfo>

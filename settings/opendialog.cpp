@@ -1,4 +1,4 @@
-#include "opendialog.h"
+#include "settings/opendialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "mpvengine.h"
-#include "volume.h"
+#include "engine/mpvengine.h"
+#include "engine/volume.h"
 
 #include <mpv/client.h>
 #include <mpv/render.h>
@@ -22,43 +22,15 @@ namespace players {
 
 namespace {
 
-// Options that keep the engine to playing media: nothing from the user's mpv set-up, no scripts,
-// no downloader, no key handling or on-screen UI of mpv's own (the pane draws its own controls).
-constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
-    {"config", "no"},
-    {"load-scripts", "no"},
-    {"ytdl", "no"},
-    {"osc", "no"},
-    {"input-default-bindings", "no"},
-    {"input-vo-keyboard", "no"},
-    {"input-media-keys", "no"},
-    {"terminal", "no"},
-    {"load-stats-overlay", "no"},
-    {"load-osd-console", "no"},
-    {"load-auto-profiles", "no"},
-    {"osd-level", "0"},
-    {"vo", "libmpv"},
-    {"idle", "yes"},
-    // A pane keeps its file at the end, showing the last frame.
-    {"keep-open", "yes"},
-    {"audio-display", "no"},
-    // Give up on a stream that never answers instead of opening for a minute.
-    {"network-timeout", "10"},
-    // Hand each frame over when it is due, not 50 ms early: the render call then never has to wait
-    // for it on the GUI thread, where four panes take turns.
-    {"video-timing-offset", "0"},
-    // One decoder thread per pane: four panes already decode side by side, one thread decodes 1080p
-    // several times faster than real time, and each extra thread holds more frames in memory.
-    {"vd-lavc-threads", "1"},
-    // With mpv's default scaler, shrinking each 1080p frame to a pane costs almost half as much as
-    // decoding it; swscale's fast bilinear path costs about a quarter of that, at the price of some
-    // aliasing on fine detail when shrinking a lot.
-    {"sws-allow-zimg", "no"},
-    {"sws-scaler", "fast-bilinear"},
-    {"sws-fast", "yes"},
+// What a reply or a property change is about, carried in its userdata.
+enum ReplyTag : std::uint64_t {
+    kNoTag = 0,
+    kLoadFileTag,
+    kVideoOutputTag,
+    kTimePosTag,
+    kDurationTag,
+    kEofReachedTag,
 };
-
-enum ReplyTag : std::uint64_t { kNoTag = 0, kLoadFileTag = 1, kVideoOutputTag = 2 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
 constexpr int kScanIntervalMs = 200;
@@ -71,6 +43,11 @@ constexpr int kReleaseVideoMs = 500; // longest a closing pane waits for mpv's v
 QByteArray number(double value)
 {
     return QByteArray::number(value, 'g', 10);
+}
+
+double doubleOf(const mpv_event_property &property, double otherwise)
+{
+    return property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(property.data) : otherwise;
 }
 
 // A pipe or socket gives data only while something writes to it: opened without a writer, the pane
@@ -88,6 +65,20 @@ bool isPipeOrSocket(const QByteArray &path)
 
 } // namespace
 
+// The properties the engine follows, each told apart by its tag.
+struct MpvEngine::ObservedProperty {
+    ReplyTag tag;
+    const char *name;
+    mpv_format format;
+    void (MpvEngine::*changed)(const mpv_event_property &);
+};
+
+const MpvEngine::ObservedProperty MpvEngine::kObservedProperties[] = {
+    {kTimePosTag, "time-pos", MPV_FORMAT_DOUBLE, &MpvEngine::timePosChanged},
+    {kDurationTag, "duration", MPV_FORMAT_DOUBLE, &MpvEngine::durationPropertyChanged},
+    {kEofReachedTag, "eof-reached", MPV_FORMAT_FLAG, &MpvEngine::eofReachedChanged},
+};
+
 void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
 {
     mpv_terminate_destroy(handle);
@@ -104,9 +95,8 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
     if (!m_mpv)
         throw EngineError("the media engine (libmpv) could not be created");
 
-    for (const auto &[name, value] : kLockedDownOptions)
-        setOption(name, value);
-    applySettings();
+    for (const auto &[name, value] : mpvOptionsFor(settings))
+        setOption(name.constData(), value);
     for (const auto &[name, value] : extraOptions)
         setOption(name.constData(), value);
 
@@ -115,9 +105,8 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
                               .arg(QString::fromUtf8(mpv_error_string(err)))
                               .toStdString());
 
-    mpv_observe_property(m_mpv.get(), 0, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv.get(), 0, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv.get(), 0, "eof-reached", MPV_FORMAT_FLAG);
+    for (const ObservedProperty &property : kObservedProperties)
+        mpv_observe_property(m_mpv.get(), property.tag, property.name, property.format);
 
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
@@ -205,35 +194,6 @@ void MpvEngine::setOption(const char *name, const QByteArray &value)
                               .arg(QString::fromUtf8(name), QString::fromUtf8(value),
                                    QString::fromUtf8(mpv_error_string(err)))
                               .toStdString());
-}
-
-void MpvEngine::applySettings()
-{
-    const PaneSettings &s = m_settings;
-    setOption("volume", number(cubicVolumeFor(s.volume)));
-    setOption("mute", s.mute ? "yes" : "no");
-    setOption("speed", number(s.rate > 0 ? s.rate : 1.0));
-    // PlayCount: 0 repeats for ever, n plays the file n times.
-    setOption("loop-file", s.playCount <= 0 ? QByteArray("inf")
-                                            : s.playCount == 1 ? QByteArray("no")
-                                                               : QByteArray::number(s.playCount - 1));
-    const double start = s.currentPosition >= 0 ? s.currentPosition : s.selectionStart;
-    if (start >= 0)
-        setOption("start", number(start));
-    if (s.selectionEnd >= 0)
-        setOption("end", number(s.selectionEnd));
-    // Network media: wait for this many seconds of data before playing.
-    setOption("cache-pause-initial", "yes");
-    setOption("cache-pause-wait", number(s.bufferingTime));
-    setOption("sid", s.showCaptioning ? "auto" : "no");
-    setOption("sub-auto", s.showCaptioning ? "exact" : "no");
-    if (s.balance != 0) {
-        // Balance attenuates the far channel, in hundredths of a decibel like the volume.
-        const double left = s.balance > 0 ? std::pow(10.0, -std::min(s.balance, 10000) / 2000.0) : 1.0;
-        const double right = s.balance < 0 ? std::pow(10.0, std::max(s.balance, -10000) / 2000.0) : 1.0;
-        setOption("af", "lavfi=[pan=stereo|c0=" + number(left) + "*c0|c1=" + number(right) + "*c1]");
-    }
-    setOption("video-unscaled", "no");
 }
 
 void MpvEngine::command(std::initializer_list<const char *> args, std::uint64_t tag)
@@ -556,27 +516,37 @@ void MpvEngine::handleEvent(const mpv_event &event)
         }
         break;
     case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto *property = static_cast<const mpv_event_property *>(event.data);
-        const char *name = property->name;
-        if (std::strcmp(name, "time-pos") == 0) {
-            if (property->format == MPV_FORMAT_DOUBLE)
-                m_latestPosition = *static_cast<const double *>(property->data);
-            if (!m_positionTimer.isActive())
-                flushPosition();
-        } else if (std::strcmp(name, "duration") == 0) {
-            setDuration(property->format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(property->data)
-                                                               : 0.0);
-        } else if (std::strcmp(name, "eof-reached") == 0 && property->format == MPV_FORMAT_FLAG) {
-            const bool eof = *static_cast<const int *>(property->data) != 0;
-            if (eof && m_loaded && !m_eof)
-                reachEnd();
-            m_eof = eof;
-        }
+        const auto &property = *static_cast<const mpv_event_property *>(event.data);
+        for (const ObservedProperty &observed : kObservedProperties)
+            if (observed.tag == event.reply_userdata)
+                (this->*observed.changed)(property);
         break;
     }
     default:
         break;
     }
+}
+
+void MpvEngine::timePosChanged(const mpv_event_property &property)
+{
+    m_latestPosition = doubleOf(property, m_latestPosition);
+    if (!m_positionTimer.isActive())
+        flushPosition();
+}
+
+void MpvEngine::durationPropertyChanged(const mpv_event_property &property)
+{
+    setDuration(doubleOf(property, 0.0));
+}
+
+void MpvEngine::eofReachedChanged(const mpv_event_property &property)
+{
+    if (property.format != MPV_FORMAT_FLAG)
+        return;
+    const bool eof = *static_cast<const int *>(property.data) != 0;
+    if (eof && m_loaded && !m_eof)
+        reachEnd();
+    m_eof = eof;
 }
 
 void MpvEngine::reachEnd()
@@ -608,6 +578,13 @@ void MpvEngine::flushPosition()
 {
     if (m_latestPosition != position())
         setPosition(m_latestPosition);
+}
+
+EngineFactory mpvEngineFactory(EngineOptions extraOptions)
+{
+    return [extraOptions = std::move(extraOptions)](int, const PaneSettings &settings) {
+        return std::make_unique<MpvEngine>(settings, extraOptions);
+    };
 }
 
 } // namespace players

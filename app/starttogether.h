@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playbackengine.h"
+#include "engine/playbackengine.h"
 
 #include <QList>
 #include <QObject>

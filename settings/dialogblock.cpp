@@ -1,4 +1,4 @@
-#include "dialogblock.h"
+#include "settings/dialogblock.h"
 
 #include <QString>
 #include <QtEndian>

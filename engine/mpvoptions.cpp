@@ -1,0 +1,94 @@
+#include "engine/mpvoptions.h"
+
+#include "engine/volume.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace players {
+
+namespace {
+
+// Options that keep the engine to playing media: nothing from the user's mpv set-up, no scripts,
+// no downloader, no key handling or on-screen UI of mpv's own (the pane draws its own controls).
+constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"ytdl", "no"},
+    {"osc", "no"},
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"input-media-keys", "no"},
+    {"terminal", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"osd-level", "0"},
+    {"vo", "libmpv"},
+    {"idle", "yes"},
+    // A pane keeps its file at the end, showing the last frame.
+    {"keep-open", "yes"},
+    {"audio-display", "no"},
+    // Give up on a stream that never answers instead of opening for a minute.
+    {"network-timeout", "10"},
+    // Hand each frame over when it is due, not 50 ms early: the render call then never has to wait
+    // for it on the GUI thread, where four panes take turns.
+    {"video-timing-offset", "0"},
+    // One decoder thread per pane: four panes already decode side by side, one thread decodes 1080p
+    // several times faster than real time, and each extra thread holds more frames in memory.
+    {"vd-lavc-threads", "1"},
+    // With mpv's default scaler, shrinking each 1080p frame to a pane costs almost half as much as
+    // decoding it; swscale's fast bilinear path costs about a quarter of that, at the price of some
+    // aliasing on fine detail when shrinking a lot.
+    {"sws-allow-zimg", "no"},
+    {"sws-scaler", "fast-bilinear"},
+    {"sws-fast", "yes"},
+};
+
+QByteArray number(double value)
+{
+    return QByteArray::number(value, 'g', 10);
+}
+
+QByteArray yesNo(bool value)
+{
+    return value ? QByteArray("yes") : QByteArray("no");
+}
+
+} // namespace
+
+EngineOptions mpvOptionsFor(const PaneSettings &s)
+{
+    EngineOptions options;
+    for (const auto &[name, value] : kLockedDownOptions)
+        options.append(qMakePair(QByteArray(name), QByteArray(value)));
+    auto add = [&options](const char *name, const QByteArray &value) { options.append(qMakePair(QByteArray(name), value)); };
+
+    add("volume", number(cubicVolumeFor(s.volume)));
+    add("mute", yesNo(s.mute));
+    add("speed", number(s.rate > 0 ? s.rate : 1.0));
+    // PlayCount: 0 repeats for ever, n plays the file n times.
+    add("loop-file", s.playCount <= 0 ? QByteArray("inf")
+                     : s.playCount == 1 ? QByteArray("no")
+                                        : QByteArray::number(s.playCount - 1));
+    const double start = s.currentPosition >= 0 ? s.currentPosition : s.selectionStart;
+    if (start >= 0)
+        add("start", number(start));
+    if (s.selectionEnd >= 0)
+        add("end", number(s.selectionEnd));
+    // Network media: wait for this many seconds of data before playing.
+    add("cache-pause-initial", "yes");
+    add("cache-pause-wait", number(s.bufferingTime));
+    add("sid", s.showCaptioning ? QByteArray("auto") : QByteArray("no"));
+    add("sub-auto", s.showCaptioning ? QByteArray("exact") : QByteArray("no"));
+    if (s.balance != 0) {
+        // Balance attenuates the far channel, in hundredths of a decibel like the volume.
+        const double left = s.balance > 0 ? std::pow(10.0, -std::min(s.balance, 10000) / 2000.0) : 1.0;
+        const double right = s.balance < 0 ? std::pow(10.0, std::max(s.balance, -10000) / 2000.0) : 1.0;
+        add("af", "lavfi=[pan=stereo|c0=" + number(left) + "*c0|c1=" + number(right) + "*c1]");
+    }
+    add("video-unscaled", "no");
+    return options;
+}
+
+} // namespace players
