@@ -341,6 +341,17 @@ void MpvEngine::seek(double seconds)
         m_eof = false;
 }
 
+void MpvEngine::stepFrame(bool forward)
+{
+    if (!m_loaded || !takeOver())
+        return;
+    setFlag("pause", true);
+    command({forward ? "frame-step" : "frame-back-step"});
+    if (!forward)
+        m_eof = false;
+    request(PlaybackState::Paused);
+}
+
 void MpvEngine::scan(double factor)
 {
     if (!m_loaded || !m_settings.allowScan)
@@ -352,10 +363,10 @@ void MpvEngine::scan(double factor)
     m_scanFactor = factor;
     if (factor > 0) {
         m_scanTimer.stop();
-        setDouble("speed", m_settings.rate * factor);
+        setDouble("speed", m_settings.rate * m_speedTrim * factor);
         setFlag("pause", false);
     } else {
-        setDouble("speed", m_settings.rate);
+        applySpeed();
         setFlag("pause", true);
         m_scanTimer.start();
     }
@@ -369,7 +380,7 @@ void MpvEngine::endScan()
         return;
     m_scanFactor = 0.0;
     m_scanTimer.stop();
-    setDouble("speed", m_settings.rate);
+    applySpeed();
     if (m_requested != PlaybackState::Playing)
         setFlag("pause", true);
 }
@@ -385,6 +396,31 @@ void MpvEngine::scanStep()
         return;
     }
     seek(to);
+}
+
+void MpvEngine::setSpeedTrim(double factor)
+{
+    if (factor == m_speedTrim)
+        return;
+    m_speedTrim = factor;
+    // A fast forward keeps its own speed; the trim applies again when it ends.
+    if (m_scanFactor <= 0.0)
+        applySpeed();
+}
+
+void MpvEngine::applySpeed()
+{
+    setDouble("speed", (m_settings.rate > 0 ? m_settings.rate : 1.0) * m_speedTrim);
+}
+
+double MpvEngine::playbackPosition() const
+{
+    if (state() != PlaybackState::Playing || m_scanFactor != 0.0 || !m_sinceLatestPosition.isValid())
+        return m_latestPosition;
+    // time-pos changes once a frame; between two changes playback goes on at its speed. Never
+    // carried on past a frame or two: a pane that stalls must not seem to be playing.
+    const double since = std::min(m_sinceLatestPosition.nsecsElapsed() / 1e9, 0.05);
+    return m_latestPosition + since * (m_settings.rate > 0 ? m_settings.rate : 1.0) * m_speedTrim;
 }
 
 void MpvEngine::setVolume(int hundredthsDb)
@@ -530,6 +566,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
 void MpvEngine::timePosChanged(const mpv_event_property &property)
 {
     m_latestPosition = doubleOf(property, m_latestPosition);
+    m_sinceLatestPosition.start();
     if (!m_positionTimer.isActive())
         flushPosition();
 }

@@ -40,10 +40,13 @@ public:
     void stop() override;
     void seek(double seconds) override;
     void scan(double factor) override;
+    void stepFrame(bool forward) override;
     void setVolume(int hundredthsDb) override;
     void setMuted(bool muted) override;
     void setVideoScale(VideoScale scale) override;
     void setFrameSize(QSize devicePixels) override;
+    void setSpeedTrim(double factor) override;
+    double playbackPosition() const override;
 
     const QImage &frame() const override { return m_frame; }
 
@@ -75,6 +78,7 @@ private:
     void endScan();
     void scanStep();
     void updatePositionTimer();
+    void applySpeed();
     void flushPosition();
 
     void releaseVideoOutput();
@@ -102,6 +106,8 @@ private:
     bool m_eof = false;
     bool m_loaded = false;
     double m_latestPosition = 0.0;
+    QElapsedTimer m_sinceLatestPosition; // since time-pos last changed
+    double m_speedTrim = 1.0;
     double m_scanFactor = 0.0;
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_held = false;          // loaded or loading, waiting for release()

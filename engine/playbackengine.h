@@ -41,11 +41,19 @@ public:
     virtual void seek(double seconds) = 0;
     // Scanning: a factor above 1 plays fast forward, a negative one steps backwards; 0 ends the scan.
     virtual void scan(double factor) = 0;
+    // One frame forward or back, and paused there.
+    virtual void stepFrame(bool forward) = 0;
     virtual void setVolume(int hundredthsDb) = 0;
     virtual void setMuted(bool muted) = 0;
     virtual void setVideoScale(VideoScale scale) = 0;
     // Size, in device pixels, of the picture the engine renders into frame().
     virtual void setFrameSize(QSize devicePixels) = 0;
+    // A small change of speed on top of the pane's own rate, pitch kept: linked panes are held in
+    // step with it. 1 is none.
+    virtual void setSpeedTrim(double factor) = 0;
+    // Where playback is now: the last position the engine reported, carried on at the playing
+    // speed since then. Finer than position(), which a seek bar is given a few times a second.
+    virtual double playbackPosition() const { return m_position; }
 
     virtual const QImage &frame() const = 0;
 

@@ -98,6 +98,10 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
         seekRow->addWidget(m_time);
         rows->addLayout(seekRow);
     }
+    m_linkMark = new QLabel(this);
+    m_linkMark->setObjectName(QStringLiteral("linkMark"));
+    m_linkMark->setAccessibleName(tr("Linked"));
+    m_linkMark->hide();
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(0);
@@ -119,6 +123,8 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
         m_positionButtons << add(tr("Skip forward"), QStyle::SP_MediaSkipForward, &ControlBar::skipForwardClicked);
     }
     buttons->addStretch(1);
+    // In the button row, where there is room for it; the seek row has none to spare.
+    buttons->addWidget(m_linkMark);
 
     if (settings.showAudioControls) {
         m_mute = add(tr("Mute"), QStyle::SP_MediaVolume, nullptr);
@@ -196,6 +202,17 @@ void ControlBar::showTime()
 {
     if (m_time)
         m_time->setText(m_duration > 0 ? clock(m_position) + QStringLiteral(" / ") + clock(m_duration) : QString());
+}
+
+void ControlBar::setLinkMark(const QString &text)
+{
+    m_linkMark->setText(text);
+    m_linkMark->setVisible(!text.isEmpty());
+}
+
+QString ControlBar::linkMark() const
+{
+    return m_linkMark->isHidden() ? QString() : m_linkMark->text();
 }
 
 void ControlBar::setVolume(int hundredthsDb)

@@ -25,6 +25,10 @@ public:
     void setPosition(double seconds);
     void setVolume(int hundredthsDb);
     void setMuted(bool muted);
+    // Shown beside the time while the pane is linked to the others, e.g. "linked +1.250 s"; empty
+    // hides it.
+    void setLinkMark(const QString &text);
+    QString linkMark() const;
 
     // Slider position (0..100) for a level in hundredths of a decibel, on the engine's cubic curve.
     static int sliderValueFor(int hundredthsDb);
@@ -54,6 +58,7 @@ private:
     QToolButton *m_fastForward = nullptr;
     SeekSlider *m_seek = nullptr;
     QLabel *m_time = nullptr;
+    QLabel *m_linkMark = nullptr;
     QToolButton *m_mute = nullptr;
     QSlider *m_volume = nullptr;
 

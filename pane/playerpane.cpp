@@ -66,14 +66,15 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     m_controls->setMuted(m_muted);
 
     PlaybackEngine *e = m_engine.get();
-    connect(m_controls, &ControlBar::playClicked, this, &PlayerPane::play);
-    connect(m_controls, &ControlBar::pauseClicked, e, &PlaybackEngine::pause);
-    connect(m_controls, &ControlBar::stopClicked, this, &PlayerPane::stop);
-    connect(m_controls, &ControlBar::skipBackClicked, e, [e] { e->seek(0.0); });
-    connect(m_controls, &ControlBar::skipForwardClicked, e, [e] { e->seek(e->duration()); });
-    connect(m_controls, &ControlBar::rewindClicked, e, [e] { e->scan(-kScanFactor); });
-    connect(m_controls, &ControlBar::fastForwardClicked, e, [e] { e->scan(kScanFactor); });
-    connect(m_controls, &ControlBar::seekRequested, e, &PlaybackEngine::seek);
+    connect(m_controls, &ControlBar::playClicked, this, [this] { userDoes(PaneIntent::Play); });
+    connect(m_controls, &ControlBar::pauseClicked, this, [this] { userDoes(PaneIntent::Pause); });
+    connect(m_controls, &ControlBar::stopClicked, this, [this] { userDoes(PaneIntent::Stop); });
+    connect(m_controls, &ControlBar::skipBackClicked, this, [this] { userDoes(PaneIntent::SeekTo, 0.0); });
+    connect(m_controls, &ControlBar::skipForwardClicked, this,
+            [this] { userDoes(PaneIntent::SeekTo, m_engine->duration()); });
+    connect(m_controls, &ControlBar::rewindClicked, this, [this] { userDoes(PaneIntent::Scan, -kScanFactor); });
+    connect(m_controls, &ControlBar::fastForwardClicked, this, [this] { userDoes(PaneIntent::Scan, kScanFactor); });
+    connect(m_controls, &ControlBar::seekRequested, this, [this](double to) { userDoes(PaneIntent::SeekTo, to); });
     connect(m_controls, &ControlBar::muteToggled, this, &PlayerPane::setMuted);
     connect(m_controls, &ControlBar::volumeRequested, this, &PlayerPane::setVolume);
 
@@ -115,12 +116,60 @@ void PlayerPane::setFileNameHeld(const QString &path)
 
 void PlayerPane::play()
 {
+    if (m_linked)
+        emit leftLink();
     m_engine->play();
 }
 
 void PlayerPane::stop()
 {
+    if (m_linked)
+        emit leftLink();
     m_engine->stop();
+}
+
+void PlayerPane::userDoes(PaneIntent intent, double value)
+{
+    if (m_linked)
+        emit intended(intent, value);
+    else
+        apply(intent, value);
+}
+
+void PlayerPane::apply(PaneIntent intent, double value)
+{
+    switch (intent) {
+    case PaneIntent::Play:
+        m_engine->play();
+        break;
+    case PaneIntent::Pause:
+        m_engine->pause();
+        break;
+    case PaneIntent::Stop:
+        m_engine->stop();
+        break;
+    case PaneIntent::SeekTo:
+        m_engine->seek(value);
+        break;
+    case PaneIntent::Scan:
+        m_engine->scan(value);
+        break;
+    case PaneIntent::StepForward:
+    case PaneIntent::StepBack:
+        m_engine->stepFrame(intent == PaneIntent::StepForward);
+        break;
+    }
+}
+
+void PlayerPane::setLinked(bool linked, const QString &mark)
+{
+    m_linked = linked;
+    m_controls->setLinkMark(linked ? mark : QString());
+}
+
+QString PlayerPane::linkMark() const
+{
+    return m_controls->linkMark();
 }
 
 QString PlayerPane::failureText() const
@@ -130,10 +179,7 @@ QString PlayerPane::failureText() const
 
 void PlayerPane::togglePlay()
 {
-    if (m_engine->state() == PlaybackState::Playing)
-        m_engine->pause();
-    else
-        m_engine->play();
+    userDoes(m_engine->state() == PlaybackState::Playing ? PaneIntent::Pause : PaneIntent::Play);
 }
 
 void PlayerPane::setVolume(int hundredthsDb)
@@ -197,11 +243,16 @@ void PlayerPane::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_Left:
         if (m_settings.enableTracker)
-            m_engine->seek(m_engine->position() - kSeekStepSeconds);
+            userDoes(PaneIntent::SeekTo, m_engine->position() - kSeekStepSeconds);
         return;
     case Qt::Key_Right:
         if (m_settings.enableTracker)
-            m_engine->seek(m_engine->position() + kSeekStepSeconds);
+            userDoes(PaneIntent::SeekTo, m_engine->position() + kSeekStepSeconds);
+        return;
+    case Qt::Key_Comma:
+    case Qt::Key_Period:
+        if (m_settings.enablePositionControls)
+            userDoes(event->key() == Qt::Key_Period ? PaneIntent::StepForward : PaneIntent::StepBack);
         return;
     default:
         QWidget::keyPressEvent(event);
@@ -223,6 +274,8 @@ void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
     actions.at(2)->setEnabled(loaded);
     for (QAction *action : m_scaleActions->actions())
         action->setChecked(action->data().toInt() == int(m_scale));
+    m_previousFrameAction->setEnabled(loaded && m_settings.enablePositionControls);
+    m_nextFrameAction->setEnabled(loaded && m_settings.enablePositionControls);
     m_contextMenu->popup(event->globalPos());
 }
 
@@ -230,9 +283,16 @@ QMenu *PlayerPane::buildContextMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("contextMenu"));
-    menu->addAction(tr("Play"), this, &PlayerPane::play);
-    menu->addAction(tr("Pause"), m_engine.get(), &PlaybackEngine::pause);
-    menu->addAction(tr("Stop"), this, &PlayerPane::stop);
+    menu->addAction(tr("Play"), this, [this] { userDoes(PaneIntent::Play); });
+    menu->addAction(tr("Pause"), this, [this] { userDoes(PaneIntent::Pause); });
+    menu->addAction(tr("Stop"), this, [this] { userDoes(PaneIntent::Stop); });
+    menu->addSeparator();
+    m_previousFrameAction = menu->addAction(tr("Previous frame"), this, [this] { userDoes(PaneIntent::StepBack); });
+    m_nextFrameAction = menu->addAction(tr("Next frame"), this, [this] { userDoes(PaneIntent::StepForward); });
+    if (!m_linkActions.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(m_linkActions);
+    }
     menu->addSeparator();
     QMenu *size = menu->addMenu(tr("Video size"));
     size->setEnabled(m_settings.allowChangeDisplaySize);

@@ -24,10 +24,12 @@ public:
     void stop() override { record(QStringLiteral("stop")); }
     void seek(double seconds) override { record(QStringLiteral("seek %1").arg(seconds)); }
     void scan(double factor) override { record(QStringLiteral("scan %1").arg(factor)); }
+    void stepFrame(bool forward) override { record(forward ? QStringLiteral("frame forward") : QStringLiteral("frame back")); }
     void setVolume(int hundredthsDb) override { record(QStringLiteral("volume %1").arg(hundredthsDb)); }
     void setMuted(bool muted) override { record(muted ? QStringLiteral("mute on") : QStringLiteral("mute off")); }
     void setVideoScale(players::VideoScale) override {}
     void setFrameSize(QSize) override {}
+    void setSpeedTrim(double factor) override { record(QStringLiteral("speed trim %1").arg(factor)); }
     const QImage &frame() const override { return m_frame; }
 
     // Puts the engine in a state as if playback had got there.

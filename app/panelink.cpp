@@ -1,0 +1,295 @@
+#include "app/panelink.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace players {
+
+namespace {
+
+// Off by less than this, a follower is left as it is: well within a frame at 60 frames/s.
+constexpr double kInStepSeconds = 0.002;
+// Off by more than this, a follower is sought; closer, its speed is trimmed.
+constexpr double kSeekBeyondSeconds = 0.5;
+// The largest trim of speed, either way: too small a change to hear, the pitch kept.
+constexpr double kLargestTrim = 0.04;
+// A follower off by this much gets the largest trim; closer, less in proportion.
+constexpr double kFullTrimSeconds = 0.5 * kLargestTrim;
+// Two paused panes whose times differ by less than this show the same moment.
+constexpr double kSameFrameSeconds = 0.001;
+
+bool holdsMedia(PlaybackState state)
+{
+    return state == PlaybackState::Playing || state == PlaybackState::Paused || state == PlaybackState::Stopped ||
+           state == PlaybackState::Ended;
+}
+
+QString markFor(double offset)
+{
+    if (std::abs(offset) < 0.0005)
+        return PaneLink::tr("linked");
+    return PaneLink::tr("linked %1%2 s").arg(offset > 0 ? QStringLiteral("+") : QStringLiteral("\u2212"))
+        .arg(std::abs(offset), 0, 'f', 3);
+}
+
+} // namespace
+
+PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
+    : QObject(parent), m_linkAction(tr("Link panes")), m_alignAction(tr("Align panes here"))
+{
+    m_linkAction.setObjectName(QStringLiteral("linkPanes"));
+    m_linkAction.setCheckable(true);
+    m_alignAction.setObjectName(QStringLiteral("alignPanes"));
+    m_alignAction.setEnabled(false);
+    connect(&m_linkAction, &QAction::toggled, this, &PaneLink::turned);
+    connect(&m_alignAction, &QAction::triggered, this, &PaneLink::alignHere);
+    m_holdTimer.setInterval(kHoldIntervalMs);
+    connect(&m_holdTimer, &QTimer::timeout, this, &PaneLink::hold);
+
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        Member &m = m_members.at(i);
+        m.pane = panes.at(i);
+        m.pane->setLinkActions({&m_linkAction, &m_alignAction});
+        connect(m.pane, &PlayerPane::intended, this,
+                [this, &m](PaneIntent intent, double value) { intended(m, intent, value); });
+        // A command of the window's on one pane is that pane's alone: it leaves, and shows it.
+        connect(m.pane, &PlayerPane::leftLink, this, [this, &m] {
+            m.letGo = true;
+            refresh();
+        });
+        PlaybackEngine &engine = m.pane->engine();
+        connect(&engine, &PlaybackEngine::stateChanged, this,
+                [this, &m](PlaybackState state) { paneStateChanged(m, state); });
+        connect(&engine, &PlaybackEngine::positionChanged, this, [this, &m] {
+            // A clock that stands still and moves was stepped or sought: the others follow at once.
+            if (m.linked && clock() == &m && !m_scanning && m.pane->engine().state() != PlaybackState::Playing)
+                alignPaused();
+        });
+    }
+}
+
+int PaneLink::clockPane() const
+{
+    const Member *c = const_cast<PaneLink *>(this)->clock();
+    return c ? c->pane->number() : 0;
+}
+
+void PaneLink::turned(bool on)
+{
+    for (Member &m : m_members)
+        m.letGo = false;
+    refresh();
+    if (on) {
+        // Offsets of zero until aligned: every pane goes to the clock's time.
+        m_alignPending = true;
+        m_holdTimer.start();
+        hold();
+    } else {
+        m_holdTimer.stop();
+        m_alignPending = false;
+    }
+}
+
+void PaneLink::paneStateChanged(Member &m, PlaybackState state)
+{
+    if (state == PlaybackState::Opening || state == PlaybackState::Idle || state == PlaybackState::Failed) {
+        // A new file, or none: it joins again with no offset once it holds a playable file.
+        m.letGo = false;
+        m.offset = 0.0;
+        m.waiting = false;
+    }
+    const bool was = m.linked;
+    refresh();
+    if (!was && m.linked) {
+        m_alignPending = true;
+        hold();
+    }
+}
+
+void PaneLink::refresh()
+{
+    for (Member &m : m_members) {
+        const bool linked = isOn() && !m.letGo && holdsMedia(m.pane->engine().state());
+        if (m.linked && !linked) {
+            m.pane->engine().setSpeedTrim(1.0);
+            m.waiting = false;
+        }
+        m.linked = linked;
+        showMark(m);
+    }
+    m_alignAction.setEnabled(std::count_if(m_members.begin(), m_members.end(),
+                                           [](const Member &m) { return m.linked; }) > 1);
+}
+
+void PaneLink::showMark(Member &m)
+{
+    m.pane->setLinked(m.linked, markFor(m.offset));
+}
+
+void PaneLink::alignHere()
+{
+    Member *c = clock();
+    if (!c)
+        return;
+    // Measured from the clock's time, so that the pane the user last acted on reads zero.
+    const double reference = c->pane->engine().playbackPosition();
+    for (Member &m : m_members) {
+        if (!m.linked)
+            continue;
+        m.offset = m.pane->engine().playbackPosition() - reference;
+        m.waiting = false;
+        showMark(m);
+    }
+}
+
+PaneLink::Member *PaneLink::clock()
+{
+    if (m_clock && m_clock->linked)
+        return m_clock;
+    for (Member &m : m_members)
+        if (m.linked)
+            return &m;
+    return nullptr;
+}
+
+double PaneLink::commonTime(const Member &m) const
+{
+    return m.pane->engine().playbackPosition() - m.offset;
+}
+
+double PaneLink::targetFor(const Member &m, double common) const
+{
+    return common + m.offset;
+}
+
+void PaneLink::intended(Member &from, PaneIntent intent, double value)
+{
+    if (!from.linked) {
+        from.pane->apply(intent, value);
+        return;
+    }
+    m_clock = &from;
+    m_scanning = intent == PaneIntent::Scan && value != 0.0;
+    // The clock goes first; the others are told where its time will be.
+    from.pane->apply(intent, value);
+    const double common = intent == PaneIntent::SeekTo ? value - from.offset : commonTime(from);
+    for (Member &m : m_members) {
+        if (!m.linked || &m == &from)
+            continue;
+        PlaybackEngine &engine = m.pane->engine();
+        const double target = targetFor(m, common);
+        const double reachable = std::clamp(target, 0.0, engine.duration());
+        switch (intent) {
+        case PaneIntent::Play:
+            m.waiting = target < 0.0;
+            if (std::abs(engine.playbackPosition() - reachable) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
+                engine.seek(reachable);
+            // A clip whose time has not come shows its first frame; one that has ended keeps its last.
+            if (!m.waiting && target < engine.duration())
+                m.pane->apply(PaneIntent::Play);
+            break;
+        case PaneIntent::SeekTo:
+            m.waiting = target < 0.0;
+            engine.seek(reachable);
+            if (m.waiting)
+                engine.pause();
+            break;
+        case PaneIntent::Pause:
+        case PaneIntent::Stop:
+        case PaneIntent::StepForward:
+        case PaneIntent::StepBack:
+            m.pane->apply(intent == PaneIntent::Stop ? PaneIntent::Stop : PaneIntent::Pause);
+            break;
+        case PaneIntent::Scan:
+            m.pane->apply(intent, value);
+            break;
+        }
+    }
+    // Paused followers are put on the clock's frame once it has settled: when it moves, or at the
+    // next hold.
+    if (intent != PaneIntent::Play && intent != PaneIntent::Scan)
+        m_alignPending = true;
+}
+
+// The followers of a clock that stands still show the frame for its time.
+void PaneLink::alignPaused()
+{
+    Member *c = clock();
+    if (!c)
+        return;
+    m_alignPending = false;
+    const double common = c->pane->engine().position() - c->offset;
+    for (Member &m : m_members) {
+        if (!m.linked || &m == c)
+            continue;
+        PlaybackEngine &engine = m.pane->engine();
+        const double target = targetFor(m, common);
+        const double reachable = std::clamp(target, 0.0, engine.duration());
+        m.waiting = target < 0.0;
+        if (engine.state() == PlaybackState::Playing)
+            engine.pause();
+        if (std::abs(engine.position() - reachable) > kSameFrameSeconds)
+            engine.seek(reachable);
+    }
+}
+
+void PaneLink::hold()
+{
+    Member *c = clock();
+    if (!c)
+        return;
+    if (c->pane->engine().state() != PlaybackState::Playing) {
+        // A clip that ended before the others: the first one still playing keeps the time.
+        if (c->pane->engine().state() == PlaybackState::Ended) {
+            for (Member &m : m_members)
+                if (m.linked && m.pane->engine().state() == PlaybackState::Playing) {
+                    m_clock = c = &m;
+                    break;
+                }
+        }
+        if (c->pane->engine().state() != PlaybackState::Playing) {
+            if (m_alignPending)
+                alignPaused();
+            return;
+        }
+    }
+    m_alignPending = false;
+    if (m_scanning)
+        return;
+    const double common = commonTime(*c);
+    for (Member &m : m_members) {
+        if (!m.linked || &m == c)
+            continue;
+        PlaybackEngine &engine = m.pane->engine();
+        const double target = targetFor(m, common);
+        if (target < 0.0) {
+            // Its clip starts later: its first frame until its time comes.
+            if (engine.state() == PlaybackState::Playing || !m.waiting) {
+                engine.pause();
+                engine.seek(0.0);
+            }
+            m.waiting = true;
+            engine.setSpeedTrim(1.0);
+            continue;
+        }
+        if (target >= engine.duration())
+            continue; // its clip has ended: it keeps its last frame
+        if (engine.state() != PlaybackState::Playing) {
+            engine.seek(target);
+            m.pane->apply(PaneIntent::Play);
+            m.waiting = false;
+            continue;
+        }
+        const double off = engine.playbackPosition() - target;
+        if (std::abs(off) > kSeekBeyondSeconds) {
+            engine.setSpeedTrim(1.0);
+            engine.seek(target);
+        } else if (std::abs(off) < kInStepSeconds) {
+            engine.setSpeedTrim(1.0);
+        } else {
+            engine.setSpeedTrim(1.0 - std::clamp(off / kFullTrimSeconds * kLargestTrim, -kLargestTrim, kLargestTrim));
+        }
+    }
+}
+
+} // namespace players
