@@ -15,13 +15,24 @@ constexpr double kSeekBeyondSeconds = 0.5;
 constexpr double kLargestTrim = 0.04;
 // A follower off by this much gets the largest trim; closer, less in proportion.
 constexpr double kFullTrimSeconds = 0.5 * kLargestTrim;
-// Two paused panes whose times differ by less than this show the same moment.
-constexpr double kSameFrameSeconds = 0.001;
 
 bool holdsMedia(PlaybackState state)
 {
     return state == PlaybackState::Playing || state == PlaybackState::Paused || state == PlaybackState::Stopped ||
            state == PlaybackState::Ended;
+}
+
+// Where a clip can show a time: its first frame before it begins, its last after it ends. A length
+// not known yet sets no end.
+double reachable(const PlaybackEngine &engine, double target)
+{
+    const double atLeast = std::max(0.0, target);
+    return engine.duration() > 0 ? std::min(atLeast, engine.duration()) : atLeast;
+}
+
+bool pastEnd(const PlaybackEngine &engine, double target)
+{
+    return engine.duration() > 0 && target >= engine.duration();
 }
 
 QString markFor(double offset)
@@ -117,8 +128,9 @@ void PaneLink::refresh()
         m.linked = linked;
         showMark(m);
     }
-    m_alignAction.setEnabled(std::count_if(m_members.begin(), m_members.end(),
-                                           [](const Member &m) { return m.linked; }) > 1);
+    m_alignAction.setEnabled(std::count_if(m_members.begin(), m_members.end(), [](const Member &m) {
+                                 return holdsMedia(m.pane->engine().state());
+                             }) > 1);
 }
 
 void PaneLink::showMark(Member &m)
@@ -128,18 +140,26 @@ void PaneLink::showMark(Member &m)
 
 void PaneLink::alignHere()
 {
-    Member *c = clock();
-    if (!c)
+    // Measured from the pane the user last acted on, or the first that holds a file: it reads zero.
+    auto eligible = [](const Member &m) { return holdsMedia(m.pane->engine().state()); };
+    const Member *reference = m_clock && eligible(*m_clock) ? m_clock : nullptr;
+    for (const Member &m : m_members)
+        if (!reference && eligible(m))
+            reference = &m;
+    if (!reference)
         return;
-    // Measured from the clock's time, so that the pane the user last acted on reads zero.
-    const double reference = c->pane->engine().playbackPosition();
+    const double at = reference->pane->engine().playbackPosition();
     for (Member &m : m_members) {
-        if (!m.linked)
+        if (!eligible(m))
             continue;
-        m.offset = m.pane->engine().playbackPosition() - reference;
+        m.offset = m.pane->engine().playbackPosition() - at;
+        m.letGo = false;
         m.waiting = false;
-        showMark(m);
     }
+    if (isOn())
+        refresh();
+    else
+        setOn(true);
 }
 
 PaneLink::Member *PaneLink::clock()
@@ -178,19 +198,19 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
             continue;
         PlaybackEngine &engine = m.pane->engine();
         const double target = targetFor(m, common);
-        const double reachable = std::clamp(target, 0.0, engine.duration());
+        const double to = reachable(engine, target);
         switch (intent) {
         case PaneIntent::Play:
             m.waiting = target < 0.0;
-            if (std::abs(engine.playbackPosition() - reachable) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
-                engine.seek(reachable);
+            if (std::abs(engine.playbackPosition() - to) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
+                engine.showFrameAt(to);
             // A clip whose time has not come shows its first frame; one that has ended keeps its last.
-            if (!m.waiting && target < engine.duration())
+            if (!m.waiting && !pastEnd(engine, target))
                 m.pane->apply(PaneIntent::Play);
             break;
         case PaneIntent::SeekTo:
             m.waiting = target < 0.0;
-            engine.seek(reachable);
+            engine.showFrameAt(to);
             if (m.waiting)
                 engine.pause();
             break;
@@ -224,12 +244,10 @@ void PaneLink::alignPaused()
             continue;
         PlaybackEngine &engine = m.pane->engine();
         const double target = targetFor(m, common);
-        const double reachable = std::clamp(target, 0.0, engine.duration());
         m.waiting = target < 0.0;
         if (engine.state() == PlaybackState::Playing)
             engine.pause();
-        if (std::abs(engine.position() - reachable) > kSameFrameSeconds)
-            engine.seek(reachable);
+        engine.showFrameAt(reachable(engine, target));
     }
 }
 
@@ -266,16 +284,16 @@ void PaneLink::hold()
             // Its clip starts later: its first frame until its time comes.
             if (engine.state() == PlaybackState::Playing || !m.waiting) {
                 engine.pause();
-                engine.seek(0.0);
+                engine.showFrameAt(0.0);
             }
             m.waiting = true;
             engine.setSpeedTrim(1.0);
             continue;
         }
-        if (target >= engine.duration())
+        if (pastEnd(engine, target))
             continue; // its clip has ended: it keeps its last frame
         if (engine.state() != PlaybackState::Playing) {
-            engine.seek(target);
+            engine.showFrameAt(target);
             m.pane->apply(PaneIntent::Play);
             m.waiting = false;
             continue;
@@ -283,7 +301,7 @@ void PaneLink::hold()
         const double off = engine.playbackPosition() - target;
         if (std::abs(off) > kSeekBeyondSeconds) {
             engine.setSpeedTrim(1.0);
-            engine.seek(target);
+            engine.showFrameAt(target);
         } else if (std::abs(off) < kInStepSeconds) {
             engine.setSpeedTrim(1.0);
         } else {

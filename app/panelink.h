@@ -21,8 +21,12 @@ public:
 
     bool isOn() const { return m_linkAction.isChecked(); }
     void setOn(bool on) { m_linkAction.setChecked(on); }
-    // The positions the linked panes show now become their offsets to each other.
+    // The positions the panes that hold a file show now become their offsets to each other, and
+    // they are linked.
     void alignHere();
+    // "Link panes" and "Align panes here", one of each for the window, in every pane's menu.
+    QAction &linkAction() { return m_linkAction; }
+    QAction &alignAction() { return m_alignAction; }
     // Seconds pane number is ahead of the others' common time; 0 until aligned.
     double offset(int number) const { return member(number).offset; }
     // The pane the others follow, by number; 0 when none is linked.

@@ -30,6 +30,7 @@ enum ReplyTag : std::uint64_t {
     kTimePosTag,
     kDurationTag,
     kEofReachedTag,
+    kFrameRateTag,
 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
@@ -77,6 +78,7 @@ const MpvEngine::ObservedProperty MpvEngine::kObservedProperties[] = {
     {kTimePosTag, "time-pos", MPV_FORMAT_DOUBLE, &MpvEngine::timePosChanged},
     {kDurationTag, "duration", MPV_FORMAT_DOUBLE, &MpvEngine::durationPropertyChanged},
     {kEofReachedTag, "eof-reached", MPV_FORMAT_FLAG, &MpvEngine::eofReachedChanged},
+    {kFrameRateTag, "container-fps", MPV_FORMAT_DOUBLE, &MpvEngine::frameRateChanged},
 };
 
 void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
@@ -406,6 +408,25 @@ void MpvEngine::setSpeedTrim(double factor)
     // A fast forward keeps its own speed; the trim applies again when it ends.
     if (m_scanFactor <= 0.0)
         applySpeed();
+}
+
+void MpvEngine::showFrameAt(double seconds)
+{
+    if (!m_loaded)
+        return;
+    // An exact seek shows the first frame that begins at the target or after it (less 5 ms), so
+    // a time between two frames would show the later one: aim just after the earlier one begins.
+    // For a variable frame rate this is the nearest the container's rate can tell.
+    const double before = m_framesPerSecond > 0 ? 1.0 / m_framesPerSecond - 0.0055 : 0.0;
+    const QByteArray to = number(std::max(0.0, seconds - std::max(0.0, before)));
+    command({"seek", to.constData(), "absolute+exact"});
+    if (m_eof && seconds < duration())
+        m_eof = false;
+}
+
+void MpvEngine::frameRateChanged(const mpv_event_property &property)
+{
+    m_framesPerSecond = doubleOf(property, 0.0);
 }
 
 void MpvEngine::applySpeed()

@@ -46,6 +46,7 @@ public:
     void setVideoScale(VideoScale scale) override;
     void setFrameSize(QSize devicePixels) override;
     void setSpeedTrim(double factor) override;
+    void showFrameAt(double seconds) override;
     double playbackPosition() const override;
 
     const QImage &frame() const override { return m_frame; }
@@ -87,6 +88,7 @@ private:
     void timePosChanged(const mpv_event_property &property);
     void durationPropertyChanged(const mpv_event_property &property);
     void eofReachedChanged(const mpv_event_property &property);
+    void frameRateChanged(const mpv_event_property &property);
     void renderIfDue();
     void render();
 
@@ -108,6 +110,7 @@ private:
     double m_latestPosition = 0.0;
     QElapsedTimer m_sinceLatestPosition; // since time-pos last changed
     double m_speedTrim = 1.0;
+    double m_framesPerSecond = 0.0; // the container's; 0 when not known
     double m_scanFactor = 0.0;
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_held = false;          // loaded or loading, waiting for release()

@@ -30,6 +30,7 @@ public:
     void setVideoScale(players::VideoScale) override {}
     void setFrameSize(QSize) override {}
     void setSpeedTrim(double factor) override { record(QStringLiteral("speed trim %1").arg(factor)); }
+    void showFrameAt(double seconds) override { record(QStringLiteral("frame at %1").arg(seconds)); }
     const QImage &frame() const override { return m_frame; }
 
     // Puts the engine in a state as if playback had got there.
