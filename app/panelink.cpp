@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace players {
 
@@ -73,7 +74,9 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
                 [this, &m](PlaybackState state) { paneStateChanged(m, state); });
         connect(&engine, &PlaybackEngine::positionChanged, this, [this, &m] {
             // A clock that stands still and moves was stepped or sought: the others follow at once.
-            if (m.linked && clock() == &m && !m_scanning && m.pane->engine().state() != PlaybackState::Playing)
+            // A pause is settled at the next hold, once the engine has stopped.
+            if (m.linked && clock() == &m && !m_scanning && !m_snapClock &&
+                m.pane->engine().state() != PlaybackState::Playing)
                 alignPaused();
         });
     }
@@ -190,6 +193,9 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
     }
     m_clock = &from;
     m_scanning = intent == PaneIntent::Scan && value != 0.0;
+    // Paused while playing, a pane's time lies between two frames and it may show either: once
+    // it has stopped, it too goes to the frame for its time.
+    m_snapClock = intent == PaneIntent::Pause || intent == PaneIntent::Stop;
     // The clock goes first; the others are told where its time will be.
     from.pane->apply(intent, value);
     const double common = intent == PaneIntent::SeekTo ? value - from.offset : commonTime(from);
@@ -239,6 +245,8 @@ void PaneLink::alignPaused()
         return;
     m_alignPending = false;
     const double common = c->pane->engine().position() - c->offset;
+    if (std::exchange(m_snapClock, false))
+        c->pane->engine().showFrameAt(reachable(c->pane->engine(), common + c->offset));
     for (Member &m : m_members) {
         if (!m.linked || &m == c)
             continue;

@@ -63,6 +63,7 @@ private:
     QAction m_alignAction;
     QTimer m_holdTimer;
     bool m_alignPending = false; // paused followers go to the clock's frame once it has settled
+    bool m_snapClock = false;    // the clock was paused while playing: it too goes to its time's frame
     bool m_scanning = false;
 };
 

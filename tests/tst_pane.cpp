@@ -160,7 +160,8 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
         if (action->menu())
             sizes = action->menu();
     }
-    QCOMPARE(captions, (QStringList{"Play", "Pause", "Stop", "Video size"}));
+    QCOMPARE(captions, (QStringList{"Play", "Pause", "Stop", "Previous frame", "Next frame", "Link panes",
+                                    "Align panes here", "Video size"}));
     QVERIFY(sizes);
     QStringList sizeCaptions;
     for (QAction *action : sizes->actions())

@@ -186,10 +186,15 @@ void PaneLinkTest::alignedPanesSeekStepPauseAndPlayAsOne()
     pause->click();
     for (int n : all)
         QTRY_VERIFY_WITH_TIMEOUT(w.pane(n).engine().state() != PlaybackState::Playing, kTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(3)) >= 0, kTimeoutMs);
-    const double common = w.pane(3).engine().position() - w.link().offset(3);
-    QVERIFY2(common > 1.0, qPrintable(QString::number(common)));
-    w.expectInStep(all, common);
+    // Every pane comes to show the frame for the time pane 3 shows.
+    auto inStepWithPane3 = [&w, &all] {
+        const double common = shownFrame(w.pane(3)) / 30.0 - w.link().offset(3);
+        for (int n : all)
+            if (shownFrame(w.pane(n)) != frameAt(w.clips.at(std::size_t(n - 1)), common + w.link().offset(n)))
+                return false;
+        return common > 1.0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(inStepWithPane3(), kTimeoutMs);
 }
 
 void PaneLinkTest::linkSurvivesABadFileInOnePane()
