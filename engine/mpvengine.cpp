@@ -153,7 +153,7 @@ MpvEngine::~MpvEngine()
         mpv_set_wakeup_callback(m_mpv.get(), nullptr, nullptr);
     if (m_render) {
         mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        if (holdsFile())
+        if (hasFile(state()))
             releaseVideoOutput();
         mpv_render_context_free(m_render);
         m_render = nullptr;
@@ -248,21 +248,18 @@ void MpvEngine::openFile(const QString &path, bool held)
         fail(tr("it is a pipe or a socket, not a media file"));
         return;
     }
-    setFlag("pause", !m_settings.autoStart || m_held);
-    command({"loadfile", target.constData(), "replace"}, kLoadFileTag);
+    // The pause goes with the file: set on its own, it could reach mpv while the last file still sits
+    // paused at its end, where mpv pauses again, and the new file would start paused.
+    const bool startPaused = !m_settings.autoStart || m_held;
+    command({"loadfile", target.constData(), "replace", startPaused ? "pause=yes" : "pause=no"}, kLoadFileTag);
     setPosition(0.0);
     setDuration(0.0);
     setState(PlaybackState::Opening);
 }
 
-bool MpvEngine::holdsFile() const
-{
-    return state() != PlaybackState::Idle && state() != PlaybackState::Failed;
-}
-
 bool MpvEngine::takeOver()
 {
-    if (!holdsFile())
+    if (!hasFile(state()))
         return false;
     // The user's play, pause or stop ends a scan and goes before a joint start.
     m_held = false;
@@ -273,7 +270,7 @@ bool MpvEngine::takeOver()
 
 void MpvEngine::release()
 {
-    if (!std::exchange(m_held, false) || !holdsFile())
+    if (!std::exchange(m_held, false) || !hasFile(state()))
         return;
     m_readyTimer.stop();
     setFlag("pause", m_requested != PlaybackState::Playing);
@@ -335,6 +332,12 @@ void MpvEngine::seek(double seconds)
 {
     if (!m_loaded)
         return;
+    finishScan();
+    seekTo(seconds);
+}
+
+void MpvEngine::seekTo(double seconds)
+{
     const QByteArray to = number(std::max(0.0, seconds));
     command({"seek", to.constData(), "absolute"});
     if (m_eof && seconds < duration())
@@ -346,10 +349,10 @@ void MpvEngine::scan(double factor)
     if (!m_loaded || !m_settings.allowScan)
         return;
     if (factor == 0.0) {
-        endScan();
+        finishScan();
         return;
     }
-    m_scanFactor = factor;
+    setScanFactor(factor);
     if (factor > 0) {
         m_scanTimer.stop();
         setDouble("speed", m_settings.rate * factor);
@@ -365,26 +368,37 @@ void MpvEngine::scan(double factor)
 
 void MpvEngine::endScan()
 {
-    if (m_scanFactor == 0.0)
+    if (!isScanning())
         return;
-    m_scanFactor = 0.0;
+    setScanFactor(0.0);
     m_scanTimer.stop();
     setDouble("speed", m_settings.rate);
-    if (m_requested != PlaybackState::Playing)
-        setFlag("pause", true);
+    // A rewind steps while paused: back to playing if the user was.
+    setFlag("pause", m_requested != PlaybackState::Playing || m_held);
+}
+
+// Back to what the user had asked for before the scan: playing or paused.
+void MpvEngine::finishScan()
+{
+    if (!isScanning())
+        return;
+    endScan();
+    if (m_loaded)
+        setState(m_requested);
+    updatePositionTimer();
 }
 
 void MpvEngine::scanStep()
 {
-    const double step = m_scanFactor * kScanIntervalMs / 1000.0;
+    const double step = scanFactor() * kScanIntervalMs / 1000.0;
     const double to = m_latestPosition + step;
     if (to <= 0.0) {
         endScan();
-        seek(0.0);
+        seekTo(0.0);
         request(PlaybackState::Paused);
         return;
     }
-    seek(to);
+    seekTo(to);
 }
 
 void MpvEngine::setVolume(int hundredthsDb)

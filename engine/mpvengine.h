@@ -68,11 +68,12 @@ private:
 
     void openFile(const QString &path, bool held);
     void announceReady();
-    bool holdsFile() const;
     bool takeOver();
     void request(PlaybackState wanted);
     void reachEnd();
     void endScan();
+    void finishScan();
+    void seekTo(double seconds);
     void scanStep();
     void updatePositionTimer();
     void flushPosition();
@@ -102,7 +103,6 @@ private:
     bool m_eof = false;
     bool m_loaded = false;
     double m_latestPosition = 0.0;
-    double m_scanFactor = 0.0;
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_held = false;          // loaded or loading, waiting for release()
     bool m_readyAnnounced = false;

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "pane/playerpane.h"
 #include "support/media.h"
+#include "support/recordedwindow.h"
 #include "support/recordingengine.h"
 
 #include <QApplication>
@@ -65,10 +66,9 @@ void PaneTest::buttonsReachOnlyTheirOwnPane()
     QFETCH(QString, button);
     QFETCH(PlaybackState, state);
     QFETCH(QString, call);
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
     players::PlayerPane &pane = window.pane(3);
     fake(pane).pretend(state);
     auto *widget = qobject_cast<QToolButton *>(control(pane, button));
@@ -79,10 +79,9 @@ void PaneTest::buttonsReachOnlyTheirOwnPane()
 
 void PaneTest::volumeAndMuteBelongToEachPane()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
     for (int n = 1; n <= 4; ++n) {
         QCOMPARE(window.pane(n).volume(), -3240);
         QVERIFY(!window.pane(n).isMuted());
@@ -103,10 +102,9 @@ void PaneTest::volumeAndMuteBelongToEachPane()
 
 void PaneTest::clickOnThePicturePlaysOrPauses()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
     players::PlayerPane &pane = window.pane(1);
     fake(pane).pretend(PlaybackState::Playing);
     QTest::mouseClick(video(pane), Qt::LeftButton);
@@ -118,10 +116,9 @@ void PaneTest::clickOnThePicturePlaysOrPauses()
 
 void PaneTest::doubleClickGoesFullScreenWithoutControlsAndEscapeReturns()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
     players::PlayerPane &pane = window.pane(2);
     fake(pane).pretend(PlaybackState::Playing);
     QWidget *picture = video(pane);
@@ -130,7 +127,8 @@ void PaneTest::doubleClickGoesFullScreenWithoutControlsAndEscapeReturns()
     QVERIFY(picture->isWindow() && picture->isFullScreen());
     QVERIFY(picture->findChildren<QToolButton *>().isEmpty()); // no controls in full screen
     QTest::qWait(QApplication::doubleClickInterval() + 100);
-    QCOMPARE(log.calls, QStringList()); // a double click is not also a click
+    // A double click is not also a click; full screen fits the picture to the screen.
+    QCOMPARE(log.calls, QStringList{"2 scale fit"});
 
     QTest::keyClick(picture, Qt::Key_Escape);
     QVERIFY(!pane.isFullScreen());
@@ -140,10 +138,9 @@ void PaneTest::doubleClickGoesFullScreenWithoutControlsAndEscapeReturns()
 
 void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
     players::PlayerPane &pane = window.pane(4);
     fake(pane).pretend(PlaybackState::Playing);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), video(pane)->mapToGlobal(QPoint(20, 20)));
@@ -171,7 +168,7 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
     sizes->actions().at(3)->trigger(); // 200 %
     QCOMPARE(pane.videoScale(), players::VideoScale::Double);
     menu->actions().at(1)->trigger(); // Pause
-    QCOMPARE(log.calls, QStringList{"4 pause"});
+    QCOMPARE(log.calls, (QStringList{"4 scale double", "4 pause"}));
     menu->close();
 }
 
