@@ -46,6 +46,9 @@ private slots:
     void clickOnThePicturePlaysOrPauses();
     void doubleClickGoesFullScreenWithoutControlsAndEscapeReturns();
     void rightClickMenuOffersPlaybackAndVideoSizes();
+    void barAndMenuOfferTheSameForEachState_data();
+    void barAndMenuOfferTheSameForEachState();
+    void keysSeekFiveSecondsAndSpacePlaysOrPauses();
 };
 
 void PaneTest::buttonsReachOnlyTheirOwnPane_data()
@@ -53,12 +56,21 @@ void PaneTest::buttonsReachOnlyTheirOwnPane_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<PlaybackState>("state");
     QTest::addColumn<QString>("call");
-    QTest::newRow("play") << "Play" << PlaybackState::Paused << "play";
-    QTest::newRow("pause") << "Pause" << PlaybackState::Playing << "pause";
-    QTest::newRow("stop") << "Stop" << PlaybackState::Playing << "stop";
-    QTest::newRow("skip back") << "Skip back" << PlaybackState::Playing << "seek 0";
-    QTest::newRow("rewind") << "Rewind" << PlaybackState::Playing << "scan -5";
-    QTest::newRow("fast forward") << "Fast forward" << PlaybackState::Playing << "scan 5";
+    QTest::addColumn<double>("scan"); // the scan running before the click
+    QTest::newRow("play") << "Play" << PlaybackState::Paused << "play" << 0.0;
+    QTest::newRow("pause") << "Pause" << PlaybackState::Playing << "pause" << 0.0;
+    QTest::newRow("stop") << "Stop" << PlaybackState::Playing << "stop" << 0.0;
+    QTest::newRow("skip back") << "Skip back" << PlaybackState::Playing << "seek 0" << 0.0;
+    QTest::newRow("skip forward") << "Skip forward" << PlaybackState::Playing << "seek 20" << 0.0;
+    QTest::newRow("rewind") << "Rewind" << PlaybackState::Playing << "scan -5" << 0.0;
+    QTest::newRow("fast forward") << "Fast forward" << PlaybackState::Playing << "scan 5" << 0.0;
+    QTest::newRow("rewind from paused") << "Rewind" << PlaybackState::Paused << "scan -5" << 0.0;
+    QTest::newRow("fast forward at the end") << "Fast forward" << PlaybackState::Ended << "scan 5" << 0.0;
+    QTest::newRow("rewind again ends it") << "Rewind" << PlaybackState::Playing << "scan 0" << -5.0;
+    QTest::newRow("fast forward again ends it") << "Fast forward" << PlaybackState::Playing << "scan 0" << 5.0;
+    QTest::newRow("rewind while fast forwarding") << "Rewind" << PlaybackState::Playing << "scan -5" << 5.0;
+    QTest::newRow("fast forward while rewinding") << "Fast forward" << PlaybackState::Playing << "scan 5" << -5.0;
+    QTest::newRow("play while scanning") << "Play" << PlaybackState::Playing << "play" << 5.0;
 }
 
 void PaneTest::buttonsReachOnlyTheirOwnPane()
@@ -66,11 +78,14 @@ void PaneTest::buttonsReachOnlyTheirOwnPane()
     QFETCH(QString, button);
     QFETCH(PlaybackState, state);
     QFETCH(QString, call);
+    QFETCH(double, scan);
     testing::RecordedWindow recorded;
     auto &[log, window] = recorded;
     QVERIFY(recorded.shown());
     players::PlayerPane &pane = window.pane(3);
+    fake(pane).pretendDuration(20.0);
     fake(pane).pretend(state);
+    fake(pane).pretendScan(scan);
     auto *widget = qobject_cast<QToolButton *>(control(pane, button));
     QVERIFY(widget && widget->isEnabled());
     QTest::mouseClick(widget, Qt::LeftButton);
@@ -170,6 +185,85 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
     menu->actions().at(1)->trigger(); // Pause
     QCOMPARE(log.calls, (QStringList{"4 scale double", "4 pause"}));
     menu->close();
+}
+
+void PaneTest::barAndMenuOfferTheSameForEachState_data()
+{
+    QTest::addColumn<PlaybackState>("state");
+    QTest::addColumn<double>("scan");
+    // Play, Pause, Stop as the control bar and the right-click menu offer them; then whether the
+    // position controls and the seek bar can be used; then which scan button is held down.
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<bool>("position");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("no file") << PlaybackState::Idle << 0.0 << "------" << false << "";
+    QTest::newRow("opening") << PlaybackState::Opening << 0.0 << "----St" << false << "";
+    QTest::newRow("playing") << PlaybackState::Playing << 0.0 << "--PaSt" << true << "";
+    QTest::newRow("paused") << PlaybackState::Paused << 0.0 << "Pl--St" << true << "";
+    QTest::newRow("stopped") << PlaybackState::Stopped << 0.0 << "Pl----" << true << "";
+    QTest::newRow("ended") << PlaybackState::Ended << 0.0 << "Pl--St" << true << "";
+    QTest::newRow("failed") << PlaybackState::Failed << 0.0 << "------" << false << "";
+    QTest::newRow("fast forward") << PlaybackState::Playing << 5.0 << "PlPaSt" << true << "Fast forward";
+    QTest::newRow("rewind") << PlaybackState::Playing << -5.0 << "PlPaSt" << true << "Rewind";
+}
+
+void PaneTest::barAndMenuOfferTheSameForEachState()
+{
+    QFETCH(PlaybackState, state);
+    QFETCH(double, scan);
+    QFETCH(QString, transport);
+    QFETCH(bool, position);
+    QFETCH(QString, held);
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
+    players::PlayerPane &pane = window.pane(2);
+    fake(pane).pretendDuration(20.0);
+    fake(pane).pretend(state);
+    fake(pane).pretendScan(scan);
+
+    const QStringList names = {"Play", "Pause", "Stop"};
+    QString bar;
+    for (const QString &name : names)
+        bar += control(pane, name)->isEnabled() ? name.left(2) : QStringLiteral("--");
+    QCOMPARE(bar, transport);
+
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), video(pane)->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(video(pane), &event);
+    auto *menu = pane.findChild<QMenu *>(QStringLiteral("contextMenu"));
+    QVERIFY(menu);
+    QString offered;
+    for (const QString &name : names)
+        for (QAction *action : menu->actions())
+            if (action->text() == name)
+                offered += action->isEnabled() ? name.left(2) : QStringLiteral("--");
+    menu->close();
+    QCOMPARE(offered, transport);
+
+    for (const char *name : {"Skip back", "Rewind", "Fast forward", "Skip forward", "Seek"})
+        QVERIFY2(control(pane, QString::fromLatin1(name))->isEnabled() == position, name);
+    for (const char *name : {"Rewind", "Fast forward"})
+        QCOMPARE(qobject_cast<QToolButton *>(control(pane, QString::fromLatin1(name)))->isChecked(),
+                 held == QLatin1String(name));
+    QCOMPARE(log.calls, QStringList());
+}
+
+void PaneTest::keysSeekFiveSecondsAndSpacePlaysOrPauses()
+{
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
+    players::PlayerPane &pane = window.pane(1);
+    fake(pane).pretendDuration(20.0);
+    fake(pane).pretend(PlaybackState::Playing);
+    fake(pane).pretendPosition(8.0);
+    pane.setFocus();
+    QTest::keyClick(&pane, Qt::Key_Left);
+    QTest::keyClick(&pane, Qt::Key_Right);
+    QTest::keyClick(&pane, Qt::Key_Space);
+    fake(pane).pretend(PlaybackState::Paused);
+    QTest::keyClick(&pane, Qt::Key_Space);
+    QCOMPARE(log.calls, (QStringList{"1 seek 3", "1 seek 13", "1 pause", "1 play"}));
 }
 
 QTEST_MAIN(PaneTest)

@@ -191,10 +191,13 @@ void PaneStateTest::openTimeline()
 
 void PaneStateTest::newClipPlaysAfterTheLastOneEnded()
 {
-    // The new clip once stayed frozen on its first frame now and then: try it several times.
+    // The new clip once stayed frozen on its first frame now and then, once the last one had sat at
+    // its end for a moment: try it several times, with a user's pauses between the end and the open.
+    const int pausesMs[] = {300, 0, 700, 1200};
     for (int round = 0; round < 8; ++round) {
         m_pane->setFileName(mediaPath(QStringLiteral("short.mkv")));
         QTRY_COMPARE_WITH_TIMEOUT(m_pane->engine().state(), PlaybackState::Ended, kWait);
+        QTest::qWait(pausesMs[round % 4]);
         m_pane->setFileName(mediaPath(QStringLiteral("timeline.mkv")));
         QTRY_VERIFY2_WITH_TIMEOUT(pictureSeconds(*m_pane) > 0.5,
                                   qPrintable(QStringLiteral("round %1: the picture shows %2 s, the time %3")

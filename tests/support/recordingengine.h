@@ -36,6 +36,8 @@ public:
     // Puts the engine in a state as if playback had got there.
     void pretend(players::PlaybackState state) { setState(state); }
     void pretendScan(double factor) { setScanFactor(factor); }
+    void pretendDuration(double seconds) { setDuration(seconds); }
+    void pretendPosition(double seconds) { setPosition(seconds); }
     void pretendReady() { emit readyToStart(); }
 
 private:
