@@ -87,6 +87,7 @@ private slots:
     void stopFreezesThePictureAndPlayMovesItAgain();
     void startingVolumeIsThirtyTwoPointFourDecibelsDown();
     void fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn();
+    void soundStopsWhenTheEngineGoes();
 };
 
 void PlaybackTest::fileShowsInItsPaneOnly()
@@ -192,6 +193,23 @@ void PlaybackTest::fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn()
     QTRY_COMPARE_WITH_TIMEOUT(bad.engine().state(), PlaybackState::Playing, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(shareOfColour(videoPixels(bad), Qt::red) > 0.5, 10000);
     QVERIFY(bad.failureText().isEmpty());
+}
+
+void PlaybackTest::soundStopsWhenTheEngineGoes()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    auto written = [&out] { return QFileInfo(out).size(); };
+    // Looped for ever: only the engine's end can stop the sound.
+    auto engine = std::make_unique<players::MpvEngine>(
+        players::defaultPaneSettings(),
+        players::EngineOptions{{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(out)}, {"loop-file", "inf"}});
+    engine->open(mediaPath(QStringLiteral("tone.wav")));
+    QTRY_VERIFY_WITH_TIMEOUT(written() > 4 * 48000 * 4, 10000); // more than one pass of the tone
+    engine.reset();
+    const qint64 atEnd = written();
+    QTest::qWait(500);
+    QCOMPARE(written(), atEnd);
 }
 
 QTEST_MAIN(PlaybackTest)
