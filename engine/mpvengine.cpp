@@ -291,7 +291,9 @@ void MpvEngine::play()
 {
     if (!takeOver())
         return;
-    if (m_eof) {
+    // At its end the file plays again from the start. A seek to the end while there clears mpv's
+    // end-of-file flag without setting it again, so the state says it too.
+    if (m_eof || state() == PlaybackState::Ended) {
         command({"seek", "0", "absolute"});
         m_eof = false;
     }

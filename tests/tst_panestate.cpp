@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -22,7 +23,6 @@
 
 using players::PlaybackState;
 using players::PlayerPane;
-using testing::grabPixels;
 using testing::mediaPath;
 using testing::shareOfColour;
 
@@ -55,6 +55,17 @@ QString shownTime(PlayerPane &pane)
     return label ? label->text() : QString();
 }
 
+// What the screen shows of the widget: what it last painted there, not a fresh drawing of it, so that
+// a picture that is never repainted shows as it is.
+QImage shownPixels(QWidget &widget)
+{
+    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
+    return widget.screen()
+        ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 bool isWhite(QRgb p)
 {
     return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
@@ -68,7 +79,7 @@ bool isBlue(QRgb p)
 // The time timeline.mkv shows in the pane's picture, read from its bar; NAN when it shows none.
 double pictureSeconds(PlayerPane &pane)
 {
-    const QImage pixels = grabPixels(*video(pane));
+    const QImage pixels = shownPixels(*video(pane));
     const int y = pixels.height() / 2;
     int white = 0, blue = 0;
     for (int x = 0; x < pixels.width(); ++x) {
@@ -82,7 +93,7 @@ double pictureSeconds(PlayerPane &pane)
 // The picture's extent in the pane: the box around every pixel that is not black.
 QRect pictureBox(PlayerPane &pane)
 {
-    const QImage pixels = grabPixels(*video(pane));
+    const QImage pixels = shownPixels(*video(pane));
     QRect box;
     for (int y = 0; y < pixels.height(); ++y)
         for (int x = 0; x < pixels.width(); ++x)
@@ -94,9 +105,9 @@ QRect pictureBox(PlayerPane &pane)
 // The picture stands still: two looks a moment apart see the same pixels.
 bool pictureStill(PlayerPane &pane)
 {
-    const QImage before = grabPixels(*video(pane));
+    const QImage before = shownPixels(*video(pane));
     QTest::qWait(400);
-    return grabPixels(*video(pane)) == before;
+    return shownPixels(*video(pane)) == before;
 }
 
 void click(QWidget *widget)
@@ -271,6 +282,13 @@ void PaneStateTest::skipBackAndSkipForward()
     QTRY_VERIFY_WITH_TIMEOUT(pictureSeconds(*m_pane) > 9.5, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(shownTime(*m_pane), QStringLiteral("0:10 / 0:10"), kWait);
     QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
+
+    // Skip forward again at the end changes nothing: Play still plays from the start.
+    click(button(*m_pane, QStringLiteral("Skip forward")));
+    QTRY_VERIFY(pictureStill(*m_pane));
+    click(button(*m_pane, QStringLiteral("Play")));
+    QTRY_VERIFY_WITH_TIMEOUT(pictureSeconds(*m_pane) < 1.0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(pictureSeconds(*m_pane) > 1.0, kWait);
 }
 
 void PaneStateTest::fastForwardAndRewindShowAndEnd()
@@ -318,6 +336,14 @@ void PaneStateTest::fastForwardAndRewindShowAndEnd()
     click(rewind);
     QVERIFY(!rewind->isChecked());
     QTRY_VERIFY(pictureStill(*m_pane));
+    QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
+
+    // A rewind that reaches the start ends there, paused.
+    click(rewind);
+    QTRY_VERIFY_WITH_TIMEOUT(!rewind->isChecked(), kWait);
+    QTRY_VERIFY(pictureStill(*m_pane));
+    QVERIFY2(pictureSeconds(*m_pane) < 0.2, qPrintable(QString::number(pictureSeconds(*m_pane))));
+    QCOMPARE(shownTime(*m_pane), QStringLiteral("0:00 / 0:10"));
     QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
 }
 
@@ -465,7 +491,7 @@ void PaneStateTest::failureMessageGoesOnceAGoodFilePlays()
     pane.setFileName(mediaPath(QStringLiteral("damaged.mkv")));
     QTRY_COMPARE_WITH_TIMEOUT(pane.engine().state(), PlaybackState::Failed, kWait);
     // The message shows as white text on black.
-    QTRY_VERIFY(shareOfColour(grabPixels(*video(pane)), Qt::white, 60) > 0.001);
+    QTRY_VERIFY(shareOfColour(shownPixels(*video(pane)), Qt::white, 60) > 0.001);
     QCOMPARE(offered(pane), QStringLiteral("------"));
 
     pane.setFileName(mediaPath(QStringLiteral("timeline.mkv")));
@@ -473,7 +499,7 @@ void PaneStateTest::failureMessageGoesOnceAGoodFilePlays()
     // Only the picture is left: blue and the white of its bar, no line of text over it.
     pane.engine().pause();
     QTRY_VERIFY(pictureStill(pane));
-    const QImage pixels = grabPixels(*video(pane));
+    const QImage pixels = shownPixels(*video(pane));
     const QRect box = pictureBox(pane);
     int stray = 0;
     for (int y = box.top(); y <= box.bottom(); ++y)
