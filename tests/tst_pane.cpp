@@ -49,6 +49,9 @@ private slots:
     void barAndMenuOfferTheSameForEachState_data();
     void barAndMenuOfferTheSameForEachState();
     void keysSeekFiveSecondsAndSpacePlaysOrPauses();
+    void seekBarNeedsALengthAndHoldsStillWhileDragged();
+    void volumeSliderGoesDownToSilence();
+    void controlsLookLikeControlsWithTheTimeBesideTheSeekBar();
 };
 
 void PaneTest::buttonsReachOnlyTheirOwnPane_data()
@@ -264,6 +267,66 @@ void PaneTest::keysSeekFiveSecondsAndSpacePlaysOrPauses()
     fake(pane).pretend(PlaybackState::Paused);
     QTest::keyClick(&pane, Qt::Key_Space);
     QCOMPARE(log.calls, (QStringList{"1 seek 3", "1 seek 13", "1 pause", "1 play"}));
+}
+
+void PaneTest::seekBarNeedsALengthAndHoldsStillWhileDragged()
+{
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
+    players::PlayerPane &pane = window.pane(3);
+    auto *bar = qobject_cast<QSlider *>(control(pane, QStringLiteral("Seek")));
+    QVERIFY(bar);
+    // A file whose length is not known cannot be sought in.
+    fake(pane).pretend(PlaybackState::Playing);
+    QVERIFY(!bar->isEnabled());
+    fake(pane).pretendDuration(20.0);
+    QVERIFY(bar->isEnabled());
+
+    // While the user holds the handle, the playing file does not pull it back.
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum() / 4);
+    fake(pane).pretendPosition(12.0);
+    QCOMPARE(bar->value(), bar->maximum() / 4);
+    bar->setSliderDown(false);
+    QCOMPARE(log.calls, QStringList{"3 seek 5"});
+    fake(pane).pretendPosition(12.0);
+    QCOMPARE(bar->value(), bar->maximum() * 12 / 20);
+}
+
+void PaneTest::volumeSliderGoesDownToSilence()
+{
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    auto *slider = qobject_cast<QSlider *>(control(window.pane(1), QStringLiteral("Volume")));
+    QVERIFY(slider);
+    slider->setValue(slider->maximum());
+    slider->setValue(slider->minimum());
+    QCOMPARE(log.calls, (QStringList{"1 volume 0", "1 volume -10000"}));
+}
+
+void PaneTest::controlsLookLikeControlsWithTheTimeBesideTheSeekBar()
+{
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
+    players::PlayerPane &pane = window.pane(1);
+    fake(pane).pretendDuration(20.0);
+    fake(pane).pretend(PlaybackState::Playing);
+    auto *bar = pane.findChild<QWidget *>(QStringLiteral("controls"));
+    QVERIFY(bar);
+    // The usual colour of controls, not the window's own background around the panes.
+    const QColor usual = QApplication::palette().color(QPalette::Window);
+    QVERIFY(usual != window.centralWidget()->palette().color(QPalette::Window));
+    QVERIFY(testing::shareOfColour(testing::grabPixels(*bar), usual, 2) > 0.5);
+
+    QWidget *seek = control(pane, QStringLiteral("Seek"));
+    auto *time = pane.findChild<QWidget *>(QStringLiteral("time"));
+    QVERIFY(seek && time && time->isVisible());
+    const QRect seekBox(seek->mapTo(bar, QPoint()), seek->size());
+    const QRect timeBox(time->mapTo(bar, QPoint()), time->size());
+    QVERIFY(timeBox.left() >= seekBox.right() && timeBox.top() < seekBox.bottom() && timeBox.bottom() > seekBox.top());
+    QVERIFY(bar->rect().contains(timeBox));
 }
 
 QTEST_MAIN(PaneTest)
