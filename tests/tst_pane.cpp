@@ -183,6 +183,7 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
             sizeCaptions << action->text();
     QCOMPARE(sizeCaptions, (QStringList{"Fit to pane", "50 %", "100 %", "200 %", "Full screen"}));
     QCOMPARE(pane.videoScale(), players::VideoScale::Fit);
+    QVERIFY(sizes->actions().at(0)->isChecked()); // the size in use is marked
     sizes->actions().at(3)->trigger(); // 200 %
     QCOMPARE(pane.videoScale(), players::VideoScale::Double);
     menu->actions().at(1)->trigger(); // Pause

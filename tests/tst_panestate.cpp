@@ -173,6 +173,8 @@ private slots:
     void endShowsTheEnd();
     void eachVideoSizeAsSeenInThePicture();
     void failureMessageGoesOnceAGoodFilePlays();
+    void longFailureMessageFitsThePane();
+    void soundOnlyFileLeavesThePictureBlack();
 
 private:
     std::unique_ptr<Window> m_window;
@@ -510,6 +512,29 @@ void PaneStateTest::failureMessageGoesOnceAGoodFilePlays()
         }
     QVERIFY2(stray < box.height() * 3, qPrintable(QStringLiteral("%1 pixels are neither blue nor white").arg(stray)));
     QVERIFY(pane.failureText().isEmpty());
+}
+
+void PaneStateTest::longFailureMessageFitsThePane()
+{
+    const QString name = QStringLiteral("a file with a long name that no pane is wide enough to show on one line.mkv");
+    m_pane->setFileName(mediaPath(name));
+    QTRY_COMPARE_WITH_TIMEOUT(m_pane->engine().state(), PlaybackState::Failed, kWait);
+    auto *message = m_pane->findChild<QLabel *>(QStringLiteral("message"));
+    QVERIFY(message && message->isVisible());
+    QVERIFY(message->text().contains(name));
+    // Wider than the pane on one line, so wrapped to its width: all of it shows.
+    QVERIFY(message->fontMetrics().horizontalAdvance(name) > message->width());
+    QVERIFY2(message->minimumSizeHint().width() <= message->width(),
+             qPrintable(QStringLiteral("%1 wide in %2").arg(message->minimumSizeHint().width()).arg(message->width())));
+    QVERIFY(message->heightForWidth(message->width()) <= message->height());
+}
+
+void PaneStateTest::soundOnlyFileLeavesThePictureBlack()
+{
+    // Opening shows a turning ring; once the sound plays there is no picture to show.
+    m_pane->setFileName(mediaPath(QStringLiteral("tone.wav")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_pane->engine().state(), PlaybackState::Playing, kWait);
+    QTRY_COMPARE(shareOfColour(shownPixels(*video(*m_pane)), Qt::black, 10), 1.0);
 }
 
 QTEST_MAIN(PaneStateTest)
