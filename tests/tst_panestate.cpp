@@ -490,8 +490,11 @@ void PaneStateTest::eachVideoSizeAsSeenInThePicture()
 void PaneStateTest::failureMessageGoesOnceAGoodFilePlays()
 {
     PlayerPane &pane = *m_pane;
+    openTimeline();
     pane.setFileName(mediaPath(QStringLiteral("damaged.mkv")));
     QTRY_COMPARE_WITH_TIMEOUT(pane.engine().state(), PlaybackState::Failed, kWait);
+    // Nothing of the last file's time is left.
+    QCOMPARE(shownTime(pane), QString());
     // The message shows as white text on black.
     QTRY_VERIFY(shareOfColour(shownPixels(*video(pane)), Qt::white, 60) > 0.001);
     QCOMPARE(offered(pane), QStringLiteral("------"));
