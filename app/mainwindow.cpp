@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "focusreturn.h"
 #include "formlayout.h"
 #include "menubar.h"
 #include "windowhints.h"
@@ -78,6 +79,7 @@ MainWindow::MainWindow(const players::EngineFactory &engines, std::optional<QPoi
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     keepOffTaskbar(*this);
+    new FocusReturn(*this);
     m_panes.front()->setFocus();
 }
 

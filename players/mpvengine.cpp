@@ -1,4 +1,5 @@
 #include "mpvengine.h"
+#include "soundoutput.h"
 #include "volume.h"
 
 #include <mpv/client.h>
@@ -99,13 +100,14 @@ void MpvEngine::BufferDeleter::operator()(uchar *buffer) const
 }
 
 MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions, QObject *parent)
-    : PlaybackEngine(parent), m_settings(settings), m_mpv(mpv_create())
+    : PlaybackEngine(parent), m_settings(settings), m_mpv((quietenSoundLibraries(), mpv_create()))
 {
     if (!m_mpv)
         throw EngineError("the media engine (libmpv) could not be created");
 
     for (const auto &[name, value] : kLockedDownOptions)
         setOption(name, value);
+    setOption("ao", soundOutputs());
     applySettings();
     for (const auto &[name, value] : extraOptions)
         setOption(name.constData(), value);
@@ -118,6 +120,7 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
     mpv_observe_property(m_mpv.get(), 0, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv.get(), 0, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv.get(), 0, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv.get(), 0, "current-ao", MPV_FORMAT_STRING);
 
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
@@ -200,6 +203,8 @@ void MpvEngine::releaseVideoOutput()
 
 void MpvEngine::setOption(const char *name, const QByteArray &value)
 {
+    if (std::strcmp(name, "ao") == 0)
+        m_soundOutputs = value;
     if (int err = mpv_set_option_string(m_mpv.get(), name, value.constData()); err < 0)
         throw EngineError(QStringLiteral("the media engine refused option %1=%2: %3")
                               .arg(QString::fromUtf8(name), QString::fromUtf8(value),
@@ -275,6 +280,7 @@ void MpvEngine::openFile(const QString &path, bool held)
     m_loaded = false;
     m_eof = false;
     m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
+    m_soundNoted = false;
     if (path.isEmpty()) {
         command({"stop"});
         fail(tr("no file name was given"));
@@ -338,6 +344,7 @@ void MpvEngine::play()
         command({"seek", "0", "absolute"});
         m_eof = false;
     }
+    retrySound();
     setFlag("pause", false);
     request(PlaybackState::Playing);
 }
@@ -522,6 +529,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
 {
     switch (event.event_id) {
     case MPV_EVENT_FILE_LOADED:
+        retrySound();
         m_loaded = true;
         m_playlistHops = 0;
         m_eof = false;
@@ -571,12 +579,29 @@ void MpvEngine::handleEvent(const mpv_event &event)
             if (eof && m_loaded && !m_eof)
                 reachEnd();
             m_eof = eof;
+        } else if (std::strcmp(name, "current-ao") == 0 && property->format == MPV_FORMAT_STRING) {
+            noteSoundOutput(*static_cast<const char *const *>(property->data));
         }
         break;
     }
     default:
         break;
     }
+}
+
+void MpvEngine::noteSoundOutput(const char *output)
+{
+    m_soundLost = soundFellBack(m_soundOutputs, QByteArray(output));
+    if (m_soundLost && !std::exchange(m_soundNoted, true))
+        emit noticed(tr("No sound: playing the picture alone"));
+}
+
+// Once an engine has fallen back to silence it keeps that output for the files after; the sound
+// may be back, so it tries the real outputs again (in mpv's own thread: nothing waits here).
+void MpvEngine::retrySound()
+{
+    if (m_soundLost)
+        command({"ao-reload"});
 }
 
 void MpvEngine::reachEnd()

@@ -82,6 +82,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     connect(e, &PlaybackEngine::durationChanged, m_controls, &ControlBar::setDuration);
     connect(e, &PlaybackEngine::failed, this,
             [this](const QString &reason) { m_video->showFailure(m_engine->fileName(), reason); });
+    connect(e, &PlaybackEngine::noticed, m_video, &VideoView::showNote);
 
     connect(m_video, &VideoView::clicked, this, [this] {
         if (m_settings.clickToPlay && m_settings.enabled)
@@ -92,6 +93,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
             setFullScreen(!m_fullScreen);
     });
     connect(m_video, &VideoView::escapePressed, this, [this] { setFullScreen(false); });
+    m_video->installEventFilter(this);
 
     if (const VideoScale scale = scaleFor(settings.displaySize); scale != VideoScale::Fit)
         setVideoScale(scale);
@@ -183,6 +185,36 @@ void PlayerPane::setFullScreen(bool on)
         window()->activateWindow();
         setFocus();
     }
+}
+
+// In full screen the picture is a window of its own, outside the pane: the pane's keys and menu
+// still work there, and however that window ends (closed by the window manager, hidden), the
+// picture comes back into the pane.
+bool PlayerPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_video || !m_fullScreen)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            break;
+        keyPressEvent(static_cast<QKeyEvent *>(event));
+        return event->isAccepted();
+    case QEvent::ContextMenu:
+        contextMenuEvent(static_cast<QContextMenuEvent *>(event));
+        return true;
+    case QEvent::Close:
+        // Not hidden behind the pane's back: it comes home instead.
+        event->ignore();
+        QMetaObject::invokeMethod(this, [this] { setFullScreen(false); }, Qt::QueuedConnection);
+        return true;
+    case QEvent::Hide:
+        QMetaObject::invokeMethod(this, [this] { setFullScreen(false); }, Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PlayerPane::keyPressEvent(QKeyEvent *event)
