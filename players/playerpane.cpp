@@ -209,6 +209,9 @@ bool PlayerPane::eventFilter(QObject *watched, QEvent *event)
         QMetaObject::invokeMethod(this, [this] { setFullScreen(false); }, Qt::QueuedConnection);
         return true;
     case QEvent::Hide:
+        // Only the window system's own hiding: moving the picture out of the pane hides it too.
+        if (!event->spontaneous())
+            break;
         QMetaObject::invokeMethod(this, [this] { setFullScreen(false); }, Qt::QueuedConnection);
         break;
     default:
