@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace players {
@@ -173,6 +174,9 @@ void PlayerPane::setFullScreen(bool on)
         m_video->setFocusPolicy(Qt::StrongFocus);
         m_video->setWindowTitle(window()->windowTitle());
         m_engine->setVideoScale(VideoScale::Fit);
+        // Where no window manager makes the window cover the screen, it is placed there by hand.
+        if (const QScreen *screen = window()->screen())
+            m_video->setGeometry(screen->geometry());
         m_video->showFullScreen();
         m_video->activateWindow();
         m_video->setFocus();

@@ -13,11 +13,13 @@ namespace players {
 QByteArray soundOutputs()
 {
     // Four engines live in one process, so each output here must cope with several clients at once:
-    // the sound servers (PipeWire, PulseAudio, JACK) mix them, and ALSA's default device is a mixing
-    // one. SDL's output is left out: it keeps one state for the whole process and crashes when four
-    // engines set it up at once. The silent output comes last, so that with no sound at all a pane
-    // still plays its picture, on its own clock.
-    return QByteArrayLiteral("pipewire,pulse,alsa,jack,null");
+    // the sound servers (PipeWire, PulseAudio) mix them, and ALSA's default device is a mixing one.
+    // SDL's output is left out: it keeps one state for the whole process and crashes when four
+    // engines set it up at once. So is JACK's: where no JACK server runs, engines that fail to reach
+    // it at the same moment can hang for good inside its client library (it shares one message
+    // thread among all its clients), and with it the pane. The silent output comes last, so that
+    // with no sound at all a pane still plays its picture, on its own clock.
+    return QByteArrayLiteral("pipewire,pulse,alsa,null");
 }
 
 bool soundFellBack(const QByteArray &outputs, const QByteArray &current)

@@ -198,7 +198,10 @@ void JourneyTest::fullScreen()
 {
     const QRect screen(0, 0, 1280, 1024);
     const QRect picture = m_program.pictureRect(4);
-    for (const char *end : {"Esc", "the window manager's close"}) {
+    QList<const char *> ends{"Esc"};
+    if (windowManager() != QLatin1String("none"))
+        ends << "the window manager's close"; // with none, nothing but the program closes windows
+    for (const char *end : ends) {
         step("pane 4 full screen by a double click");
         click(picture.center(), 1, 2);
         unsigned long view = 0;
