@@ -29,8 +29,6 @@ bool allMoving(Program &program)
     for (int pane = 1; pane <= 4; ++pane) {
         if (!waitForMoving(program.pictureRect(pane))) {
             qWarning("pane %d does not move", pane);
-            grab(QRect(0, 0, 1280, 1024)).save(QStringLiteral("/tmp/fail_%1.png").arg(pane));
-            qWarning() << program.pictureRect(pane);
             return false;
         }
     }

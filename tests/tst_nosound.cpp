@@ -1,0 +1,78 @@
+// A pane that finds no sound output plays its picture alone and says so in a small note, once per
+// file; a pane told to play silently says nothing.
+#include "app/mainwindow.h"
+#include "players/mpvengine.h"
+#include "players/playerpane.h"
+#include "support/media.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using players::PlaybackState;
+using testing::mediaPath;
+
+class NoSoundTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void paneWithoutSoundSaysSoOncePerFile_data();
+    void paneWithoutSoundSaysSoOncePerFile();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void NoSoundTest::initTestCase()
+{
+    // A sound server that is not there, and no client that starts one.
+    QVERIFY(m_dir.isValid());
+    QFile config(m_dir.filePath(QStringLiteral("client.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("autospawn = no\n");
+    config.close();
+    qputenv("PULSE_CLIENTCONFIG", QFile::encodeName(config.fileName()));
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(m_dir.filePath(QStringLiteral("no-server"))));
+}
+
+void NoSoundTest::paneWithoutSoundSaysSoOncePerFile_data()
+{
+    QTest::addColumn<QByteArray>("outputs");
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("the sound server is gone") << QByteArray("pulse,null") << true;
+    QTest::newRow("silence was asked for") << QByteArray("null") << false;
+}
+
+void NoSoundTest::paneWithoutSoundSaysSoOncePerFile()
+{
+    QFETCH(QByteArray, outputs);
+    QFETCH(bool, noted);
+    app::MainWindow window(players::mpvEngineFactory({{"ao", outputs}}), QPointF(96, 96));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(1);
+    QSignalSpy notes(&pane.engine(), &players::PlaybackEngine::noticed);
+    auto *note = pane.findChild<QLabel *>(QStringLiteral("note"));
+    QVERIFY(note);
+
+    // Twice the same clip with a tone, a silent one between.
+    const QString clips[] = {QStringLiteral("red.mkv"), QStringLiteral("moving.mkv"), QStringLiteral("red.mkv")};
+    int expected = 0;
+    for (const QString &clip : clips) {
+        pane.setFileName(mediaPath(clip));
+        QTRY_COMPARE_WITH_TIMEOUT(pane.engine().state(), PlaybackState::Playing, 10000);
+        // The picture plays on, on its own clock.
+        QTRY_VERIFY_WITH_TIMEOUT(pane.engine().position() > 1.0, 10000);
+        if (noted && clip == QLatin1String("red.mkv"))
+            ++expected;
+        QCOMPARE(notes.size(), expected);
+        QCOMPARE(note->isVisible(), noted && clip == QLatin1String("red.mkv"));
+        if (note->isVisible())
+            QVERIFY2(note->text().contains(QLatin1String("No sound")), qPrintable(note->text()));
+    }
+}
+
+QTEST_MAIN(NoSoundTest)
+#include "tst_nosound.moc"
