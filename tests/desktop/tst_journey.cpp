@@ -25,6 +25,8 @@ class JourneyTest : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void cleanupTestCase();
     void startAndOpenAtOnce();
     void openSecondAndCancelThird();
@@ -48,6 +50,7 @@ private:
     Program m_program;
     QElapsedTimer m_clock;
     int m_steps = 0;
+    bool m_lost = false; // a step failed: the steps after it would start from the wrong place
 };
 
 void JourneyTest::step(const char *what)
@@ -60,6 +63,17 @@ void JourneyTest::initTestCase()
 {
     m_clock.start();
     QVERIFY2(m_program.start(), "the program's window did not appear");
+}
+
+void JourneyTest::init()
+{
+    if (m_lost)
+        QSKIP("an earlier step failed");
+}
+
+void JourneyTest::cleanup()
+{
+    m_lost = m_lost || QTest::currentTestFailed();
 }
 
 void JourneyTest::cleanupTestCase()
@@ -220,6 +234,7 @@ void JourneyTest::fullScreen()
             key(QStringLiteral("Escape"));
         else
             QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), QString::number(view)});
+        QTRY_VERIFY_WITH_TIMEOUT(!isShown(view), 10000);
         verifyKeyboardHome();
         // The pane is whole again: its picture plays in its place, the others stopped around it.
         verifyPlaying({4});

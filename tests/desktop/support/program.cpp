@@ -98,9 +98,10 @@ QRect Program::paneRect(int number) const
 
 QRect Program::pictureRect(int number) const
 {
-    // The upper half of the pane is picture whatever the control bar's height.
+    // The upper two fifths of the pane are picture whatever the control bar's height; a pane whose
+    // picture is gone shows its stretched seek bar lower down.
     const QRect pane = paneRect(number);
-    return QRect(pane.left() + 4, pane.top() + 4, pane.width() - 8, pane.height() / 2);
+    return QRect(pane.left() + 4, pane.top() + 4, pane.width() - 8, pane.height() * 2 / 5);
 }
 
 void key(const QString &keys)
@@ -126,6 +127,12 @@ unsigned long keyboardWindow()
 QString windowName(unsigned long window)
 {
     return xdotool({QStringLiteral("getwindowname"), QString::number(window)});
+}
+
+bool isShown(unsigned long window)
+{
+    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)})
+        .contains(QLatin1String("Map State: IsViewable"));
 }
 
 QRect windowGeometry(unsigned long window)

@@ -51,6 +51,8 @@ bool waitForKeyboardAt(unsigned long window, int timeoutMs = 10000);
 // Waits until no window of this title is shown.
 bool waitForNoWindow(const QString &title, int timeoutMs = 10000);
 QString windowName(unsigned long window);
+// Whether the window is on the screen now.
+bool isShown(unsigned long window);
 QRect windowGeometry(unsigned long window);
 
 // The screen's pixels in this rectangle, read straight from the X server.
