@@ -102,7 +102,10 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
 
 PlayerPane::~PlayerPane()
 {
-    // The picture refers to the engine, so it goes first, wherever it is shown.
+    // The picture refers to the engine, so it goes first, wherever it is shown; what it sends while
+    // it goes is no longer the pane's to handle.
+    if (m_video)
+        m_video->removeEventFilter(this);
     delete m_video.data();
 }
 

@@ -3,7 +3,8 @@
 # either a private PulseAudio server whose only output is a null sink, or no sound at all.
 #   desktop-session.sh WM SOUND command...
 # WM: openbox, xfwm4, icewm or none. SOUND: server (a sound server, no sound card) or none (neither).
-# The command finds the sound server's socket in PULSE_SERVER and its pid in DESKTOP_SOUND_PID.
+# The command finds the sound server's socket in PULSE_SERVER, and in DESKTOP_SOUND_START a command
+# that starts the server (again), and in DESKTOP_SOUND_PIDFILE the file that holds its pid.
 set -euo pipefail
 wm="$1" sound="$2"
 shift 2
@@ -14,6 +15,7 @@ pids=()
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    [ -f "$session/sound.pid" ] && kill "$(cat "$session/sound.pid")" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$session"
 }
@@ -53,12 +55,18 @@ wait_for 200 test -S "$session/bus"
 case "$sound" in
 server)
     export PULSE_SERVER="unix:$session/pulse"
-    pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
-        --load="module-native-protocol-unix socket=$session/pulse auth-anonymous=1" \
-        --load="module-null-sink sink_name=out rate=48000" \
-        --load="module-always-sink" >"$session/pulse.log" 2>&1 &
-    pids+=($!)
-    export DESKTOP_SOUND_PID=$!
+    export DESKTOP_SOUND_START="$session/start-sound.sh"
+    export DESKTOP_SOUND_PIDFILE="$session/sound.pid"
+    cat >"$DESKTOP_SOUND_START" <<EOS
+#!/bin/sh
+pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \\
+    --load="module-native-protocol-unix socket=$session/pulse auth-anonymous=1" \\
+    --load="module-null-sink sink_name=out rate=48000" \\
+    --load="module-always-sink" >>"$session/pulse.log" 2>&1 </dev/null &
+echo \$! >"$session/sound.pid"
+EOS
+    chmod +x "$DESKTOP_SOUND_START"
+    "$DESKTOP_SOUND_START" >/dev/null
     wait_for 200 pactl info
     ;;
 none)

@@ -143,13 +143,15 @@ void JourneyTest::openInAllStopAllPlayAll()
     chooseInDialog(QStringLiteral("ctrl+a"), clip("journey1.mkv"));
     verifyKeyboardHome();
     verifyPlaying({1, 2, 3, 4});
+    // Four tones of one pitch add up in whatever phase the panes started in: the level is only
+    // known to be well above the silence of the null sink.
     const double playing = soundLevel();
-    QVERIFY2(playing > 0.005, qPrintable(QStringLiteral("sound level %1 while four panes play").arg(playing)));
+    QVERIFY2(playing > 0.001, qPrintable(QStringLiteral("sound level %1 while four panes play").arg(playing)));
     step("Ctrl+S: Stop All");
     key(QStringLiteral("ctrl+s"));
     verifyStopped({1, 2, 3, 4});
     const double stopped = soundLevel();
-    QVERIFY2(stopped >= 0 && stopped < 0.001, qPrintable(QStringLiteral("sound level %1 after Stop All").arg(stopped)));
+    QVERIFY2(stopped >= 0 && stopped < 0.0002, qPrintable(QStringLiteral("sound level %1 after Stop All").arg(stopped)));
     step("Ctrl+P: Play All");
     key(QStringLiteral("ctrl+p"));
     verifyPlaying({1, 2, 3, 4});
@@ -264,9 +266,9 @@ void JourneyTest::exitEndsTheProgram()
     step("Ctrl+X");
     key(QStringLiteral("ctrl+x"));
     QVERIFY(m_program.process().waitForFinished(5000));
+    QCOMPARE(m_program.errors(), QString());
     QCOMPARE(m_program.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.process().exitCode(), 0);
-    QCOMPARE(m_program.errors(), QString());
 }
 
 QTEST_MAIN(JourneyTest)

@@ -71,23 +71,34 @@ void SoundFaultsTest::noSoundServerNorCard()
         QVERIFY(waitForStill(program.pictureRect(pane)));
     key(QStringLiteral("ctrl+x"));
     QVERIFY(program.process().waitForFinished(5000));
+    QCOMPARE(program.errors(), QString());
     QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.process().exitCode(), 0);
-    QCOMPARE(program.errors(), QString());
 }
+
+namespace {
+
+qint64 soundServerPid()
+{
+    QFile file(qEnvironmentVariable("DESKTOP_SOUND_PIDFILE"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
+} // namespace
 
 void SoundFaultsTest::soundServerKilledWhileFourPlay()
 {
-    const int server = qEnvironmentVariableIntValue("DESKTOP_SOUND_PID");
+    const qint64 server = soundServerPid();
     QVERIFY2(server > 0, "this case needs a session with a sound server");
     Program program;
     QVERIFY2(program.start(), "the program's window did not appear");
     QVERIFY2(openInAll(kClip), "Open In All opened no dialog");
     QVERIFY(allMoving(program));
     const double before = soundLevel();
-    QVERIFY2(before > 0.005, qPrintable(QStringLiteral("sound level %1 while four panes play").arg(before)));
+    QVERIFY2(before > 0.001, qPrintable(QStringLiteral("sound level %1 while four panes play").arg(before)));
 
-    QCOMPARE(::kill(server, SIGKILL), 0);
+    // The server dies as a crashed one does, with no word to its clients.
+    QCOMPARE(::kill(pid_t(server), SIGKILL), 0);
     QTRY_VERIFY_WITH_TIMEOUT(soundLevel() < 0, 5000);
     QVERIFY2(allMoving(program), "a pane's picture stopped when the sound server went");
     QVERIFY2(allMoving(program), "a pane's picture stopped a while after the sound server went");
@@ -95,10 +106,18 @@ void SoundFaultsTest::soundServerKilledWhileFourPlay()
     key(QStringLiteral("ctrl+s"));
     for (int pane = 1; pane <= 4; ++pane)
         QVERIFY(waitForStill(program.pictureRect(pane)));
+
+    // The server is back: the next play after the stop has sound again.
+    QCOMPARE(QProcess::execute(qEnvironmentVariable("DESKTOP_SOUND_START"), {}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(soundLevel() >= 0, 10000);
+    key(QStringLiteral("ctrl+p"));
+    QVERIFY(allMoving(program));
+    QTRY_VERIFY_WITH_TIMEOUT(soundLevel() > 0.001, 10000);
+
     key(QStringLiteral("ctrl+x"));
     QVERIFY(program.process().waitForFinished(5000));
-    QCOMPARE(program.process().exitCode(), 0);
     QCOMPARE(program.errors(), QString());
+    QCOMPARE(program.process().exitCode(), 0);
 }
 
 QTEST_MAIN(SoundFaultsTest)
