@@ -43,6 +43,8 @@ constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
     // A pane keeps its file at the end, showing the last frame.
     {"keep-open", "yes"},
     {"audio-display", "no"},
+    // Each file opens its sound output anew, so a sound server that has come back is found again.
+    {"gapless-audio", "no"},
     // Give up on a stream that never answers instead of opening for a minute.
     {"network-timeout", "10"},
     // Hand each frame over when it is due, not 50 ms early: the render call then never has to wait
@@ -529,7 +531,6 @@ void MpvEngine::handleEvent(const mpv_event &event)
 {
     switch (event.event_id) {
     case MPV_EVENT_FILE_LOADED:
-        retrySound();
         m_loaded = true;
         m_playlistHops = 0;
         m_eof = false;
@@ -596,8 +597,8 @@ void MpvEngine::noteSoundOutput(const char *output)
         emit noticed(tr("No sound: playing the picture alone"));
 }
 
-// Once an engine has fallen back to silence it keeps that output for the files after; the sound
-// may be back, so it tries the real outputs again (in mpv's own thread: nothing waits here).
+// A stopped file that fell back to silence keeps that output when played again; the sound may be
+// back, so the real outputs are tried again (in mpv's own thread: nothing waits here).
 void MpvEngine::retrySound()
 {
     if (m_soundLost)

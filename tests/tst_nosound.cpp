@@ -64,7 +64,9 @@ void NoSoundTest::paneWithoutSoundSaysSoOncePerFile()
         pane.setFileName(mediaPath(clip));
         QTRY_COMPARE_WITH_TIMEOUT(pane.engine().state(), PlaybackState::Playing, 10000);
         // The picture plays on, on its own clock.
-        QTRY_VERIFY_WITH_TIMEOUT(pane.engine().position() > 1.0, 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(pane.engine().position() > 1.0,
+                                  qPrintable(QStringLiteral("%1 stays at %2 s").arg(clip).arg(pane.engine().position())),
+                                  10000);
         if (noted && clip == QLatin1String("red.mkv"))
             ++expected;
         QCOMPARE(notes.size(), expected);

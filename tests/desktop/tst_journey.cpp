@@ -190,6 +190,11 @@ void JourneyTest::helpBoxes()
         verifyStopped({1});
         key(QStringLiteral("ctrl+j"));
         verifyPlaying({1});
+        // The keyboard is back in pane 1, which had it: its own key pauses and plays it.
+        key(QStringLiteral("space"));
+        verifyStopped({1});
+        key(QStringLiteral("space"));
+        verifyPlaying({1});
     }
 }
 
@@ -207,6 +212,11 @@ void JourneyTest::paneMenu()
     verifyKeyboardHome();
     step("Ctrl+L after the menu");
     key(QStringLiteral("ctrl+l"));
+    verifyPlaying({3});
+    // The click gave pane 3 the keyboard, and it still has it.
+    key(QStringLiteral("space"));
+    verifyStopped({3});
+    key(QStringLiteral("space"));
     verifyPlaying({3});
 }
 
