@@ -88,4 +88,8 @@ if [ "$wm" != none ]; then
     wait_for 200 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 fi
 export DESKTOP_WM="$wm"
-"$@"; rc=$?; [ -n "${DESKTOP_KEEP_LOGS:-}" ] && cp -r "$session" "$DESKTOP_KEEP_LOGS"; exit $rc
+rc=0
+"$@" || rc=$?
+# DESKTOP_KEEP_LOGS=DIR keeps the session's logs (X server, window manager, sound server) there.
+[ -z "${DESKTOP_KEEP_LOGS:-}" ] || cp -r "$session" "$DESKTOP_KEEP_LOGS"
+exit $rc
