@@ -1,9 +1,12 @@
 // A pane that finds no sound output plays its picture alone and says so in a small note, once per
-// file; a pane told to play silently says nothing.
+// file; a pane told to play silently says nothing; and four panes finding no sound at once never
+// hold up the window.
 #include "app/mainwindow.h"
 #include "players/mpvengine.h"
 #include "players/playerpane.h"
+#include "players/soundoutput.h"
 #include "support/media.h"
+#include "support/watch.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -20,6 +23,7 @@ private slots:
     void initTestCase();
     void paneWithoutSoundSaysSoOncePerFile_data();
     void paneWithoutSoundSaysSoOncePerFile();
+    void fourPanesWithoutSoundKeepTheWindowAnswering();
 
 private:
     QTemporaryDir m_dir;
@@ -27,8 +31,13 @@ private:
 
 void NoSoundTest::initTestCase()
 {
-    // A sound server that is not there, and no client that starts one.
+    // No sound anywhere: no PipeWire or PulseAudio server, no client that starts one, no sound card.
     QVERIFY(m_dir.isValid());
+    qputenv("PIPEWIRE_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+    QFile noCards(m_dir.filePath(QStringLiteral("alsa.conf")));
+    QVERIFY(noCards.open(QIODevice::WriteOnly));
+    noCards.close();
+    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(noCards.fileName()));
     QFile config(m_dir.filePath(QStringLiteral("client.conf")));
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("autospawn = no\n");
@@ -41,7 +50,7 @@ void NoSoundTest::paneWithoutSoundSaysSoOncePerFile_data()
 {
     QTest::addColumn<QByteArray>("outputs");
     QTest::addColumn<bool>("noted");
-    QTest::newRow("the sound server is gone") << QByteArray("pulse,null") << true;
+    QTest::newRow("no sound output") << players::soundOutputs() << true;
     QTest::newRow("silence was asked for") << QByteArray("null") << false;
 }
 
@@ -74,6 +83,20 @@ void NoSoundTest::paneWithoutSoundSaysSoOncePerFile()
         if (note->isVisible())
             QVERIFY2(note->text().contains(QLatin1String("No sound")), qPrintable(note->text()));
     }
+}
+
+void NoSoundTest::fourPanesWithoutSoundKeepTheWindowAnswering()
+{
+    app::MainWindow window(players::mpvEngineFactory(), QPointF(96, 96));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    robustness::Heartbeat heartbeat;
+    for (int number = 1; number <= 4; ++number)
+        window.pane(number).setFileName(mediaPath(QStringLiteral("red.mkv")));
+    for (int number = 1; number <= 4; ++number)
+        QTRY_VERIFY_WITH_TIMEOUT(window.pane(number).engine().position() > 1.0, 10000);
+    qInfo("longest the window went unanswered: %lld ms", qlonglong(heartbeat.longestGapMs()));
+    QVERIFY2(heartbeat.longestGapMs() < 200, qPrintable(QString::number(heartbeat.longestGapMs())));
 }
 
 QTEST_MAIN(NoSoundTest)
