@@ -17,12 +17,6 @@ constexpr double kLargestTrim = 0.04;
 // A follower off by this much gets the largest trim; closer, less in proportion.
 constexpr double kFullTrimSeconds = 0.5 * kLargestTrim;
 
-bool holdsMedia(PlaybackState state)
-{
-    return state == PlaybackState::Playing || state == PlaybackState::Paused || state == PlaybackState::Stopped ||
-           state == PlaybackState::Ended;
-}
-
 // Where a clip can show a time: its first frame before it begins, its last after it ends. A length
 // not known yet sets no end.
 double reachable(const PlaybackEngine &engine, double target)

@@ -1,4 +1,5 @@
 #include "engine/mpvengine.h"
+#include "engine/soundoutput.h"
 #include "engine/volume.h"
 
 #include <mpv/client.h>
@@ -31,6 +32,7 @@ enum ReplyTag : std::uint64_t {
     kDurationTag,
     kEofReachedTag,
     kFrameRateTag,
+    kCurrentAoTag,
 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
@@ -79,6 +81,7 @@ const MpvEngine::ObservedProperty MpvEngine::kObservedProperties[] = {
     {kDurationTag, "duration", MPV_FORMAT_DOUBLE, &MpvEngine::durationPropertyChanged},
     {kEofReachedTag, "eof-reached", MPV_FORMAT_FLAG, &MpvEngine::eofReachedChanged},
     {kFrameRateTag, "container-fps", MPV_FORMAT_DOUBLE, &MpvEngine::frameRateChanged},
+    {kCurrentAoTag, "current-ao", MPV_FORMAT_STRING, &MpvEngine::currentAoChanged},
 };
 
 void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
@@ -92,7 +95,7 @@ void MpvEngine::BufferDeleter::operator()(uchar *buffer) const
 }
 
 MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions, QObject *parent)
-    : PlaybackEngine(parent), m_settings(settings), m_mpv(mpv_create())
+    : PlaybackEngine(parent), m_settings(settings), m_mpv((quietenSoundLibraries(), mpv_create()))
 {
     if (!m_mpv)
         throw EngineError("the media engine (libmpv) could not be created");
@@ -155,7 +158,7 @@ MpvEngine::~MpvEngine()
         mpv_set_wakeup_callback(m_mpv.get(), nullptr, nullptr);
     if (m_render) {
         mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        if (holdsFile())
+        if (hasFile(state()))
             releaseVideoOutput();
         mpv_render_context_free(m_render);
         m_render = nullptr;
@@ -191,6 +194,8 @@ void MpvEngine::releaseVideoOutput()
 
 void MpvEngine::setOption(const char *name, const QByteArray &value)
 {
+    if (std::strcmp(name, "ao") == 0)
+        m_soundOutputs = value;
     if (int err = mpv_set_option_string(m_mpv.get(), name, value.constData()); err < 0)
         throw EngineError(QStringLiteral("the media engine refused option %1=%2: %3")
                               .arg(QString::fromUtf8(name), QString::fromUtf8(value),
@@ -237,6 +242,7 @@ void MpvEngine::openFile(const QString &path, bool held)
     m_loaded = false;
     m_eof = false;
     m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
+    m_soundNoted = false;
     if (path.isEmpty()) {
         command({"stop"});
         fail(tr("no file name was given"));
@@ -250,21 +256,18 @@ void MpvEngine::openFile(const QString &path, bool held)
         fail(tr("it is a pipe or a socket, not a media file"));
         return;
     }
-    setFlag("pause", !m_settings.autoStart || m_held);
-    command({"loadfile", target.constData(), "replace"}, kLoadFileTag);
+    // The pause goes with the file: set on its own, it could reach mpv while the last file still sits
+    // paused at its end, where mpv pauses again, and the new file would start paused.
+    const bool startPaused = !m_settings.autoStart || m_held;
+    command({"loadfile", target.constData(), "replace", startPaused ? "pause=yes" : "pause=no"}, kLoadFileTag);
     setPosition(0.0);
     setDuration(0.0);
     setState(PlaybackState::Opening);
 }
 
-bool MpvEngine::holdsFile() const
-{
-    return state() != PlaybackState::Idle && state() != PlaybackState::Failed;
-}
-
 bool MpvEngine::takeOver()
 {
-    if (!holdsFile())
+    if (!hasFile(state()))
         return false;
     // The user's play, pause or stop ends a scan and goes before a joint start.
     m_held = false;
@@ -275,7 +278,7 @@ bool MpvEngine::takeOver()
 
 void MpvEngine::release()
 {
-    if (!std::exchange(m_held, false) || !holdsFile())
+    if (!std::exchange(m_held, false) || !hasFile(state()))
         return;
     m_readyTimer.stop();
     setFlag("pause", m_requested != PlaybackState::Playing);
@@ -296,10 +299,13 @@ void MpvEngine::play()
 {
     if (!takeOver())
         return;
-    if (m_eof) {
+    // At its end the file plays again from the start. A seek to the end while there clears mpv's
+    // end-of-file flag without setting it again, so the state says it too.
+    if (m_eof || state() == PlaybackState::Ended) {
         command({"seek", "0", "absolute"});
         m_eof = false;
     }
+    retrySound();
     setFlag("pause", false);
     request(PlaybackState::Playing);
 }
@@ -337,6 +343,12 @@ void MpvEngine::seek(double seconds)
 {
     if (!m_loaded)
         return;
+    finishScan();
+    seekTo(seconds);
+}
+
+void MpvEngine::seekTo(double seconds)
+{
     const QByteArray to = number(std::max(0.0, seconds));
     command({"seek", to.constData(), "absolute"});
     if (m_eof && seconds < duration())
@@ -359,10 +371,10 @@ void MpvEngine::scan(double factor)
     if (!m_loaded || !m_settings.allowScan)
         return;
     if (factor == 0.0) {
-        endScan();
+        finishScan();
         return;
     }
-    m_scanFactor = factor;
+    setScanFactor(factor);
     if (factor > 0) {
         m_scanTimer.stop();
         setDouble("speed", m_settings.rate * m_speedTrim * factor);
@@ -378,26 +390,37 @@ void MpvEngine::scan(double factor)
 
 void MpvEngine::endScan()
 {
-    if (m_scanFactor == 0.0)
+    if (!isScanning())
         return;
-    m_scanFactor = 0.0;
+    setScanFactor(0.0);
     m_scanTimer.stop();
     applySpeed();
-    if (m_requested != PlaybackState::Playing)
-        setFlag("pause", true);
+    // A rewind steps while paused: back to playing if the user was.
+    setFlag("pause", m_requested != PlaybackState::Playing || m_held);
+}
+
+// Back to what the user had asked for before the scan: playing or paused.
+void MpvEngine::finishScan()
+{
+    if (!isScanning())
+        return;
+    endScan();
+    if (m_loaded)
+        setState(m_requested);
+    updatePositionTimer();
 }
 
 void MpvEngine::scanStep()
 {
-    const double step = m_scanFactor * kScanIntervalMs / 1000.0;
+    const double step = scanFactor() * kScanIntervalMs / 1000.0;
     const double to = m_latestPosition + step;
     if (to <= 0.0) {
         endScan();
-        seek(0.0);
+        seekTo(0.0);
         request(PlaybackState::Paused);
         return;
     }
-    seek(to);
+    seekTo(to);
 }
 
 void MpvEngine::setSpeedTrim(double factor)
@@ -406,7 +429,7 @@ void MpvEngine::setSpeedTrim(double factor)
         return;
     m_speedTrim = factor;
     // A fast forward keeps its own speed; the trim applies again when it ends.
-    if (m_scanFactor <= 0.0)
+    if (scanFactor() <= 0.0)
         applySpeed();
 }
 
@@ -436,7 +459,7 @@ void MpvEngine::applySpeed()
 
 double MpvEngine::playbackPosition() const
 {
-    if (state() != PlaybackState::Playing || m_scanFactor != 0.0 || !m_sinceLatestPosition.isValid())
+    if (state() != PlaybackState::Playing || isScanning() || !m_sinceLatestPosition.isValid())
         return m_latestPosition;
     // time-pos changes once a frame; between two changes playback goes on at its speed. Never
     // carried on past a frame or two: a pane that stalls must not seem to be playing.
@@ -605,6 +628,23 @@ void MpvEngine::eofReachedChanged(const mpv_event_property &property)
     if (eof && m_loaded && !m_eof)
         reachEnd();
     m_eof = eof;
+}
+
+void MpvEngine::currentAoChanged(const mpv_event_property &property)
+{
+    if (property.format != MPV_FORMAT_STRING)
+        return;
+    m_soundLost = soundFellBack(m_soundOutputs, QByteArray(*static_cast<const char *const *>(property.data)));
+    if (m_soundLost && !std::exchange(m_soundNoted, true))
+        emit noticed(tr("No sound: playing the picture alone"));
+}
+
+// A stopped file that fell back to silence keeps that output when played again; the sound may be
+// back, so the real outputs are tried again (in mpv's own thread: nothing waits here).
+void MpvEngine::retrySound()
+{
+    if (m_soundLost)
+        command({"ao-reload"});
 }
 
 void MpvEngine::reachEnd()

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace players {
@@ -72,17 +73,22 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     connect(m_controls, &ControlBar::skipBackClicked, this, [this] { userDoes(PaneIntent::SeekTo, 0.0); });
     connect(m_controls, &ControlBar::skipForwardClicked, this,
             [this] { userDoes(PaneIntent::SeekTo, m_engine->duration()); });
-    connect(m_controls, &ControlBar::rewindClicked, this, [this] { userDoes(PaneIntent::Scan, -kScanFactor); });
-    connect(m_controls, &ControlBar::fastForwardClicked, this, [this] { userDoes(PaneIntent::Scan, kScanFactor); });
+    // The same scan button again ends the scan.
+    connect(m_controls, &ControlBar::rewindClicked, this,
+            [this, e] { userDoes(PaneIntent::Scan, e->scanFactor() < 0 ? 0.0 : -kScanFactor); });
+    connect(m_controls, &ControlBar::fastForwardClicked, this,
+            [this, e] { userDoes(PaneIntent::Scan, e->scanFactor() > 0 ? 0.0 : kScanFactor); });
     connect(m_controls, &ControlBar::seekRequested, this, [this](double to) { userDoes(PaneIntent::SeekTo, to); });
     connect(m_controls, &ControlBar::muteToggled, this, &PlayerPane::setMuted);
     connect(m_controls, &ControlBar::volumeRequested, this, &PlayerPane::setVolume);
 
     connect(e, &PlaybackEngine::stateChanged, m_controls, &ControlBar::setState);
+    connect(e, &PlaybackEngine::scanChanged, m_controls, &ControlBar::setScan);
     connect(e, &PlaybackEngine::positionChanged, m_controls, &ControlBar::setPosition);
     connect(e, &PlaybackEngine::durationChanged, m_controls, &ControlBar::setDuration);
     connect(e, &PlaybackEngine::failed, this,
             [this](const QString &reason) { m_video->showFailure(m_engine->fileName(), reason); });
+    connect(e, &PlaybackEngine::noticed, m_video, &VideoView::showNote);
 
     connect(m_video, &VideoView::clicked, this, [this] {
         if (m_settings.clickToPlay && m_settings.enabled)
@@ -93,6 +99,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
             setFullScreen(!m_fullScreen);
     });
     connect(m_video, &VideoView::escapePressed, this, [this] { setFullScreen(false); });
+    m_video->installEventFilter(this);
 
     if (const VideoScale scale = scaleFor(settings.displaySize); scale != VideoScale::Fit)
         setVideoScale(scale);
@@ -100,7 +107,10 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
 
 PlayerPane::~PlayerPane()
 {
-    // The picture refers to the engine, so it goes first, wherever it is shown.
+    // The picture refers to the engine, so it goes first, wherever it is shown; what it sends while
+    // it goes is no longer the pane's to handle.
+    if (m_video)
+        m_video->removeEventFilter(this);
     delete m_video.data();
 }
 
@@ -179,7 +189,7 @@ QString PlayerPane::failureText() const
 
 void PlayerPane::togglePlay()
 {
-    userDoes(m_engine->state() == PlaybackState::Playing ? PaneIntent::Pause : PaneIntent::Play);
+    userDoes(canPause(m_engine->state()) ? PaneIntent::Pause : PaneIntent::Play);
 }
 
 void PlayerPane::setVolume(int hundredthsDb)
@@ -217,6 +227,9 @@ void PlayerPane::setFullScreen(bool on)
         m_video->setFocusPolicy(Qt::StrongFocus);
         m_video->setWindowTitle(window()->windowTitle());
         m_engine->setVideoScale(VideoScale::Fit);
+        // Where no window manager makes the window cover the screen, it is placed there by hand.
+        if (const QScreen *screen = window()->screen())
+            m_video->setGeometry(screen->geometry());
         m_video->showFullScreen();
         m_video->activateWindow();
         m_video->setFocus();
@@ -229,6 +242,39 @@ void PlayerPane::setFullScreen(bool on)
         window()->activateWindow();
         setFocus();
     }
+}
+
+// In full screen the picture is a window of its own, outside the pane: the pane's keys and menu
+// still work there, and however that window ends (closed by the window manager, hidden), the
+// picture comes back into the pane.
+bool PlayerPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_video || !m_fullScreen)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            break;
+        keyPressEvent(static_cast<QKeyEvent *>(event));
+        return event->isAccepted();
+    case QEvent::ContextMenu:
+        contextMenuEvent(static_cast<QContextMenuEvent *>(event));
+        return true;
+    case QEvent::Close:
+        // Not hidden behind the pane's back: it comes home instead.
+        event->ignore();
+        QMetaObject::invokeMethod(this, [this] { setFullScreen(false); }, Qt::QueuedConnection);
+        return true;
+    case QEvent::Hide:
+        // Only the window system's own hiding: moving the picture out of the pane hides it too.
+        if (!event->spontaneous())
+            break;
+        QMetaObject::invokeMethod(this, [this] { setFullScreen(false); }, Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PlayerPane::keyPressEvent(QKeyEvent *event)
@@ -266,16 +312,13 @@ void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
     if (!m_contextMenu)
         m_contextMenu = buildContextMenu();
     const PlaybackState state = m_engine->state();
-    const bool loaded = state == PlaybackState::Playing || state == PlaybackState::Paused ||
-                        state == PlaybackState::Stopped || state == PlaybackState::Ended;
-    const QList<QAction *> actions = m_contextMenu->actions();
-    actions.at(0)->setEnabled(loaded && state != PlaybackState::Playing);
-    actions.at(1)->setEnabled(state == PlaybackState::Playing);
-    actions.at(2)->setEnabled(loaded);
+    m_playAction->setEnabled(canPlay(state, m_engine->isScanning()));
+    m_pauseAction->setEnabled(canPause(state));
+    m_stopAction->setEnabled(canStop(state));
     for (QAction *action : m_scaleActions->actions())
         action->setChecked(action->data().toInt() == int(m_scale));
-    m_previousFrameAction->setEnabled(loaded && m_settings.enablePositionControls);
-    m_nextFrameAction->setEnabled(loaded && m_settings.enablePositionControls);
+    m_previousFrameAction->setEnabled(holdsMedia(state) && m_settings.enablePositionControls);
+    m_nextFrameAction->setEnabled(holdsMedia(state) && m_settings.enablePositionControls);
     m_contextMenu->popup(event->globalPos());
 }
 
@@ -283,9 +326,9 @@ QMenu *PlayerPane::buildContextMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("contextMenu"));
-    menu->addAction(tr("Play"), this, [this] { userDoes(PaneIntent::Play); });
-    menu->addAction(tr("Pause"), this, [this] { userDoes(PaneIntent::Pause); });
-    menu->addAction(tr("Stop"), this, [this] { userDoes(PaneIntent::Stop); });
+    m_playAction = menu->addAction(tr("Play"), this, [this] { userDoes(PaneIntent::Play); });
+    m_pauseAction = menu->addAction(tr("Pause"), this, [this] { userDoes(PaneIntent::Pause); });
+    m_stopAction = menu->addAction(tr("Stop"), this, [this] { userDoes(PaneIntent::Stop); });
     menu->addSeparator();
     m_previousFrameAction = menu->addAction(tr("Previous frame"), this, [this] { userDoes(PaneIntent::StepBack); });
     m_nextFrameAction = menu->addAction(tr("Next frame"), this, [this] { userDoes(PaneIntent::StepForward); });

@@ -78,6 +78,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void togglePlay();
@@ -94,6 +95,9 @@ private:
     QPointer<VideoView> m_video;
     ControlBar *m_controls = nullptr;
     QMenu *m_contextMenu = nullptr;
+    QAction *m_playAction = nullptr;
+    QAction *m_pauseAction = nullptr;
+    QAction *m_stopAction = nullptr;
     QActionGroup *m_scaleActions = nullptr;
     QAction *m_previousFrameAction = nullptr;
     QAction *m_nextFrameAction = nullptr;
