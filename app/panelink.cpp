@@ -8,8 +8,13 @@ namespace players {
 
 namespace {
 
-// Off by less than this, a follower is left as it is: well within a frame at 60 frames/s.
-constexpr double kInStepSeconds = 0.002;
+// Drifted by less than this share of a frame, a follower is left as it is (the readings wander by
+// a few milliseconds, and acting on that made panes drift apart); by less than the
+// seconds when the frame rate is not known.
+constexpr double kInStepFrames = 0.5;
+constexpr double kInStepSeconds = 0.004;
+// How much of each new reading goes into a follower's drift.
+constexpr double kDriftSmoothing = 0.3;
 // Off by more than this, a follower is sought; closer, its speed is trimmed.
 constexpr double kSeekBeyondSeconds = 0.5;
 // The largest trim of speed, either way: too small a change to hear, the pitch kept.
@@ -28,6 +33,15 @@ double reachable(const PlaybackEngine &engine, double target)
 bool pastEnd(const PlaybackEngine &engine, double target)
 {
     return engine.duration() > 0 && target >= engine.duration();
+}
+
+// A pane that stands still shows the frame for the time when that frame begins by then and the
+// next one does not.
+bool showsFrameFor(const PlaybackEngine &engine, double seconds)
+{
+    const double fps = engine.framesPerSecond();
+    const double at = engine.position();
+    return fps > 0 && at <= seconds + 1e-6 && seconds < at + 1.0 / fps - 1e-6;
 }
 
 QString markFor(double offset)
@@ -174,6 +188,12 @@ double PaneLink::commonTime(const Member &m) const
     return m.pane->engine().playbackPosition() - m.offset;
 }
 
+bool PaneLink::sameFrames(const Member &a, const Member &b) const
+{
+    const double fa = a.pane->engine().framesPerSecond(), fb = b.pane->engine().framesPerSecond();
+    return fa > 0 && fb > 0 && std::abs(fa - fb) < 1e-3 * fa;
+}
+
 double PaneLink::targetFor(const Member &m, double common) const
 {
     return common + m.offset;
@@ -186,6 +206,10 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         return;
     }
     m_clock = &from;
+    for (Member &m : m_members) {
+        m.drift = 0.0;
+        m.stepped = false;
+    }
     m_scanning = intent == PaneIntent::Scan && value != 0.0;
     // Paused while playing, a pane's time lies between two frames and it may show either: once
     // it has stopped, it too goes to the frame for its time.
@@ -214,11 +238,17 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
             if (m.waiting)
                 engine.pause();
             break;
-        case PaneIntent::Pause:
-        case PaneIntent::Stop:
         case PaneIntent::StepForward:
         case PaneIntent::StepBack:
-            m.pane->apply(intent == PaneIntent::Stop ? PaneIntent::Stop : PaneIntent::Pause);
+            // A clip of the same frame rate that stands on the clock's time steps as fast as the
+            // clock; any other is sought to the frame for the clock's new time.
+            m.stepped = sameFrames(from, m) && engine.state() != PlaybackState::Playing && !m.waiting &&
+                        std::abs(commonTime(m) - common) < 0.5 / engine.framesPerSecond();
+            m.pane->apply(m.stepped ? intent : PaneIntent::Pause);
+            break;
+        case PaneIntent::Pause:
+        case PaneIntent::Stop:
+            m.pane->apply(intent);
             break;
         case PaneIntent::Scan:
             m.pane->apply(intent, value);
@@ -247,8 +277,12 @@ void PaneLink::alignPaused()
         PlaybackEngine &engine = m.pane->engine();
         const double target = targetFor(m, common);
         m.waiting = target < 0.0;
+        if (std::exchange(m.stepped, false))
+            continue;
         if (engine.state() == PlaybackState::Playing)
             engine.pause();
+        else if (showsFrameFor(engine, reachable(engine, target)))
+            continue; // a seek would only hold it up
         engine.showFrameAt(reachable(engine, target));
     }
 }
@@ -304,11 +338,18 @@ void PaneLink::hold()
         if (std::abs(off) > kSeekBeyondSeconds) {
             engine.setSpeedTrim(1.0);
             engine.showFrameAt(target);
-        } else if (std::abs(off) < kInStepSeconds) {
-            engine.setSpeedTrim(1.0);
-        } else {
-            engine.setSpeedTrim(1.0 - std::clamp(off / kFullTrimSeconds * kLargestTrim, -kLargestTrim, kLargestTrim));
+            m.drift = 0.0;
+            continue;
         }
+        // Each reading is off by a few milliseconds, as the engines report when they can: act on
+        // the trend, and leave a pane alone while it stays within a fraction of a frame.
+        m.drift += kDriftSmoothing * (off - m.drift);
+        const double fps = std::max(engine.framesPerSecond(), c->pane->engine().framesPerSecond());
+        const double inStep = fps > 0 ? kInStepFrames / fps : kInStepSeconds;
+        if (std::abs(m.drift) < inStep)
+            engine.setSpeedTrim(1.0);
+        else
+            engine.setSpeedTrim(1.0 - std::clamp(m.drift / kFullTrimSeconds * kLargestTrim, -kLargestTrim, kLargestTrim));
     }
 }
 

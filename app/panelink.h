@@ -42,6 +42,8 @@ private:
         bool linked = false;
         bool letGo = false;   // taken out by a command of the window's until it opens a new file
         bool waiting = false; // its time has not come yet: it shows its first frame
+        bool stepped = false; // stepped with the clock, on the same frames: no seek after it
+        double drift = 0.0;   // how far ahead of the clock, smoothed over the last few holds
     };
 
     Member &member(int number) { return m_members.at(std::size_t(number - 1)); }
@@ -54,6 +56,7 @@ private:
     Member *clock();
     double commonTime(const Member &m) const;
     double targetFor(const Member &m, double common) const;
+    bool sameFrames(const Member &a, const Member &b) const;
     void alignPaused();
     void hold();
 

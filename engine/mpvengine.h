@@ -48,6 +48,7 @@ public:
     void setSpeedTrim(double factor) override;
     void showFrameAt(double seconds) override;
     double playbackPosition() const override;
+    double framesPerSecond() const override { return m_framesPerSecond; }
 
     const QImage &frame() const override { return m_frame; }
 

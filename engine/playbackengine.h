@@ -89,6 +89,8 @@ public:
     // Where playback is now: the last position the engine reported, carried on at the playing
     // speed since then. Finer than position(), which a seek bar is given a few times a second.
     virtual double playbackPosition() const { return m_position; }
+    // The file's frame rate as its container gives it; 0 when not known.
+    virtual double framesPerSecond() const { return 0.0; }
 
     virtual const QImage &frame() const = 0;
 
