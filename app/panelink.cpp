@@ -104,6 +104,7 @@ void PaneLink::turned(bool on)
     if (on) {
         // Offsets of zero until aligned: every pane goes to the clock's time.
         m_alignPending = true;
+        m_gentleAlign = true;
         m_holdTimer.start();
         hold();
     } else {
@@ -124,6 +125,7 @@ void PaneLink::paneStateChanged(Member &m, PlaybackState state)
     refresh();
     if (!was && m.linked) {
         m_alignPending = true;
+        m_gentleAlign = true;
         hold();
     }
 }
@@ -268,6 +270,9 @@ void PaneLink::alignPaused()
     if (!c)
         return;
     m_alignPending = false;
+    // Only a pane that stands where it was left may be judged by its position: one whose seek is
+    // under way reports where the seek aims, not the frame it shows.
+    const bool gentle = std::exchange(m_gentleAlign, false);
     const double common = c->pane->engine().position() - c->offset;
     if (std::exchange(m_snapClock, false))
         c->pane->engine().showFrameAt(reachable(c->pane->engine(), common + c->offset));
@@ -281,7 +286,7 @@ void PaneLink::alignPaused()
             continue;
         if (engine.state() == PlaybackState::Playing)
             engine.pause();
-        else if (showsFrameFor(engine, reachable(engine, target)))
+        else if (gentle && showsFrameFor(engine, reachable(engine, target)))
             continue; // a seek would only hold it up
         engine.showFrameAt(reachable(engine, target));
     }

@@ -67,6 +67,7 @@ private:
     QTimer m_holdTimer;
     bool m_alignPending = false; // paused followers go to the clock's frame once it has settled
     bool m_snapClock = false;    // the clock was paused while playing: it too goes to its time's frame
+    bool m_gentleAlign = false; // the next alignment leaves a pane already on its frame alone
     bool m_scanning = false;
 };
 

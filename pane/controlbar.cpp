@@ -101,7 +101,16 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
     m_linkMark = new QLabel(this);
     m_linkMark->setObjectName(QStringLiteral("linkMark"));
     m_linkMark->setAccessibleName(tr("Linked"));
+    QFont small = m_linkMark->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_linkMark->setFont(small);
+    m_linkMark->setContentsMargins(2, 0, 6, 0);
     m_linkMark->hide();
+    // Beside the time, which the seek bar makes room for; below the buttons when there is no seek row.
+    if (auto *seekRow = m_time ? qobject_cast<QHBoxLayout *>(rows->itemAt(0)->layout()) : nullptr)
+        seekRow->insertWidget(1, m_linkMark);
+    else
+        rows->addWidget(m_linkMark, 0, Qt::AlignRight);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(0);
@@ -128,8 +137,6 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
         m_positionButtons << add(tr("Skip forward"), QStyle::SP_MediaSkipForward, &ControlBar::skipForwardClicked);
     }
     buttons->addStretch(1);
-    // In the button row, where there is room for it; the seek row has none to spare.
-    buttons->addWidget(m_linkMark);
 
     if (settings.showAudioControls) {
         m_mute = add(tr("Mute"), QStyle::SP_MediaVolume, nullptr);
