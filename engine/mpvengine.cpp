@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,10 @@ enum ReplyTag : std::uint64_t {
     kTimePosTag,
     kDurationTag,
     kEofReachedTag,
+    kAvSyncTag,
+    kDecoderDropsTag,
+    kOutputDropsTag,
+    kPreloadedHook,
 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
@@ -77,6 +82,9 @@ const MpvEngine::ObservedProperty MpvEngine::kObservedProperties[] = {
     {kTimePosTag, "time-pos", MPV_FORMAT_DOUBLE, &MpvEngine::timePosChanged},
     {kDurationTag, "duration", MPV_FORMAT_DOUBLE, &MpvEngine::durationPropertyChanged},
     {kEofReachedTag, "eof-reached", MPV_FORMAT_FLAG, &MpvEngine::eofReachedChanged},
+    {kAvSyncTag, "avsync", MPV_FORMAT_DOUBLE, &MpvEngine::avSyncChanged},
+    {kDecoderDropsTag, "decoder-frame-drop-count", MPV_FORMAT_INT64, &MpvEngine::decoderDropsChanged},
+    {kOutputDropsTag, "frame-drop-count", MPV_FORMAT_INT64, &MpvEngine::outputDropsChanged},
 };
 
 void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
@@ -89,16 +97,22 @@ void MpvEngine::BufferDeleter::operator()(uchar *buffer) const
     std::free(buffer);
 }
 
-MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions, QObject *parent)
-    : PlaybackEngine(parent), m_settings(settings), m_mpv(mpv_create())
+MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions,
+                     std::shared_ptr<DecoderThreadShare> threads, QObject *parent)
+    : PlaybackEngine(parent), m_settings(settings), m_mpv(mpv_create()), m_threads(std::move(threads))
 {
     if (!m_mpv)
         throw EngineError("the media engine (libmpv) could not be created");
 
     for (const auto &[name, value] : mpvOptionsFor(settings))
         setOption(name.constData(), value);
-    for (const auto &[name, value] : extraOptions)
+    for (const auto &[name, value] : extraOptions) {
         setOption(name.constData(), value);
+        if (name == "vd-lavc-threads") {
+            m_fixedDecoderThreads = true;
+            m_timing.decoderThreads = value.toInt();
+        }
+    }
 
     if (int err = mpv_initialize(m_mpv.get()); err < 0)
         throw EngineError(QStringLiteral("the media engine could not start: %1")
@@ -107,6 +121,9 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
 
     for (const ObservedProperty &property : kObservedProperties)
         mpv_observe_property(m_mpv.get(), property.tag, property.name, property.format);
+    // Each file's tracks are known here, before its decoders start: the moment to choose threads.
+    if (!m_fixedDecoderThreads)
+        mpv_hook_add(m_mpv.get(), kPreloadedHook, "on_preloaded", 0);
 
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
@@ -148,6 +165,7 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
 
 MpvEngine::~MpvEngine()
 {
+    leaveThreadShare();
     // The render context goes first, and no callback may reach a half-destroyed object.
     if (m_mpv)
         mpv_set_wakeup_callback(m_mpv.get(), nullptr, nullptr);
@@ -179,6 +197,7 @@ void MpvEngine::releaseVideoOutput()
         if (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)
             mpv_render_context_render(m_render, params);
         const mpv_event *event = mpv_wait_event(m_mpv.get(), 0.005);
+        continueHook(*event);
         if (event->event_id == MPV_EVENT_PROPERTY_CHANGE && event->reply_userdata == kVideoOutputTag) {
             const auto *property = static_cast<const mpv_event_property *>(event->data);
             if (property->format != MPV_FORMAT_FLAG || *static_cast<const int *>(property->data) == 0)
@@ -237,6 +256,7 @@ void MpvEngine::openFile(const QString &path, bool held)
     m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
     if (path.isEmpty()) {
         command({"stop"});
+        leaveThreadShare();
         fail(tr("no file name was given"));
         return;
     }
@@ -245,9 +265,12 @@ void MpvEngine::openFile(const QString &path, bool held)
     m_playlistHops = 0;
     if (isPipeOrSocket(target)) {
         command({"stop"});
+        leaveThreadShare();
         fail(tr("it is a pipe or a socket, not a media file"));
         return;
     }
+    if (m_threads)
+        m_threads->opening(this);
     setFlag("pause", !m_settings.autoStart || m_held);
     command({"loadfile", target.constData(), "replace"}, kLoadFileTag);
     setPosition(0.0);
@@ -399,11 +422,51 @@ void MpvEngine::setMuted(bool muted)
 
 void MpvEngine::setVideoScale(VideoScale scale)
 {
-    setFlag("video-unscaled", scale != VideoScale::Fit);
+    m_scale = scale;
+    applyVideoScale();
+}
+
+void MpvEngine::setShrinkInFilters(bool on)
+{
+    m_shrinkInFilters = on;
+    applyVideoScale();
+}
+
+// Shrinking a 4K picture to a pane costs more than decoding it. Done in the filter chain, it runs
+// on each engine's playback thread, and the render call on this thread only converts a picture of
+// the pane's size; the filters show exactly what the pane shows, so mpv draws it unscaled.
+void MpvEngine::applyVideoScale()
+{
+    const bool filtered = m_shrinkInFilters && !m_frameSize.isEmpty();
+    const int width = m_frameSize.width();
+    const int height = m_frameSize.height();
+    QByteArray filters;
+    if (filtered && m_scale == VideoScale::Fit) {
+        filters = "lavfi=[scale=w=" + QByteArray::number(width) + ":h=" + QByteArray::number(height) +
+                  ":force_original_aspect_ratio=decrease:flags=fast_bilinear]";
+    } else if (filtered) {
+        // Crop first to what the pane can show at that scale, so that nothing is scaled in vain.
+        const int factor = m_scale == VideoScale::Half ? 2 : 1;
+        const int divisor = m_scale == VideoScale::Double ? 2 : 1;
+        const QByteArray cropWidth = QByteArray::number((width * factor + divisor - 1) / divisor);
+        const QByteArray cropHeight = QByteArray::number((height * factor + divisor - 1) / divisor);
+        filters = "lavfi=[crop=w='min(iw," + cropWidth + ")':h='min(ih," + cropHeight + ")'";
+        if (m_scale == VideoScale::Half)
+            filters += ",scale=w=iw/2:h=ih/2:flags=fast_bilinear";
+        else if (m_scale == VideoScale::Double)
+            filters += ",scale=w=iw*2:h=ih*2:flags=fast_bilinear";
+        filters += "]";
+    }
+    if (filters != m_filters) {
+        m_filters = filters;
+        const char *value = m_filters.constData();
+        mpv_set_property_async(m_mpv.get(), 0, "vf", MPV_FORMAT_STRING, &value);
+    }
+    setFlag("video-unscaled", filtered || m_scale != VideoScale::Fit);
     double zoom = 0.0; // log2 of the scale
-    if (scale == VideoScale::Half)
+    if (!filtered && m_scale == VideoScale::Half)
         zoom = -1.0;
-    else if (scale == VideoScale::Double)
+    else if (!filtered && m_scale == VideoScale::Double)
         zoom = 1.0;
     setDouble("video-zoom", zoom);
 }
@@ -416,6 +479,7 @@ void MpvEngine::setFrameSize(QSize devicePixels)
     if (devicePixels.isEmpty()) {
         m_frame = QImage();
         m_buffer.reset();
+        applyVideoScale();
         return;
     }
     // mpv's software renderer takes its fast path with 64-byte aligned rows.
@@ -427,6 +491,7 @@ void MpvEngine::setFrameSize(QSize devicePixels)
     std::memset(m_buffer.get(), 0, bytes);
     m_frame = QImage(m_buffer.get(), devicePixels.width(), devicePixels.height(), stride,
                      QImage::Format_RGB32);
+    applyVideoScale();
     if (m_loaded)
         render();
     else
@@ -497,6 +562,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
             m_loaded = false;
+            leaveThreadShare();
             fail(QString::fromUtf8(mpv_error_string(end->error)));
             updatePositionTimer();
         }
@@ -504,6 +570,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
             state() != PlaybackState::Failed) {
             command({"stop"});
             m_loaded = false;
+            leaveThreadShare();
             fail(tr("the playlist leads only to more playlists"));
             updatePositionTimer();
         }
@@ -512,6 +579,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
     case MPV_EVENT_COMMAND_REPLY:
         if (event.reply_userdata == kLoadFileTag && event.error < 0) {
             m_loaded = false;
+            leaveThreadShare();
             fail(QString::fromUtf8(mpv_error_string(event.error)));
         }
         break;
@@ -522,9 +590,99 @@ void MpvEngine::handleEvent(const mpv_event &event)
                 (this->*observed.changed)(property);
         break;
     }
+    case MPV_EVENT_HOOK:
+        chooseDecoderThreads();
+        continueHook(event);
+        break;
     default:
         break;
     }
+}
+
+// mpv waits for every hook it hands us: each must be answered, whatever else happens.
+void MpvEngine::continueHook(const mpv_event &event)
+{
+    if (event.event_id == MPV_EVENT_HOOK)
+        mpv_hook_continue(m_mpv.get(), static_cast<const mpv_event_hook *>(event.data)->id);
+}
+
+namespace {
+
+// The first video track that is a moving picture, as the container describes it.
+VideoDemand videoDemandOf(const mpv_node &tracks)
+{
+    VideoDemand demand;
+    if (tracks.format != MPV_FORMAT_NODE_ARRAY)
+        return demand;
+    for (int i = 0; i < tracks.u.list->num; ++i) {
+        const mpv_node &track = tracks.u.list->values[i];
+        if (track.format != MPV_FORMAT_NODE_MAP)
+            continue;
+        VideoDemand candidate;
+        bool video = false;
+        bool stillPicture = false;
+        const mpv_node_list &fields = *track.u.list;
+        for (int f = 0; f < fields.num; ++f) {
+            const char *key = fields.keys[f];
+            const mpv_node &value = fields.values[f];
+            if (!std::strcmp(key, "type") && value.format == MPV_FORMAT_STRING)
+                video = !std::strcmp(value.u.string, "video");
+            else if (!std::strcmp(key, "albumart") && value.format == MPV_FORMAT_FLAG)
+                stillPicture = value.u.flag != 0;
+            else if (!std::strcmp(key, "codec") && value.format == MPV_FORMAT_STRING)
+                candidate.codec = value.u.string;
+            else if (!std::strcmp(key, "demux-w") && value.format == MPV_FORMAT_INT64)
+                candidate.width = int(std::clamp<std::int64_t>(value.u.int64, 0, 1 << 16));
+            else if (!std::strcmp(key, "demux-h") && value.format == MPV_FORMAT_INT64)
+                candidate.height = int(std::clamp<std::int64_t>(value.u.int64, 0, 1 << 16));
+            else if (!std::strcmp(key, "demux-fps") && value.format == MPV_FORMAT_DOUBLE)
+                candidate.framesPerSecond = std::clamp(value.u.double_, 0.0, 1000.0);
+        }
+        if (video && !stillPicture)
+            return candidate;
+    }
+    return demand;
+}
+
+} // namespace
+
+// Called while mpv waits, between opening a file and starting its decoders.
+void MpvEngine::chooseDecoderThreads()
+{
+    mpv_node tracks{};
+    if (mpv_get_property(m_mpv.get(), "track-list", MPV_FORMAT_NODE, &tracks) < 0)
+        return;
+    const VideoDemand demand = videoDemandOf(tracks);
+    mpv_free_node_contents(&tracks);
+    const int wanted = decoderThreadsWanted(demand);
+    const int threads = m_threads ? m_threads->choose(this, wanted) : wanted;
+    if (threads == m_timing.decoderThreads)
+        return;
+    m_timing.decoderThreads = threads;
+    mpv_set_property_string(m_mpv.get(), "vd-lavc-threads", QByteArray::number(threads).constData());
+}
+
+void MpvEngine::leaveThreadShare()
+{
+    if (m_threads)
+        m_threads->leave(this);
+}
+
+void MpvEngine::avSyncChanged(const mpv_event_property &property)
+{
+    m_timing.avSyncSeconds = doubleOf(property, 0.0);
+}
+
+void MpvEngine::decoderDropsChanged(const mpv_event_property &property)
+{
+    if (property.format == MPV_FORMAT_INT64)
+        m_timing.decoderDrops = *static_cast<const std::int64_t *>(property.data);
+}
+
+void MpvEngine::outputDropsChanged(const mpv_event_property &property)
+{
+    if (property.format == MPV_FORMAT_INT64)
+        m_timing.outputDrops = *static_cast<const std::int64_t *>(property.data);
 }
 
 void MpvEngine::timePosChanged(const mpv_event_property &property)
@@ -582,8 +740,11 @@ void MpvEngine::flushPosition()
 
 EngineFactory mpvEngineFactory(EngineOptions extraOptions)
 {
-    return [extraOptions = std::move(extraOptions)](int, const PaneSettings &settings) {
-        return std::make_unique<MpvEngine>(settings, extraOptions);
+    // One share of the cores for the engines of one window; idealThreadCount() follows the
+    // process's CPU affinity.
+    auto threads = std::make_shared<DecoderThreadShare>(QThread::idealThreadCount());
+    return [extraOptions = std::move(extraOptions), threads](int, const PaneSettings &settings) {
+        return std::make_unique<MpvEngine>(settings, extraOptions, threads);
     };
 }
 
