@@ -135,6 +135,14 @@ def first_showings(pane):
     return first
 
 
+def longest_gap_ms(pane):
+    """Longest time the pane showed no new picture while it played: frames dropped in a burst show
+    as one long gap, the same number dropped evenly as many short ones."""
+    # The first picture stands until the joint start: the gaps count from the second on.
+    times = sorted(first_showings(pane).values())[1:]
+    return max((b - a for a, b in zip(times, times[1:])), default=0.0)
+
+
 def start_skew_ms(panes, frames):
     """Largest difference between the moments the panes move on to the same frame of the clip.
 
@@ -166,6 +174,7 @@ def run_program(bench, options, clips, frames, cores=ALL_CORES):
         "stall_ms": report["longest_stall_ms"],
         "avsync_ms": max(p["avsync_worst_ms"] for p in panes),
         "threads": [p["decoder_threads"] for p in panes],
+        "gap_ms": max(longest_gap_ms(p) for p in panes),
         # Distinct pictures shown: each frame of the bench's clips differs from every other.
         "frames": [len(first_showings(p)) / frames[os.path.basename(p["file"])] for p in panes],
         "first_frame_ms": [p["first_frame_ms"] for p in panes],
@@ -394,6 +403,9 @@ def table(runs, startup):
         ref = MPV_BESIDE.get(name)
         theirs = f"4 mpv {max(r['avsync_ms'] for r in runs[ref]):.0f}" if ref and runs.get(ref) else ""
         rows.append(["A/V offset ms, worst while playing, " + LABELS[name], fmt(value, 0), theirs, "", "", ""])
+    for name in program_cases:
+        rows.append(["longest time without a new picture ms, worst pane, " + LABELS[name],
+                     fmt(max(r["gap_ms"] for r in runs[name]), 0), "", "", "", ""])
     for name in program_cases:
         value = max(r["stall_ms"] for r in runs[name])
         rows.append(["window's thread, longest stall ms, " + LABELS[name], fmt(value, 0), "", "",
