@@ -272,10 +272,20 @@ def run_mpv(clip, frames, cores=ALL_CORES):
         for c in counters:
             c.poll()
         time.sleep(0.1)
+    # One that has not reached its end by now is told to quit, and its figures stand as they are.
+    late = [c for c in counters if not c.ended]
+    for c in late:
+        try:
+            c.sock.sendall(json.dumps({"command": ["quit"]}).encode() + b"\n")
+        except (OSError, AttributeError):
+            pass
+    processes.started = time.monotonic()
     results, _ = processes.wait(30)
     shutil.rmtree(folder, ignore_errors=True)
+    if late:
+        log(f"{len(late)} of the four mpv did not reach the end in time")
     for r in results:
-        if r["status"] != 0:
+        if r["status"] != 0 and not late:
             raise RuntimeError(f"mpv failed: {r['stderr'][-2000:]}")
     vo = next((line.split("]")[0].split("[")[-1] for line in results[0]["stdout"].splitlines()
                if line.startswith("VO:")), "?")
@@ -284,7 +294,7 @@ def run_mpv(clip, frames, cores=ALL_CORES):
     return {"cpu": sum(r["cpu"] for r in results) / clip_seconds(clip),
             "rss_mib": sum(r["rss_kib"] for r in results) / 1024.0, "vo": vo,
             "frames": [max(0.0, (total - d) / total) for d in dropped],
-            "avsync_ms": max(c.worst_avsync for c in counters) * 1000.0}
+            "avsync_ms": max(c.worst_avsync for c in counters) * 1000.0, "late": len(late)}
 
 
 def run_startup(bench, bare, rounds):
@@ -492,6 +502,9 @@ def main():
             if name in chosen:
                 log(f"round {round_number}/{args.rounds}: {name}")
                 runs[name].append(run())
+                if args.json:  # as it goes, so that a failed case leaves the others' figures
+                    with open(args.json, "w") as out:
+                        json.dump({"options": args.option, "runs": runs}, out)
     startup = None
     if "startup" in chosen:
         log("start-up")

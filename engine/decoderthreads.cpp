@@ -19,9 +19,9 @@ double codecCost(const QByteArray &codec)
     return 1.0;
 }
 
-// One thread decodes 1080p30 H.264 several times faster than real time; give each thread at most
-// a third of what it can do, so that a busy machine still keeps up.
-constexpr double kLoadPerThread = 3.0;
+// One thread decodes 1080p30 H.264 several times faster than real time, but a 4K60 H.264 clip of
+// 40 Mbit/s took it 13 s per 10 s: leave each thread room to spare, about half of what it can do.
+constexpr double kLoadPerThread = 2.0;
 constexpr int kMaxThreads = 16; // libavcodec's own limit for frame threads
 constexpr int kThreadsPerCore = 2;
 

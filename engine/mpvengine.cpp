@@ -434,7 +434,7 @@ void MpvEngine::setShrinkInFilters(bool on)
 
 // Shrinking a 4K picture to a pane costs more than decoding it. Done in the filter chain, it runs
 // on each engine's playback thread, and the render call on this thread only converts a picture of
-// the pane's size; the filters show exactly what the pane shows, so mpv draws it unscaled.
+// the pane's size: the filters give exactly what the pane shows, so the renderer scales nothing.
 void MpvEngine::applyVideoScale()
 {
     const bool filtered = m_shrinkInFilters && !m_frameSize.isEmpty();
@@ -462,7 +462,7 @@ void MpvEngine::applyVideoScale()
         const char *value = m_filters.constData();
         mpv_set_property_async(m_mpv.get(), 0, "vf", MPV_FORMAT_STRING, &value);
     }
-    setFlag("video-unscaled", filtered || m_scale != VideoScale::Fit);
+    setFlag("video-unscaled", m_scale != VideoScale::Fit);
     double zoom = 0.0; // log2 of the scale
     if (!filtered && m_scale == VideoScale::Half)
         zoom = -1.0;
@@ -649,11 +649,12 @@ VideoDemand videoDemandOf(const mpv_node &tracks)
 // Called while mpv waits, between opening a file and starting its decoders.
 void MpvEngine::chooseDecoderThreads()
 {
+    VideoDemand demand;
     mpv_node tracks{};
-    if (mpv_get_property(m_mpv.get(), "track-list", MPV_FORMAT_NODE, &tracks) < 0)
-        return;
-    const VideoDemand demand = videoDemandOf(tracks);
-    mpv_free_node_contents(&tracks);
+    if (mpv_get_property(m_mpv.get(), "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
+        demand = videoDemandOf(tracks);
+        mpv_free_node_contents(&tracks);
+    }
     const int wanted = decoderThreadsWanted(demand);
     const int threads = m_threads ? m_threads->choose(this, wanted) : wanted;
     if (threads == m_timing.decoderThreads)
