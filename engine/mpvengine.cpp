@@ -35,6 +35,8 @@ enum ReplyTag : std::uint64_t {
     kDecoderDropsTag,
     kOutputDropsTag,
     kPreloadedHook,
+    kTrackListTag,
+    kDecoderThreadsTag,
 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
@@ -171,7 +173,7 @@ MpvEngine::~MpvEngine()
         mpv_set_wakeup_callback(m_mpv.get(), nullptr, nullptr);
     if (m_render) {
         mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        if (holdsFile())
+        if (hasFile(state()))
             releaseVideoOutput();
         mpv_render_context_free(m_render);
         m_render = nullptr;
@@ -184,6 +186,7 @@ MpvEngine::~MpvEngine()
 // output is gone.
 void MpvEngine::releaseVideoOutput()
 {
+    finishHook();
     mpv_observe_property(m_mpv.get(), kVideoOutputTag, "vo-configured", MPV_FORMAT_FLAG);
     command({"stop"});
     int skip = 1;
@@ -271,21 +274,18 @@ void MpvEngine::openFile(const QString &path, bool held)
     }
     if (m_threads)
         m_threads->opening(this);
-    setFlag("pause", !m_settings.autoStart || m_held);
-    command({"loadfile", target.constData(), "replace"}, kLoadFileTag);
+    // The pause goes with the file: set on its own, it could reach mpv while the last file still sits
+    // paused at its end, where mpv pauses again, and the new file would start paused.
+    const bool startPaused = !m_settings.autoStart || m_held;
+    command({"loadfile", target.constData(), "replace", startPaused ? "pause=yes" : "pause=no"}, kLoadFileTag);
     setPosition(0.0);
     setDuration(0.0);
     setState(PlaybackState::Opening);
 }
 
-bool MpvEngine::holdsFile() const
-{
-    return state() != PlaybackState::Idle && state() != PlaybackState::Failed;
-}
-
 bool MpvEngine::takeOver()
 {
-    if (!holdsFile())
+    if (!hasFile(state()))
         return false;
     // The user's play, pause or stop ends a scan and goes before a joint start.
     m_held = false;
@@ -296,7 +296,7 @@ bool MpvEngine::takeOver()
 
 void MpvEngine::release()
 {
-    if (!std::exchange(m_held, false) || !holdsFile())
+    if (!std::exchange(m_held, false) || !hasFile(state()))
         return;
     m_readyTimer.stop();
     setFlag("pause", m_requested != PlaybackState::Playing);
@@ -317,7 +317,9 @@ void MpvEngine::play()
 {
     if (!takeOver())
         return;
-    if (m_eof) {
+    // At its end the file plays again from the start. A seek to the end while there clears mpv's
+    // end-of-file flag without setting it again, so the state says it too.
+    if (m_eof || state() == PlaybackState::Ended) {
         command({"seek", "0", "absolute"});
         m_eof = false;
     }
@@ -358,6 +360,12 @@ void MpvEngine::seek(double seconds)
 {
     if (!m_loaded)
         return;
+    finishScan();
+    seekTo(seconds);
+}
+
+void MpvEngine::seekTo(double seconds)
+{
     const QByteArray to = number(std::max(0.0, seconds));
     command({"seek", to.constData(), "absolute"});
     if (m_eof && seconds < duration())
@@ -369,10 +377,10 @@ void MpvEngine::scan(double factor)
     if (!m_loaded || !m_settings.allowScan)
         return;
     if (factor == 0.0) {
-        endScan();
+        finishScan();
         return;
     }
-    m_scanFactor = factor;
+    setScanFactor(factor);
     if (factor > 0) {
         m_scanTimer.stop();
         setDouble("speed", m_settings.rate * factor);
@@ -388,26 +396,37 @@ void MpvEngine::scan(double factor)
 
 void MpvEngine::endScan()
 {
-    if (m_scanFactor == 0.0)
+    if (!isScanning())
         return;
-    m_scanFactor = 0.0;
+    setScanFactor(0.0);
     m_scanTimer.stop();
     setDouble("speed", m_settings.rate);
-    if (m_requested != PlaybackState::Playing)
-        setFlag("pause", true);
+    // A rewind steps while paused: back to playing if the user was.
+    setFlag("pause", m_requested != PlaybackState::Playing || m_held);
+}
+
+// Back to what the user had asked for before the scan: playing or paused.
+void MpvEngine::finishScan()
+{
+    if (!isScanning())
+        return;
+    endScan();
+    if (m_loaded)
+        setState(m_requested);
+    updatePositionTimer();
 }
 
 void MpvEngine::scanStep()
 {
-    const double step = m_scanFactor * kScanIntervalMs / 1000.0;
+    const double step = scanFactor() * kScanIntervalMs / 1000.0;
     const double to = m_latestPosition + step;
     if (to <= 0.0) {
         endScan();
-        seek(0.0);
+        seekTo(0.0);
         request(PlaybackState::Paused);
         return;
     }
-    seek(to);
+    seekTo(to);
 }
 
 void MpvEngine::setVolume(int hundredthsDb)
@@ -543,6 +562,46 @@ void MpvEngine::drainEvents()
     }
 }
 
+namespace {
+
+// The first video track that is a moving picture, as the container describes it.
+VideoDemand videoDemandOf(const mpv_node &tracks)
+{
+    VideoDemand demand;
+    if (tracks.format != MPV_FORMAT_NODE_ARRAY)
+        return demand;
+    for (int i = 0; i < tracks.u.list->num; ++i) {
+        const mpv_node &track = tracks.u.list->values[i];
+        if (track.format != MPV_FORMAT_NODE_MAP)
+            continue;
+        VideoDemand candidate;
+        bool video = false;
+        bool stillPicture = false;
+        const mpv_node_list &fields = *track.u.list;
+        for (int f = 0; f < fields.num; ++f) {
+            const char *key = fields.keys[f];
+            const mpv_node &value = fields.values[f];
+            if (!std::strcmp(key, "type") && value.format == MPV_FORMAT_STRING)
+                video = !std::strcmp(value.u.string, "video");
+            else if (!std::strcmp(key, "albumart") && value.format == MPV_FORMAT_FLAG)
+                stillPicture = value.u.flag != 0;
+            else if (!std::strcmp(key, "codec") && value.format == MPV_FORMAT_STRING)
+                candidate.codec = value.u.string;
+            else if (!std::strcmp(key, "demux-w") && value.format == MPV_FORMAT_INT64)
+                candidate.width = int(std::clamp<std::int64_t>(value.u.int64, 0, 1 << 16));
+            else if (!std::strcmp(key, "demux-h") && value.format == MPV_FORMAT_INT64)
+                candidate.height = int(std::clamp<std::int64_t>(value.u.int64, 0, 1 << 16));
+            else if (!std::strcmp(key, "demux-fps") && value.format == MPV_FORMAT_DOUBLE)
+                candidate.framesPerSecond = std::clamp(value.u.double_, 0.0, 1000.0);
+        }
+        if (video && !stillPicture)
+            return candidate;
+    }
+    return demand;
+}
+
+} // namespace
+
 void MpvEngine::handleEvent(const mpv_event &event)
 {
     switch (event.event_id) {
@@ -591,8 +650,22 @@ void MpvEngine::handleEvent(const mpv_event &event)
         break;
     }
     case MPV_EVENT_HOOK:
-        chooseDecoderThreads();
-        continueHook(event);
+        // Asked for, never waited on: a core busy elsewhere must not hold up the window.
+        finishHook();
+        m_pendingHook = static_cast<const mpv_event_hook *>(event.data)->id;
+        m_hookPending = true;
+        mpv_get_property_async(m_mpv.get(), kTrackListTag, "track-list", MPV_FORMAT_NODE);
+        break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        if (event.reply_userdata == kTrackListTag) {
+            const auto *property = static_cast<const mpv_event_property *>(event.data);
+            const bool read = event.error >= 0 && property && property->format == MPV_FORMAT_NODE;
+            chooseDecoderThreads(read ? videoDemandOf(*static_cast<const mpv_node *>(property->data)) : VideoDemand{});
+        }
+        break;
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+        if (event.reply_userdata == kDecoderThreadsTag)
+            finishHook();
         break;
     default:
         break;
@@ -606,61 +679,27 @@ void MpvEngine::continueHook(const mpv_event &event)
         mpv_hook_continue(m_mpv.get(), static_cast<const mpv_event_hook *>(event.data)->id);
 }
 
-namespace {
-
-// The first video track that is a moving picture, as the container describes it.
-VideoDemand videoDemandOf(const mpv_node &tracks)
+void MpvEngine::finishHook()
 {
-    VideoDemand demand;
-    if (tracks.format != MPV_FORMAT_NODE_ARRAY)
-        return demand;
-    for (int i = 0; i < tracks.u.list->num; ++i) {
-        const mpv_node &track = tracks.u.list->values[i];
-        if (track.format != MPV_FORMAT_NODE_MAP)
-            continue;
-        VideoDemand candidate;
-        bool video = false;
-        bool stillPicture = false;
-        const mpv_node_list &fields = *track.u.list;
-        for (int f = 0; f < fields.num; ++f) {
-            const char *key = fields.keys[f];
-            const mpv_node &value = fields.values[f];
-            if (!std::strcmp(key, "type") && value.format == MPV_FORMAT_STRING)
-                video = !std::strcmp(value.u.string, "video");
-            else if (!std::strcmp(key, "albumart") && value.format == MPV_FORMAT_FLAG)
-                stillPicture = value.u.flag != 0;
-            else if (!std::strcmp(key, "codec") && value.format == MPV_FORMAT_STRING)
-                candidate.codec = value.u.string;
-            else if (!std::strcmp(key, "demux-w") && value.format == MPV_FORMAT_INT64)
-                candidate.width = int(std::clamp<std::int64_t>(value.u.int64, 0, 1 << 16));
-            else if (!std::strcmp(key, "demux-h") && value.format == MPV_FORMAT_INT64)
-                candidate.height = int(std::clamp<std::int64_t>(value.u.int64, 0, 1 << 16));
-            else if (!std::strcmp(key, "demux-fps") && value.format == MPV_FORMAT_DOUBLE)
-                candidate.framesPerSecond = std::clamp(value.u.double_, 0.0, 1000.0);
-        }
-        if (video && !stillPicture)
-            return candidate;
-    }
-    return demand;
+    if (std::exchange(m_hookPending, false))
+        mpv_hook_continue(m_mpv.get(), m_pendingHook);
 }
 
-} // namespace
 
-// Called while mpv waits, between opening a file and starting its decoders.
-void MpvEngine::chooseDecoderThreads()
+// Called while mpv waits, between opening a file and starting its decoders; the hook goes on once
+// the count is set.
+void MpvEngine::chooseDecoderThreads(const VideoDemand &demand)
 {
-    VideoDemand demand;
-    mpv_node tracks{};
-    if (mpv_get_property(m_mpv.get(), "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
-        demand = videoDemandOf(tracks);
-        mpv_free_node_contents(&tracks);
-    }
     const int wanted = decoderThreadsWanted(demand);
     const int threads = m_threads ? m_threads->choose(this, wanted) : wanted;
-    if (threads == m_timing.decoderThreads)
+    if (threads == m_timing.decoderThreads) {
+        finishHook();
         return;
+    }
     m_timing.decoderThreads = threads;
-    mpv_set_property_string(m_mpv.get(), "vd-lavc-threads", QByteArray::number(threads).constData());
+    const QByteArray value = QByteArray::number(threads);
+    const char *text = value.constData();
+    mpv_set_property_async(m_mpv.get(), kDecoderThreadsTag, "vd-lavc-threads", MPV_FORMAT_STRING, &text);
 }
 
 void MpvEngine::leaveThreadShare()

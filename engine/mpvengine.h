@@ -84,11 +84,12 @@ private:
 
     void openFile(const QString &path, bool held);
     void announceReady();
-    bool holdsFile() const;
     bool takeOver();
     void request(PlaybackState wanted);
     void reachEnd();
     void endScan();
+    void finishScan();
+    void seekTo(double seconds);
     void scanStep();
     void updatePositionTimer();
     void flushPosition();
@@ -102,8 +103,9 @@ private:
     void renderIfDue();
     void render();
     void applyVideoScale();
-    void chooseDecoderThreads();
+    void chooseDecoderThreads(const VideoDemand &demand);
     void continueHook(const mpv_event &event);
+    void finishHook();
     void leaveThreadShare();
     void avSyncChanged(const mpv_event_property &property);
     void decoderDropsChanged(const mpv_event_property &property);
@@ -115,6 +117,8 @@ private:
 
     std::shared_ptr<DecoderThreadShare> m_threads;
     bool m_fixedDecoderThreads = false;
+    std::uint64_t m_pendingHook = 0; // the file waits in mpv until its decoder threads are set
+    bool m_hookPending = false;
     Timing m_timing;
 
     QSize m_frameSize;
@@ -132,7 +136,6 @@ private:
     bool m_eof = false;
     bool m_loaded = false;
     double m_latestPosition = 0.0;
-    double m_scanFactor = 0.0;
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_held = false;          // loaded or loading, waiting for release()
     bool m_readyAnnounced = false;
