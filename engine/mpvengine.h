@@ -87,6 +87,8 @@ private:
     bool takeOver();
     void request(PlaybackState wanted);
     void reachEnd();
+    void currentAoChanged(const mpv_event_property &property);
+    void retrySound();
     void endScan();
     void finishScan();
     void seekTo(double seconds);
@@ -139,6 +141,9 @@ private:
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_held = false;          // loaded or loading, waiting for release()
     bool m_readyAnnounced = false;
+    QByteArray m_soundOutputs;  // the outputs the engine was told to try
+    bool m_soundLost = false;   // fell back to silence from the outputs above
+    bool m_soundNoted = false;  // the pane was told so for this file
     QTimer m_readyTimer; // a file without video is ready a moment after it loads
     QTimer m_positionTimer;
     QTimer m_scanTimer;
