@@ -30,6 +30,7 @@ enum ReplyTag : std::uint64_t {
     kTimePosTag,
     kDurationTag,
     kEofReachedTag,
+    kTrackListTag,
 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
@@ -63,6 +64,27 @@ bool isPipeOrSocket(const QByteArray &path)
 #endif
 }
 
+// A value of an mpv map node by its key, or nullptr.
+const mpv_node *member(const mpv_node &map, const char *key)
+{
+    if (map.format != MPV_FORMAT_NODE_MAP)
+        return nullptr;
+    for (int i = 0; i < map.u.list->num; ++i)
+        if (std::strcmp(map.u.list->keys[i], key) == 0)
+            return &map.u.list->values[i];
+    return nullptr;
+}
+
+QString textOf(const mpv_node *node)
+{
+    return node && node->format == MPV_FORMAT_STRING ? QString::fromUtf8(node->u.string) : QString();
+}
+
+bool flagOf(const mpv_node *node)
+{
+    return node && node->format == MPV_FORMAT_FLAG && node->u.flag != 0;
+}
+
 } // namespace
 
 // The properties the engine follows, each told apart by its tag.
@@ -77,6 +99,7 @@ const MpvEngine::ObservedProperty MpvEngine::kObservedProperties[] = {
     {kTimePosTag, "time-pos", MPV_FORMAT_DOUBLE, &MpvEngine::timePosChanged},
     {kDurationTag, "duration", MPV_FORMAT_DOUBLE, &MpvEngine::durationPropertyChanged},
     {kEofReachedTag, "eof-reached", MPV_FORMAT_FLAG, &MpvEngine::eofReachedChanged},
+    {kTrackListTag, "track-list", MPV_FORMAT_NODE, &MpvEngine::trackListChanged},
 };
 
 void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
@@ -215,6 +238,11 @@ void MpvEngine::setDouble(const char *name, double value)
     mpv_set_property_async(m_mpv.get(), 0, name, MPV_FORMAT_DOUBLE, &value);
 }
 
+void MpvEngine::setString(const char *name, const char *value)
+{
+    mpv_set_property_async(m_mpv.get(), 0, name, MPV_FORMAT_STRING, &value);
+}
+
 void MpvEngine::open(const QString &path)
 {
     openFile(path, false);
@@ -249,6 +277,9 @@ void MpvEngine::openFile(const QString &path, bool held)
         return;
     }
     setFlag("pause", !m_settings.autoStart || m_held);
+    // A subtitle chosen for the last file is not carried over to this one.
+    setString("sid", m_settings.showCaptioning ? "auto" : "no");
+    setTracks(false, {}, 0);
     command({"loadfile", target.constData(), "replace"}, kLoadFileTag);
     setPosition(0.0);
     setDuration(0.0);
@@ -339,6 +370,47 @@ void MpvEngine::seek(double seconds)
     command({"seek", to.constData(), "absolute"});
     if (m_eof && seconds < duration())
         m_eof = false;
+}
+
+void MpvEngine::seekBy(double seconds)
+{
+    if (!m_loaded)
+        return;
+    // mpv adds a relative seek to one still under way, and counts from the last target, not from
+    // the position last reported: every press counts.
+    const QByteArray by = number(seconds);
+    command({"seek", by.constData(), "relative+exact"});
+    if (m_eof && seconds < 0)
+        m_eof = false;
+}
+
+void MpvEngine::scrub(double seconds)
+{
+    if (!m_loaded)
+        return;
+    const QByteArray to = number(std::max(0.0, seconds));
+    command({"seek", to.constData(), "absolute+keyframes"});
+    if (m_eof && seconds < duration())
+        m_eof = false;
+}
+
+void MpvEngine::stepFrame(bool forward)
+{
+    if (!m_loaded || !takeOver())
+        return;
+    setFlag("pause", true);
+    command({forward ? "frame-step" : "frame-back-step"});
+    if (!forward)
+        m_eof = false;
+    request(PlaybackState::Paused);
+}
+
+void MpvEngine::setSubtitleTrack(int id)
+{
+    if (!m_loaded)
+        return;
+    const QByteArray sid = id > 0 ? QByteArray::number(id) : QByteArray("no");
+    setString("sid", sid.constData());
 }
 
 void MpvEngine::scan(double factor)
@@ -547,6 +619,37 @@ void MpvEngine::eofReachedChanged(const mpv_event_property &property)
     if (eof && m_loaded && !m_eof)
         reachEnd();
     m_eof = eof;
+}
+
+void MpvEngine::trackListChanged(const mpv_event_property &property)
+{
+    if (property.format != MPV_FORMAT_NODE)
+        return;
+    const auto &list = *static_cast<const mpv_node *>(property.data);
+    if (list.format != MPV_FORMAT_NODE_ARRAY)
+        return;
+    bool video = false;
+    int shown = 0;
+    QList<SubtitleTrack> subtitles;
+    for (int i = 0; i < list.u.list->num; ++i) {
+        const mpv_node &track = list.u.list->values[i];
+        const QString type = textOf(member(track, "type"));
+        const mpv_node *id = member(track, "id");
+        // Cover art is a still picture, not video: such a file is heard, not watched.
+        if (type == QLatin1String("video") && !flagOf(member(track, "albumart")) && !flagOf(member(track, "image")))
+            video = true;
+        if (type != QLatin1String("sub") || !id || id->format != MPV_FORMAT_INT64)
+            continue;
+        SubtitleTrack sub;
+        sub.id = int(id->u.int64);
+        sub.title = textOf(member(track, "title"));
+        sub.language = textOf(member(track, "lang"));
+        sub.external = flagOf(member(track, "external"));
+        if (flagOf(member(track, "selected")))
+            shown = sub.id;
+        subtitles << sub;
+    }
+    setTracks(video, subtitles, shown);
 }
 
 void MpvEngine::reachEnd()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -19,6 +20,14 @@ enum class PlaybackState {
 
 // How a pane shows its video: scaled to fit the area, or at a fixed scale of the picture.
 enum class VideoScale { Fit, Half, Original, Double };
+
+// A subtitle track of the file a pane holds.
+struct SubtitleTrack {
+    int id = 0; // the engine's own number for it, from 1
+    QString title;
+    QString language;
+    bool external = false;
+};
 
 // The typed facade a player pane drives. Getters return cached values and never block.
 class PlaybackEngine : public QObject {
@@ -41,6 +50,14 @@ public:
     virtual void seek(double seconds) = 0;
     // Scanning: a factor above 1 plays fast forward, a negative one steps backwards; 0 ends the scan.
     virtual void scan(double factor) = 0;
+    // Seeks from wherever the last seek left off, so that quick presses each count in full.
+    virtual void seekBy(double seconds) = 0;
+    // A quick, roughly placed seek for a picture that follows a dragged seek bar.
+    virtual void scrub(double seconds) = 0;
+    // One frame forward or back, and paused there.
+    virtual void stepFrame(bool forward) = 0;
+    // The subtitle track shown, by its id; 0 shows none.
+    virtual void setSubtitleTrack(int id) = 0;
     virtual void setVolume(int hundredthsDb) = 0;
     virtual void setMuted(bool muted) = 0;
     virtual void setVideoScale(VideoScale scale) = 0;
@@ -54,6 +71,10 @@ public:
     double duration() const { return m_duration; }
     QString fileName() const { return m_fileName; }
     QString failure() const { return m_failure; }
+    // What the file holds, once it is loaded.
+    bool hasVideo() const { return m_hasVideo; }
+    QList<SubtitleTrack> subtitleTracks() const { return m_subtitleTracks; }
+    int subtitleTrack() const { return m_subtitleTrack; }
 
 signals:
     void stateChanged(players::PlaybackState state);
@@ -62,6 +83,7 @@ signals:
     void frameChanged();
     void failed(const QString &reason);
     void readyToStart();
+    void tracksChanged();
 
 protected:
     void setState(PlaybackState state)
@@ -84,6 +106,13 @@ protected:
         emit durationChanged(seconds);
     }
     void setFileName(const QString &name) { m_fileName = name; }
+    void setTracks(bool hasVideo, const QList<SubtitleTrack> &subtitles, int shownSubtitle)
+    {
+        m_hasVideo = hasVideo;
+        m_subtitleTracks = subtitles;
+        m_subtitleTrack = shownSubtitle;
+        emit tracksChanged();
+    }
     void fail(const QString &reason)
     {
         m_failure = reason;
@@ -97,6 +126,9 @@ private:
     double m_duration = 0.0;
     QString m_fileName;
     QString m_failure;
+    bool m_hasVideo = false;
+    QList<SubtitleTrack> m_subtitleTracks;
+    int m_subtitleTrack = 0;
 };
 
 } // namespace players

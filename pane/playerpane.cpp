@@ -1,12 +1,18 @@
 #include "pane/playerpane.h"
 
 #include "pane/controlbar.h"
+#include "pane/focusmark.h"
 #include "pane/videoview.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace players {
@@ -37,6 +43,30 @@ QColor colourFor(std::uint32_t bgr)
 
 constexpr double kSeekStepSeconds = 5.0;
 constexpr double kScanFactor = 5.0;
+constexpr int kPaneCount = 4;
+
+// The paths of a drop, exactly as dropped, when every item is a local file; empty otherwise.
+QStringList droppedFiles(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    QStringList files;
+    for (const QUrl &url : mime->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        const QString path = url.toLocalFile();
+        if (!QFileInfo(path).isFile())
+            return {};
+        files << path;
+    }
+    return files;
+}
+
+// What a menu shows beside an item: the key inside the pane that does the same.
+QString withKey(const QString &caption, const QString &key)
+{
+    return caption + QLatin1Char('\t') + key;
+}
 
 } // namespace
 
@@ -57,10 +87,19 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     layout->setSpacing(0);
     m_video = new VideoView(*m_engine, settings.animationAtStart, settings.videoBorderWidth,
                             colourFor(settings.videoBorderColor), this);
-    m_video->setAccessibleName(tr("Video"));
+    m_video->setPaneName(accessibleName());
     layout->addWidget(m_video, 1);
     m_controls = new ControlBar(settings, this);
+    m_controls->setPaneName(accessibleName());
     layout->addWidget(m_controls);
+    setAcceptDrops(true);
+
+    // The pane's keys work from every control in it, and from the picture in full screen.
+    m_video->installEventFilter(this);
+    for (QWidget *control : m_controls->findChildren<QWidget *>())
+        control->installEventFilter(this);
+    m_focusMark = new FocusMark(this);
+    connect(qApp, &QApplication::focusChanged, this, &PlayerPane::showFocus);
 
     m_controls->setVolume(m_volume);
     m_controls->setMuted(m_muted);
@@ -74,6 +113,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     connect(m_controls, &ControlBar::rewindClicked, e, [e] { e->scan(-kScanFactor); });
     connect(m_controls, &ControlBar::fastForwardClicked, e, [e] { e->scan(kScanFactor); });
     connect(m_controls, &ControlBar::seekRequested, e, &PlaybackEngine::seek);
+    connect(m_controls, &ControlBar::scrubRequested, e, &PlaybackEngine::scrub);
     connect(m_controls, &ControlBar::muteToggled, this, &PlayerPane::setMuted);
     connect(m_controls, &ControlBar::volumeRequested, this, &PlayerPane::setVolume);
 
@@ -83,14 +123,8 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     connect(e, &PlaybackEngine::failed, this,
             [this](const QString &reason) { m_video->showFailure(m_engine->fileName(), reason); });
 
-    connect(m_video, &VideoView::clicked, this, [this] {
-        if (m_settings.clickToPlay && m_settings.enabled)
-            togglePlay();
-    });
-    connect(m_video, &VideoView::doubleClicked, this, [this] {
-        if (m_settings.allowChangeDisplaySize || m_fullScreen)
-            setFullScreen(!m_fullScreen);
-    });
+    connect(m_video, &VideoView::clicked, this, &PlayerPane::clickedPicture);
+    connect(m_video, &VideoView::doubleClicked, this, &PlayerPane::doubleClickedPicture);
     connect(m_video, &VideoView::escapePressed, this, [this] { setFullScreen(false); });
 
     if (const VideoScale scale = scaleFor(settings.displaySize); scale != VideoScale::Fit)
@@ -136,6 +170,30 @@ void PlayerPane::togglePlay()
         m_engine->play();
 }
 
+void PlayerPane::clickedPicture()
+{
+    m_stateBeforeClick.reset();
+    if (!m_settings.clickToPlay || !m_settings.enabled)
+        return;
+    m_stateBeforeClick = m_engine->state();
+    togglePlay();
+}
+
+void PlayerPane::doubleClickedPicture()
+{
+    // The first click of the two has already played or paused: put that back.
+    if (const std::optional<PlaybackState> before = std::exchange(m_stateBeforeClick, std::nullopt)) {
+        if (*before == PlaybackState::Playing)
+            m_engine->play();
+        else if (*before == PlaybackState::Paused || *before == PlaybackState::Ended)
+            m_engine->pause();
+        else if (*before == PlaybackState::Stopped)
+            m_engine->stop();
+    }
+    if (m_settings.allowChangeDisplaySize || m_fullScreen)
+        setFullScreen(!m_fullScreen);
+}
+
 void PlayerPane::setVolume(int hundredthsDb)
 {
     m_volume = hundredthsDb;
@@ -145,9 +203,50 @@ void PlayerPane::setVolume(int hundredthsDb)
 
 void PlayerPane::setMuted(bool muted)
 {
+    // The user's own choice stands after a solo ends.
+    m_mutedBeforeSolo.reset();
+    showMuted(muted);
+}
+
+void PlayerPane::showMuted(bool muted)
+{
     m_muted = muted;
     m_engine->setMuted(muted);
     m_controls->setMuted(muted);
+}
+
+QList<PlayerPane *> PlayerPane::allPanes() const
+{
+    QList<PlayerPane *> panes;
+    for (int n = 1; m_findPane && n <= kPaneCount; ++n)
+        if (PlayerPane *pane = m_findPane(n))
+            panes << pane;
+    if (!panes.contains(this))
+        panes << const_cast<PlayerPane *>(this);
+    return panes;
+}
+
+void PlayerPane::toggleSolo()
+{
+    const bool wasSolo = m_solo;
+    for (PlayerPane *pane : allPanes())
+        if (pane->m_solo)
+            pane->endSolo();
+    if (wasSolo)
+        return;
+    m_solo = true;
+    for (PlayerPane *pane : allPanes()) {
+        pane->m_mutedBeforeSolo = pane->m_muted;
+        pane->showMuted(pane != this);
+    }
+}
+
+void PlayerPane::endSolo()
+{
+    m_solo = false;
+    for (PlayerPane *pane : allPanes())
+        if (const std::optional<bool> before = std::exchange(pane->m_mutedBeforeSolo, std::nullopt))
+            pane->showMuted(*before);
 }
 
 void PlayerPane::setVideoScale(VideoScale scale)
@@ -187,25 +286,207 @@ void PlayerPane::setFullScreen(bool on)
 
 void PlayerPane::keyPressEvent(QKeyEvent *event)
 {
-    if (!m_settings.enabled || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    if (!handleKey(event))
         QWidget::keyPressEvent(event);
-        return;
-    }
+}
+
+void PlayerPane::focusInEvent(QFocusEvent *event)
+{
+    noteFocusReason(event->reason());
+    QWidget::focusInEvent(event);
+}
+
+void PlayerPane::noteFocusReason(Qt::FocusReason reason)
+{
+    // Marked when the keyboard brought the focus here, as Tab does; a click takes the mark away.
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+        m_keyboardFocus = true;
+    else if (reason == Qt::MouseFocusReason)
+        m_keyboardFocus = false;
+    showFocus();
+}
+
+bool PlayerPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn)
+        noteFocusReason(static_cast<QFocusEvent *>(event)->reason());
+    // Esc in full screen is the picture's own; every other key of the pane goes before the
+    // control's own use of it. Held keys repeat, and each repeat counts.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape &&
+        handleKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool PlayerPane::handleKey(QKeyEvent *event)
+{
+    // Ctrl, Alt and Meta are the window's: its sixteen keys work from every control.
+    if (!m_settings.enabled || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const PlaybackState state = m_engine->state();
+    const bool loaded = state == PlaybackState::Playing || state == PlaybackState::Paused ||
+                        state == PlaybackState::Stopped || state == PlaybackState::Ended;
     switch (event->key()) {
     case Qt::Key_Space:
         togglePlay();
-        return;
+        return true;
     case Qt::Key_Left:
-        if (m_settings.enableTracker)
-            m_engine->seek(m_engine->position() - kSeekStepSeconds);
-        return;
     case Qt::Key_Right:
-        if (m_settings.enableTracker)
-            m_engine->seek(m_engine->position() + kSeekStepSeconds);
-        return;
-    default:
-        QWidget::keyPressEvent(event);
+        if (m_settings.enableTracker && loaded)
+            m_engine->seekBy(event->key() == Qt::Key_Left ? -kSeekStepSeconds : kSeekStepSeconds);
+        return true;
+    case Qt::Key_Home:
+        if (m_settings.enableTracker && loaded)
+            m_engine->seek(0.0);
+        return true;
+    case Qt::Key_Comma:
+    case Qt::Key_Period:
+        if (m_settings.enablePositionControls && loaded)
+            m_engine->stepFrame(event->key() == Qt::Key_Period);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // One step of the volume slider.
+        const int step = event->key() == Qt::Key_Up ? 1 : -1;
+        const int slider = std::clamp(ControlBar::sliderValueFor(m_volume) + step, 0, 100);
+        setVolume(ControlBar::hundredthsDbFor(slider));
+        return true;
     }
+    case Qt::Key_M:
+        setMuted(!m_muted);
+        return true;
+    case Qt::Key_S:
+        toggleSolo();
+        return true;
+    case Qt::Key_F:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_settings.allowChangeDisplaySize || m_fullScreen)
+            setFullScreen(!m_fullScreen);
+        return true;
+    case Qt::Key_Escape:
+        if (!m_fullScreen)
+            return false;
+        setFullScreen(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PlayerPane::showFocus()
+{
+    QWidget *focus = QApplication::focusWidget();
+    const bool inside = m_keyboardFocus && focus && (focus == this || isAncestorOf(focus));
+    if (inside == (m_focusMark->target() == this))
+        return;
+    m_focusMark->follow(inside ? this : nullptr);
+}
+
+QList<QWidget *> PlayerPane::tabControls() const
+{
+    QList<QWidget *> controls;
+    for (QWidget *w : m_controls->findChildren<QWidget *>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible())
+            controls << w;
+    return controls;
+}
+
+// Tab goes from the pane through its own controls and then on to the next pane, as if the pane and
+// its controls were one stop: the window orders only the panes.
+bool PlayerPane::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    const QList<QWidget *> controls = tabControls();
+    const qsizetype at = controls.indexOf(focus);
+    if (focus != this && at < 0)
+        return QWidget::focusNextPrevChild(next);
+    if (focus == this && !next)
+        return leavePane(false);
+    const qsizetype to = next ? at + 1 : at - 1;
+    if (to >= 0 && to < controls.size()) {
+        controls.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    if (!next) {
+        setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return leavePane(true);
+}
+
+bool PlayerPane::leavePane(bool next)
+{
+    auto insideAPane = [](const QWidget *w) {
+        for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (qobject_cast<const PlayerPane *>(p))
+                return true;
+        return false;
+    };
+    QWidget *w = this;
+    for (int hops = 0; hops < 10000; ++hops) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w == this)
+            break;
+        if (w->isWindow() || insideAPane(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
+            !w->isVisible() || w->window() != window())
+            continue;
+        const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+        // Coming back into a pane from behind lands on its last control.
+        if (auto *pane = qobject_cast<PlayerPane *>(w); pane && !next && !pane->tabControls().isEmpty())
+            pane->tabControls().last()->setFocus(reason);
+        else
+            w->setFocus(reason);
+        return true;
+    }
+    setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void PlayerPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_focusMark->target())
+        m_focusMark->follow(this);
+}
+
+void PlayerPane::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Refused, and the cursor says so, unless every item is a local file.
+    if (m_settings.enabled && !droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void PlayerPane::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (m_settings.enabled && !droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void PlayerPane::dropEvent(QDropEvent *event)
+{
+    const QStringList files = m_settings.enabled ? droppedFiles(event->mimeData()) : QStringList();
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // This pane and the following ones, in order; as many as there are panes for.
+    qsizetype opened = 0;
+    for (; opened < files.size(); ++opened) {
+        PlayerPane *target = opened == 0 ? this : m_findPane ? m_findPane(m_number + int(opened)) : nullptr;
+        if (!target)
+            break;
+        target->setFileName(files.at(opened));
+    }
+    const qsizetype leftOut = files.size() - opened;
+    m_video->showNotice(leftOut == 0   ? QString()
+                        : leftOut == 1 ? tr("1 file left out: no pane for it")
+                                       : tr("%1 files left out: no pane for them").arg(leftOut));
 }
 
 void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
@@ -223,6 +504,8 @@ void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
     actions.at(2)->setEnabled(loaded);
     for (QAction *action : m_scaleActions->actions())
         action->setChecked(action->data().toInt() == int(m_scale));
+    fillSubtitleMenu();
+    m_soloAction->setChecked(m_solo);
     m_contextMenu->popup(event->globalPos());
 }
 
@@ -230,8 +513,8 @@ QMenu *PlayerPane::buildContextMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("contextMenu"));
-    menu->addAction(tr("Play"), this, &PlayerPane::play);
-    menu->addAction(tr("Pause"), m_engine.get(), &PlaybackEngine::pause);
+    menu->addAction(withKey(tr("Play"), tr("Space")), this, &PlayerPane::play);
+    menu->addAction(withKey(tr("Pause"), tr("Space")), m_engine.get(), &PlaybackEngine::pause);
     menu->addAction(tr("Stop"), this, &PlayerPane::stop);
     menu->addSeparator();
     QMenu *size = menu->addMenu(tr("Video size"));
@@ -250,8 +533,40 @@ QMenu *PlayerPane::buildContextMenu()
         m_scaleActions->addAction(action);
     }
     size->addSeparator();
-    size->addAction(tr("Full screen"), this, [this] { setFullScreen(true); });
+    size->addAction(withKey(tr("Full screen"), tr("F")), this, [this] { setFullScreen(true); });
+    m_subtitleMenu = menu->addMenu(tr("Subtitles"));
+    m_subtitleMenu->setObjectName(QStringLiteral("subtitles"));
+    menu->addSeparator();
+    m_soloAction = menu->addAction(withKey(tr("Solo sound"), tr("S")), this, &PlayerPane::toggleSolo);
+    m_soloAction->setObjectName(QStringLiteral("solo"));
+    m_soloAction->setCheckable(true);
     return menu;
+}
+
+void PlayerPane::fillSubtitleMenu()
+{
+    m_subtitleMenu->clear();
+    qDeleteAll(m_subtitleMenu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
+    const QList<SubtitleTrack> tracks = m_engine->subtitleTracks();
+    m_subtitleMenu->setEnabled(!tracks.isEmpty());
+    auto *group = new QActionGroup(m_subtitleMenu);
+    auto add = [&](const QString &caption, int id) {
+        QAction *action = m_subtitleMenu->addAction(caption, this, [this, id] { m_engine->setSubtitleTrack(id); });
+        action->setCheckable(true);
+        action->setChecked(m_engine->subtitleTrack() == id);
+        group->addAction(action);
+    };
+    add(tr("Off"), 0);
+    for (const SubtitleTrack &track : tracks) {
+        QStringList words;
+        if (!track.title.isEmpty())
+            words << track.title;
+        if (!track.language.isEmpty())
+            words << QStringLiteral("[%1]").arg(track.language);
+        if (words.isEmpty())
+            words << tr("Track %1").arg(track.id);
+        add(words.join(QLatin1Char(' ')), track.id);
+    }
 }
 
 } // namespace players

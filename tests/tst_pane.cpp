@@ -20,10 +20,12 @@ RecordingEngine &fake(players::PlayerPane &pane)
     return static_cast<RecordingEngine &>(pane.engine());
 }
 
-QWidget *control(players::PlayerPane &pane, const QString &accessibleName)
+// A control as a screen reader names it: "Player 3: Play".
+QWidget *control(players::PlayerPane &pane, const QString &name)
 {
+    const QString spoken = pane.accessibleName() + QStringLiteral(": ") + name;
     for (QWidget *w : pane.findChildren<QWidget *>())
-        if (w->accessibleName() == accessibleName)
+        if (w->accessibleName() == spoken)
             return w;
     return nullptr;
 }
@@ -151,22 +153,24 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
     auto *menu = pane.findChild<QMenu *>(QStringLiteral("contextMenu"));
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
+    // A menu shows the key of an item after a tab, in a column of its own.
     QStringList captions;
     QMenu *sizes = nullptr;
     for (QAction *action : menu->actions()) {
         if (action->isSeparator())
             continue;
         captions << action->text();
-        if (action->menu())
+        if (action->menu() && action->text() == QStringLiteral("Video size"))
             sizes = action->menu();
     }
-    QCOMPARE(captions, (QStringList{"Play", "Pause", "Stop", "Video size"}));
+    QCOMPARE(captions, (QStringList{"Play\tSpace", "Pause\tSpace", "Stop", "Video size", "Subtitles",
+                                    "Solo sound\tS"}));
     QVERIFY(sizes);
     QStringList sizeCaptions;
     for (QAction *action : sizes->actions())
         if (!action->isSeparator())
             sizeCaptions << action->text();
-    QCOMPARE(sizeCaptions, (QStringList{"Fit to pane", "50 %", "100 %", "200 %", "Full screen"}));
+    QCOMPARE(sizeCaptions, (QStringList{"Fit to pane", "50 %", "100 %", "200 %", "Full screen\tF"}));
     QCOMPARE(pane.videoScale(), players::VideoScale::Fit);
     sizes->actions().at(3)->trigger(); // 200 %
     QCOMPARE(pane.videoScale(), players::VideoScale::Double);
