@@ -71,6 +71,9 @@ MainWindow::MainWindow(const players::EngineFactory &engines, std::optional<QPoi
         pane->setPaneFinder([this](int number) {
             return number >= 1 && number <= int(m_panes.size()) ? m_panes.at(std::size_t(number - 1)) : nullptr;
         });
+    // Listed 1 to 4, as a screen reader goes through them.
+    for (players::PlayerPane *pane : m_panes)
+        pane->raise();
     m_label->lower();
     for (std::size_t i = 0; i + 1 < m_panes.size(); ++i)
         setTabOrder(m_panes.at(i), m_panes.at(i + 1));

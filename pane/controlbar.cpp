@@ -2,6 +2,7 @@
 #include "engine/volume.h"
 #include "pane/focusmark.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QHash>
@@ -111,7 +112,8 @@ protected:
 };
 
 ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
-    : QWidget(parent), m_enablePositionControls(settings.enablePositionControls), m_allowScan(settings.allowScan)
+    : QWidget(parent), m_enablePositionControls(settings.enablePositionControls), m_allowScan(settings.allowScan),
+      m_enableTracker(settings.enableTracker)
 {
     setObjectName(QStringLiteral("controls"));
     // The usual look of controls, whatever colour the window around the pane has.
@@ -252,6 +254,17 @@ bool ControlBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+double ControlBar::shownPosition() const
+{
+    return m_seek && m_seek->isSliderDown() ? secondsFor(m_seek->sliderPosition()) : m_position;
+}
+
+void ControlBar::requestSeek(double seconds)
+{
+    if (m_seek && m_seek->isEnabled() && m_enableTracker && m_duration > 0)
+        emit seekRequested(std::clamp(seconds, 0.0, m_duration));
+}
+
 double ControlBar::secondsFor(int sliderValue) const
 {
     return m_duration * sliderValue / kSeekSteps;
@@ -316,7 +329,13 @@ void ControlBar::setDuration(double seconds)
 
 void ControlBar::setPosition(double seconds)
 {
+    // A screen reader hears of the seek bar's time when its second changes, not ten times a second.
+    const bool newSecond = int(seconds) != int(m_position);
     m_position = seconds;
+    if (m_seek && newSecond && !m_seek->isSliderDown()) {
+        QAccessibleValueChangeEvent event(m_seek, std::floor(seconds));
+        QAccessible::updateAccessibility(&event);
+    }
     if (m_seek && !m_seek->isSliderDown() && m_duration > 0)
         m_seek->setValue(int(std::lround(kSeekSteps * std::clamp(seconds / m_duration, 0.0, 1.0))));
     showTime();
@@ -327,8 +346,7 @@ void ControlBar::showTime()
     if (!m_time)
         return;
     // While the seek bar is dragged, the time it is dragged to.
-    const double shown = m_seek && m_seek->isSliderDown() ? secondsFor(m_seek->sliderPosition()) : m_position;
-    m_time->setText(m_duration > 0 ? clock(shown) + QStringLiteral(" / ") + clock(m_duration) : QString());
+    m_time->setText(m_duration > 0 ? clock(shownPosition()) + QStringLiteral(" / ") + clock(m_duration) : QString());
 }
 
 void ControlBar::setVolume(int hundredthsDb)

@@ -32,6 +32,12 @@ public:
     // Names every control after its pane for screen readers: "Player 2: Volume".
     void setPaneName(const QString &paneName);
 
+    double duration() const { return m_duration; }
+    // The position the seek bar shows: where it is dragged to while it is dragged.
+    double shownPosition() const;
+    // A seek asked for by other means than the mouse, e.g. a screen reader.
+    void requestSeek(double seconds);
+
     // The time shown for a position: 0:07, or 1:02:03 past the hour.
     static QString clock(double seconds);
     // Slider position (0..100) for a level in hundredths of a decibel, on the engine's cubic curve.
@@ -88,6 +94,7 @@ private:
     double m_position = 0.0;
     bool m_enablePositionControls = true;
     bool m_allowScan = true;
+    bool m_enableTracker = true;
 };
 
 } // namespace players

@@ -2,6 +2,7 @@
 
 #include "pane/controlbar.h"
 #include "pane/focusmark.h"
+#include "pane/paneaccessibility.h"
 #include "pane/videoview.h"
 
 #include <QActionGroup>
@@ -75,6 +76,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     : QWidget(parent), m_number(number), m_settings(settings), m_engine(std::move(engine)),
       m_volume(settings.volume), m_muted(settings.mute)
 {
+    installPaneAccessibility();
     setObjectName(QStringLiteral("mp%1").arg(number));
     setAccessibleName(tr("Player %1").arg(number));
     setFocusPolicy(Qt::StrongFocus);
