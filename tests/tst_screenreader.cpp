@@ -1,5 +1,6 @@
 // What a screen reader finds of the real program: its panes, their controls and what they hold, read
 // through AT-SPI from outside the program on a real X server, as Orca or any other reader reads it.
+#include "support/atspi.h"
 #include "support/desktop.h"
 #include "support/media.h"
 
@@ -15,28 +16,19 @@ namespace {
 
 const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
 
-// Every node, depth first, in the order the reader meets them, that fits the test.
 void collect(const QJsonObject &node, const std::function<bool(const QJsonObject &)> &fits, QList<QJsonObject> &out)
 {
-    if (fits(node))
-        out << node;
-    for (const QJsonValue &child : node.value(QStringLiteral("children")).toArray())
-        collect(child.toObject(), fits, out);
+    out << testing::accessibleNodes(node, fits);
 }
 
 QJsonObject named(const QJsonObject &root, const QString &name)
 {
-    QList<QJsonObject> found;
-    collect(root, [&](const QJsonObject &n) { return n.value(QStringLiteral("name")).toString() == name; }, found);
-    return found.isEmpty() ? QJsonObject() : found.first();
+    return testing::accessibleNamed(root, name);
 }
 
 QStringList statesOf(const QJsonObject &node)
 {
-    QStringList states;
-    for (const QJsonValue &s : node.value(QStringLiteral("states")).toArray())
-        states << s.toString();
-    return states;
+    return testing::accessibleStates(node);
 }
 
 } // namespace
@@ -60,14 +52,7 @@ private:
 
 QJsonObject ScreenReaderTest::tree(const QString &press)
 {
-    QStringList arguments{QStringLiteral(ATSPI_TREE_SCRIPT), QString::number(m_program.processId())};
-    if (!press.isEmpty())
-        arguments << press;
-    QProcess reader;
-    reader.start(QStringLiteral(ATSPI_PYTHON), arguments);
-    if (!reader.waitForFinished(60000))
-        return {};
-    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    return testing::accessibleTree(m_program.processId(), press);
 }
 
 void ScreenReaderTest::initTestCase()

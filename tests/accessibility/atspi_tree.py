@@ -3,7 +3,8 @@
 
     atspi_tree.py PID [NAME]
 With a NAME, first does the first action (press, toggle) of the first object of that name, as a
-screen reader user does. Each node: name, role, states, and value ([current, minimum, maximum]) where it has one.
+screen reader user does. Each node: name, role, states, extents ([x, y, width, height] on the screen, as the program reports
+them) and value ([current, minimum, maximum]) where it has one.
 Prints null when no program with that process id is on the accessibility bus.
 """
 import json
@@ -18,6 +19,11 @@ def node(accessible, depth=0):
         "role": accessible.getRoleName(),
         "states": sorted(pyatspi.stateToString(s) for s in accessible.getState().getStates()),
     }
+    try:
+        box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        out["extents"] = [box.x, box.y, box.width, box.height]
+    except NotImplementedError:
+        pass
     try:
         value = accessible.queryValue()
         out["value"] = [value.currentValue, value.minimumValue, value.maximumValue]
