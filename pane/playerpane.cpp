@@ -178,13 +178,15 @@ void PlayerPane::clickedPicture()
     if (!m_settings.clickToPlay || !m_settings.enabled)
         return;
     m_stateBeforeClick = m_engine->state();
+    m_sinceClick.start();
     togglePlay();
 }
 
 void PlayerPane::doubleClickedPicture()
 {
     // The first click of the two has already played or paused: put that back.
-    if (const std::optional<PlaybackState> before = std::exchange(m_stateBeforeClick, std::nullopt)) {
+    const std::optional<PlaybackState> before = std::exchange(m_stateBeforeClick, std::nullopt);
+    if (before && m_sinceClick.isValid() && m_sinceClick.elapsed() <= QApplication::doubleClickInterval()) {
         if (*before == PlaybackState::Playing)
             m_engine->play();
         else if (*before == PlaybackState::Paused || *before == PlaybackState::Ended)

@@ -3,6 +3,7 @@
 #include "engine/playbackengine.h"
 #include "settings/settingsblock.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -110,6 +111,7 @@ private:
     std::optional<bool> m_mutedBeforeSolo; // set while a solo has muted or unmuted this pane
     // The play state before a click on the picture toggled it, for a double click to put back.
     std::optional<PlaybackState> m_stateBeforeClick;
+    QElapsedTimer m_sinceClick;
 };
 
 } // namespace players
