@@ -5,6 +5,7 @@
 #include "support/media.h"
 #include "support/recordingengine.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -64,6 +65,7 @@ private slots:
     void soloSoundMutesTheOtherPanesAndGivesTheirMuteBack();
     void pictureTellsWhatThePaneHolds();
     void subtitlesMenuListsTheTracksAndTurnsOneOn();
+    void screenReaderHearsThePaneThePictureAndTheSeekBarsTime();
 };
 
 void PaneTest::buttonsReachOnlyTheirOwnPane_data()
@@ -503,6 +505,38 @@ void PaneTest::subtitlesMenuListsTheTracksAndTurnsOneOn()
     QCOMPARE(log.calls, (QStringList{"3 subtitles 2", "3 subtitles 0"}));
     menu->close();
     QCOMPARE(window.pane(2).engine().subtitleTracks().size(), 0);
+}
+
+void PaneTest::screenReaderHearsThePaneThePictureAndTheSeekBarsTime()
+{
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(2);
+    fake(pane).pretendFile(QStringLiteral("/media/clip.mp4"), 40);
+    fake(pane).pretend(PlaybackState::Playing);
+    fake(pane).pretendPosition(7.4);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&pane)->role(), QAccessible::Grouping);
+    QCOMPARE(QAccessible::queryAccessibleInterface(video(pane))->role(), QAccessible::Graphic);
+    QAccessibleInterface *seek = QAccessible::queryAccessibleInterface(control(pane, QStringLiteral("Seek")));
+    QVERIFY(seek && seek->valueInterface());
+    QCOMPARE(seek->role(), QAccessible::Slider);
+    QCOMPARE(seek->text(QAccessible::Name), QStringLiteral("Player 2: Seek"));
+    QCOMPARE(seek->text(QAccessible::Value), QStringLiteral("0:07 of 0:40"));
+    QCOMPARE(seek->valueInterface()->currentValue().toDouble(), 7.0);
+    QCOMPARE(seek->valueInterface()->minimumValue().toDouble(), 0.0);
+    QCOMPARE(seek->valueInterface()->maximumValue().toDouble(), 40.0);
+    // A reader's user sets the time, and the pane goes there.
+    seek->valueInterface()->setCurrentValue(30.0);
+    QCOMPARE(log.calls, QStringList{"2 seek 30"});
+    seek->valueInterface()->setCurrentValue(99.0);
+    QCOMPARE(log.calls.last(), QStringLiteral("2 seek 40"));
+    // Without a file there is no time to go to.
+    log.calls.clear();
+    fake(window.pane(3)).pretend(PlaybackState::Idle);
+    QAccessible::queryAccessibleInterface(control(window.pane(3), QStringLiteral("Seek")))->valueInterface()->setCurrentValue(5.0);
+    QCOMPARE(log.calls, QStringList());
 }
 
 QTEST_MAIN(PaneTest)

@@ -58,6 +58,7 @@ private slots:
     void keysReachTheEngineFromThePaneAndEveryControl_data();
     void keysReachTheEngineFromThePaneAndEveryControl();
     void everyPressCountsHeldKeysToo();
+    void positionKeysDoNothingWithoutAFile();
     void keysChangeWhatTheControlsShow();
     void keysTakeNoCtrlLetterOfTheWindow();
     void tabReachesEveryControlAfterThePaneAndShowsWhere();
@@ -120,6 +121,21 @@ void PaneKeyboardTest::everyPressCountsHeldKeysToo()
     QTest::keyRelease(seek, Qt::Key_Right);
     QCOMPARE(log.calls.count(QStringLiteral("1 seekby 5")), 30);
     QCOMPARE(log.calls.size(), 30);
+}
+
+void PaneKeyboardTest::positionKeysDoNothingWithoutAFile()
+{
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(4);
+    for (PlaybackState state : {PlaybackState::Idle, PlaybackState::Opening, PlaybackState::Failed}) {
+        fake(pane).pretend(state);
+        for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_Comma, Qt::Key_Period})
+            QTest::keyClick(&pane, key);
+    }
+    QCOMPARE(log.calls, QStringList());
 }
 
 void PaneKeyboardTest::keysChangeWhatTheControlsShow()
