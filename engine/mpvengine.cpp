@@ -277,10 +277,10 @@ void MpvEngine::openFile(const QString &path, bool held)
         return;
     }
     setFlag("pause", !m_settings.autoStart || m_held);
-    // A subtitle chosen for the last file is not carried over to this one.
-    setString("sid", m_settings.showCaptioning ? "auto" : "no");
     setTracks(false, {}, 0);
-    command({"loadfile", target.constData(), "replace"}, kLoadFileTag);
+    // A subtitle the user turns on holds for this file only: mpv puts per-file options back after it.
+    command({"loadfile", target.constData(), "replace", m_settings.showCaptioning ? "sid=auto" : "sid=no"},
+            kLoadFileTag);
     setPosition(0.0);
     setDuration(0.0);
     setState(PlaybackState::Opening);
