@@ -1,4 +1,5 @@
 #include "engine/mpvengine.h"
+#include "engine/soundoutput.h"
 #include "engine/volume.h"
 
 #include <mpv/client.h>
@@ -31,6 +32,7 @@ enum ReplyTag : std::uint64_t {
     kDurationTag,
     kEofReachedTag,
     kTrackListTag,
+    kCurrentAoTag,
 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
@@ -100,6 +102,7 @@ const MpvEngine::ObservedProperty MpvEngine::kObservedProperties[] = {
     {kDurationTag, "duration", MPV_FORMAT_DOUBLE, &MpvEngine::durationPropertyChanged},
     {kEofReachedTag, "eof-reached", MPV_FORMAT_FLAG, &MpvEngine::eofReachedChanged},
     {kTrackListTag, "track-list", MPV_FORMAT_NODE, &MpvEngine::trackListChanged},
+    {kCurrentAoTag, "current-ao", MPV_FORMAT_STRING, &MpvEngine::currentAoChanged},
 };
 
 void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
@@ -113,7 +116,7 @@ void MpvEngine::BufferDeleter::operator()(uchar *buffer) const
 }
 
 MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions, QObject *parent)
-    : PlaybackEngine(parent), m_settings(settings), m_mpv(mpv_create())
+    : PlaybackEngine(parent), m_settings(settings), m_mpv((quietenSoundLibraries(), mpv_create()))
 {
     if (!m_mpv)
         throw EngineError("the media engine (libmpv) could not be created");
@@ -176,7 +179,7 @@ MpvEngine::~MpvEngine()
         mpv_set_wakeup_callback(m_mpv.get(), nullptr, nullptr);
     if (m_render) {
         mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        if (holdsFile())
+        if (hasFile(state()))
             releaseVideoOutput();
         mpv_render_context_free(m_render);
         m_render = nullptr;
@@ -212,6 +215,8 @@ void MpvEngine::releaseVideoOutput()
 
 void MpvEngine::setOption(const char *name, const QByteArray &value)
 {
+    if (std::strcmp(name, "ao") == 0)
+        m_soundOutputs = value;
     if (int err = mpv_set_option_string(m_mpv.get(), name, value.constData()); err < 0)
         throw EngineError(QStringLiteral("the media engine refused option %1=%2: %3")
                               .arg(QString::fromUtf8(name), QString::fromUtf8(value),
@@ -263,6 +268,7 @@ void MpvEngine::openFile(const QString &path, bool held)
     m_loaded = false;
     m_eof = false;
     m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
+    m_soundNoted = false;
     if (path.isEmpty()) {
         command({"stop"});
         fail(tr("no file name was given"));
@@ -276,24 +282,22 @@ void MpvEngine::openFile(const QString &path, bool held)
         fail(tr("it is a pipe or a socket, not a media file"));
         return;
     }
-    setFlag("pause", !m_settings.autoStart || m_held);
+    // The pause goes with the file: set on its own, it could reach mpv while the last file still sits
+    // paused at its end, where mpv pauses again, and the new file would start paused. A subtitle the
+    // user turns on holds for this file only: mpv puts per-file options back after it.
+    const bool startPaused = !m_settings.autoStart || m_held;
     setTracks(false, {}, 0);
-    // A subtitle the user turns on holds for this file only: mpv puts per-file options back after it.
-    command({"loadfile", target.constData(), "replace", m_settings.showCaptioning ? "sid=auto" : "sid=no"},
-            kLoadFileTag);
+    const QByteArray perFile = QByteArray(startPaused ? "pause=yes" : "pause=no") +
+                               (m_settings.showCaptioning ? ",sid=auto" : ",sid=no");
+    command({"loadfile", target.constData(), "replace", perFile.constData()}, kLoadFileTag);
     setPosition(0.0);
     setDuration(0.0);
     setState(PlaybackState::Opening);
 }
 
-bool MpvEngine::holdsFile() const
-{
-    return state() != PlaybackState::Idle && state() != PlaybackState::Failed;
-}
-
 bool MpvEngine::takeOver()
 {
-    if (!holdsFile())
+    if (!hasFile(state()))
         return false;
     // The user's play, pause or stop ends a scan and goes before a joint start.
     m_held = false;
@@ -304,7 +308,7 @@ bool MpvEngine::takeOver()
 
 void MpvEngine::release()
 {
-    if (!std::exchange(m_held, false) || !holdsFile())
+    if (!std::exchange(m_held, false) || !hasFile(state()))
         return;
     m_readyTimer.stop();
     setFlag("pause", m_requested != PlaybackState::Playing);
@@ -325,10 +329,13 @@ void MpvEngine::play()
 {
     if (!takeOver())
         return;
-    if (m_eof) {
+    // At its end the file plays again from the start. A seek to the end while there clears mpv's
+    // end-of-file flag without setting it again, so the state says it too.
+    if (m_eof || state() == PlaybackState::Ended) {
         command({"seek", "0", "absolute"});
         m_eof = false;
     }
+    retrySound();
     setFlag("pause", false);
     request(PlaybackState::Playing);
 }
@@ -366,6 +373,12 @@ void MpvEngine::seek(double seconds)
 {
     if (!m_loaded)
         return;
+    finishScan();
+    seekTo(seconds);
+}
+
+void MpvEngine::seekTo(double seconds)
+{
     const QByteArray to = number(std::max(0.0, seconds));
     command({"seek", to.constData(), "absolute"});
     if (m_eof && seconds < duration())
@@ -376,6 +389,7 @@ void MpvEngine::seekBy(double seconds)
 {
     if (!m_loaded)
         return;
+    finishScan();
     // mpv adds a relative seek to one still under way, and counts from the last target, not from
     // the position last reported: every press counts.
     const QByteArray by = number(seconds);
@@ -388,6 +402,7 @@ void MpvEngine::scrub(double seconds)
 {
     if (!m_loaded)
         return;
+    finishScan();
     const QByteArray to = number(std::max(0.0, seconds));
     command({"seek", to.constData(), "absolute+keyframes"});
     if (m_eof && seconds < duration())
@@ -418,10 +433,10 @@ void MpvEngine::scan(double factor)
     if (!m_loaded || !m_settings.allowScan)
         return;
     if (factor == 0.0) {
-        endScan();
+        finishScan();
         return;
     }
-    m_scanFactor = factor;
+    setScanFactor(factor);
     if (factor > 0) {
         m_scanTimer.stop();
         setDouble("speed", m_settings.rate * factor);
@@ -437,26 +452,37 @@ void MpvEngine::scan(double factor)
 
 void MpvEngine::endScan()
 {
-    if (m_scanFactor == 0.0)
+    if (!isScanning())
         return;
-    m_scanFactor = 0.0;
+    setScanFactor(0.0);
     m_scanTimer.stop();
     setDouble("speed", m_settings.rate);
-    if (m_requested != PlaybackState::Playing)
-        setFlag("pause", true);
+    // A rewind steps while paused: back to playing if the user was.
+    setFlag("pause", m_requested != PlaybackState::Playing || m_held);
+}
+
+// Back to what the user had asked for before the scan: playing or paused.
+void MpvEngine::finishScan()
+{
+    if (!isScanning())
+        return;
+    endScan();
+    if (m_loaded)
+        setState(m_requested);
+    updatePositionTimer();
 }
 
 void MpvEngine::scanStep()
 {
-    const double step = m_scanFactor * kScanIntervalMs / 1000.0;
+    const double step = scanFactor() * kScanIntervalMs / 1000.0;
     const double to = m_latestPosition + step;
     if (to <= 0.0) {
         endScan();
-        seek(0.0);
+        seekTo(0.0);
         request(PlaybackState::Paused);
         return;
     }
-    seek(to);
+    seekTo(to);
 }
 
 void MpvEngine::setVolume(int hundredthsDb)
@@ -650,6 +676,23 @@ void MpvEngine::trackListChanged(const mpv_event_property &property)
         subtitles << sub;
     }
     setTracks(video, subtitles, shown);
+}
+
+void MpvEngine::currentAoChanged(const mpv_event_property &property)
+{
+    if (property.format != MPV_FORMAT_STRING)
+        return;
+    m_soundLost = soundFellBack(m_soundOutputs, QByteArray(*static_cast<const char *const *>(property.data)));
+    if (m_soundLost && !std::exchange(m_soundNoted, true))
+        emit noticed(tr("No sound: playing the picture alone"));
+}
+
+// A stopped file that fell back to silence keeps that output when played again; the sound may be
+// back, so the real outputs are tried again (in mpv's own thread: nothing waits here).
+void MpvEngine::retrySound()
+{
+    if (m_soundLost)
+        command({"ao-reload"});
 }
 
 void MpvEngine::reachEnd()

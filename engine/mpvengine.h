@@ -73,11 +73,14 @@ private:
 
     void openFile(const QString &path, bool held);
     void announceReady();
-    bool holdsFile() const;
     bool takeOver();
     void request(PlaybackState wanted);
     void reachEnd();
+    void currentAoChanged(const mpv_event_property &property);
+    void retrySound();
     void endScan();
+    void finishScan();
+    void seekTo(double seconds);
     void scanStep();
     void updatePositionTimer();
     void flushPosition();
@@ -108,10 +111,12 @@ private:
     bool m_eof = false;
     bool m_loaded = false;
     double m_latestPosition = 0.0;
-    double m_scanFactor = 0.0;
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_held = false;          // loaded or loading, waiting for release()
     bool m_readyAnnounced = false;
+    QByteArray m_soundOutputs;  // the outputs the engine was told to try
+    bool m_soundLost = false;   // fell back to silence from the outputs above
+    bool m_soundNoted = false;  // the pane was told so for this file
     QTimer m_readyTimer; // a file without video is ready a moment after it loads
     QTimer m_positionTimer;
     QTimer m_scanTimer;

@@ -138,9 +138,12 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
         connect(m_seek, &QSlider::sliderReleased, this, [this, tracker] {
             m_scrubThrottle.stop();
             m_scrubTo = -1.0;
-            if (tracker && m_duration > 0)
-                emit seekRequested(secondsFor(m_seek->value()));
-            showTime();
+            if (tracker && m_duration > 0) {
+                // Shown where it was let go until the engine reports from there.
+                m_position = secondsFor(m_seek->value());
+                emit seekRequested(m_position);
+            }
+            showPosition();
         });
         if (tracker)
             connect(m_seek, &QSlider::sliderMoved, this, &ControlBar::dragSeekTo);
@@ -178,6 +181,11 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
                                  &ControlBar::skipBackClicked);
         m_rewind = add(tr("Rewind"), QString(), QStyle::SP_MediaSeekBackward, &ControlBar::rewindClicked);
         m_fastForward = add(tr("Fast forward"), QString(), QStyle::SP_MediaSeekForward, &ControlBar::fastForwardClicked);
+        // Held down while their scan runs: the mark shows the scan, and only the engine sets it.
+        for (QToolButton *scanButton : {m_rewind, m_fastForward}) {
+            scanButton->setCheckable(true);
+            connect(scanButton, &QToolButton::clicked, this, [this] { showScan(); });
+        }
         m_positionButtons << m_rewind << m_fastForward;
         m_positionButtons << add(tr("Skip forward"), QString(), QStyle::SP_MediaSkipForward,
                                  &ControlBar::skipForwardClicked);
@@ -275,7 +283,7 @@ void ControlBar::dragSeekTo(int sliderValue)
     if (m_duration <= 0)
         return;
     const double to = secondsFor(sliderValue);
-    showTime();
+    showPosition();
     // The first move seeks at once, later ones at most every few frames, the latest of them winning.
     if (m_scrubThrottle.isActive()) {
         m_scrubTo = to;
@@ -305,11 +313,10 @@ void ControlBar::showMuteTip()
 void ControlBar::setState(PlaybackState state)
 {
     m_state = state;
-    const bool loaded = state == PlaybackState::Playing || state == PlaybackState::Paused ||
-                        state == PlaybackState::Stopped || state == PlaybackState::Ended;
-    m_play->setEnabled(loaded && state != PlaybackState::Playing);
-    m_pause->setEnabled(state == PlaybackState::Playing);
-    m_stop->setEnabled(loaded || state == PlaybackState::Opening);
+    const bool loaded = holdsMedia(state);
+    m_play->setEnabled(canPlay(state, m_scanFactor != 0.0));
+    m_pause->setEnabled(canPause(state));
+    m_stop->setEnabled(canStop(state));
     for (QToolButton *button : std::as_const(m_positionButtons))
         button->setEnabled(loaded && m_enablePositionControls);
     if (m_rewind) {
@@ -318,7 +325,22 @@ void ControlBar::setState(PlaybackState state)
     }
     if (m_seek)
         m_seek->setEnabled(loaded && m_duration > 0);
-    showTime();
+    showPosition();
+    showScan();
+}
+
+void ControlBar::setScan(double factor)
+{
+    m_scanFactor = factor;
+    setState(m_state);
+}
+
+void ControlBar::showScan()
+{
+    if (!m_rewind)
+        return;
+    m_rewind->setChecked(m_scanFactor < 0);
+    m_fastForward->setChecked(m_scanFactor > 0);
 }
 
 void ControlBar::setDuration(double seconds)
@@ -336,17 +358,25 @@ void ControlBar::setPosition(double seconds)
         QAccessibleValueChangeEvent event(m_seek, std::floor(seconds));
         QAccessible::updateAccessibility(&event);
     }
-    if (m_seek && !m_seek->isSliderDown() && m_duration > 0)
-        m_seek->setValue(int(std::lround(kSeekSteps * std::clamp(seconds / m_duration, 0.0, 1.0))));
-    showTime();
+    showPosition();
 }
 
-void ControlBar::showTime()
+void ControlBar::showPosition()
 {
+    // The last frame starts a frame's time before the end; a clip that has ended shows its end.
+    const double shown = m_state == PlaybackState::Ended ? m_duration : m_position;
+    if (m_seek && !m_seek->isSliderDown() && m_duration > 0)
+        m_seek->setValue(int(std::lround(kSeekSteps * std::clamp(shown / m_duration, 0.0, 1.0))));
     if (!m_time)
         return;
+    QString text;
     // While the seek bar is dragged, the time it is dragged to.
-    m_time->setText(m_duration > 0 ? clock(shownPosition()) + QStringLiteral(" / ") + clock(m_duration) : QString());
+    if (m_duration > 0)
+        text = clock(m_seek && m_seek->isSliderDown() ? shownPosition() : shown) + QStringLiteral(" / ") +
+               clock(m_duration);
+    if (m_state == PlaybackState::Stopped)
+        text = text.isEmpty() ? tr("Stopped") : tr("Stopped %1").arg(text);
+    m_time->setText(text);
 }
 
 void ControlBar::setVolume(int hundredthsDb)

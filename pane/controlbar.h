@@ -25,6 +25,8 @@ public:
     explicit ControlBar(const PaneSettings &settings, QWidget *parent = nullptr);
 
     void setState(PlaybackState state);
+    // The running scan's factor: below 0 rewinds, above 0 fast forwards, 0 is none.
+    void setScan(double factor);
     void setDuration(double seconds);
     void setPosition(double seconds);
     void setVolume(int hundredthsDb);
@@ -64,7 +66,8 @@ protected:
 private:
     QToolButton *addButton(const QString &name, const QString &key, int standardIcon, void (ControlBar::*signal)());
     void nameControl(QWidget *control, const QString &name, const QString &key);
-    void showTime();
+    void showPosition();
+    void showScan();
     void showMuteTip();
     void dragSeekTo(int sliderValue);
     void hoverSeekAt(int sliderValue);
@@ -92,6 +95,7 @@ private:
     PlaybackState m_state = PlaybackState::Idle;
     double m_duration = 0.0;
     double m_position = 0.0;
+    double m_scanFactor = 0.0;
     bool m_enablePositionControls = true;
     bool m_allowScan = true;
     bool m_enableTracker = true;

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -97,7 +98,6 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     setAcceptDrops(true);
 
     // The pane's keys work from every control in it, and from the picture in full screen.
-    m_video->installEventFilter(this);
     for (QWidget *control : m_controls->findChildren<QWidget *>())
         control->installEventFilter(this);
     m_focusMark = new FocusMark(this);
@@ -112,22 +112,27 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     connect(m_controls, &ControlBar::stopClicked, this, &PlayerPane::stop);
     connect(m_controls, &ControlBar::skipBackClicked, e, [e] { e->seek(0.0); });
     connect(m_controls, &ControlBar::skipForwardClicked, e, [e] { e->seek(e->duration()); });
-    connect(m_controls, &ControlBar::rewindClicked, e, [e] { e->scan(-kScanFactor); });
-    connect(m_controls, &ControlBar::fastForwardClicked, e, [e] { e->scan(kScanFactor); });
+    // The same scan button again ends the scan.
+    connect(m_controls, &ControlBar::rewindClicked, e, [e] { e->scan(e->scanFactor() < 0 ? 0.0 : -kScanFactor); });
+    connect(m_controls, &ControlBar::fastForwardClicked, e,
+            [e] { e->scan(e->scanFactor() > 0 ? 0.0 : kScanFactor); });
     connect(m_controls, &ControlBar::seekRequested, e, &PlaybackEngine::seek);
     connect(m_controls, &ControlBar::scrubRequested, e, &PlaybackEngine::scrub);
     connect(m_controls, &ControlBar::muteToggled, this, &PlayerPane::setMuted);
     connect(m_controls, &ControlBar::volumeRequested, this, &PlayerPane::setVolume);
 
     connect(e, &PlaybackEngine::stateChanged, m_controls, &ControlBar::setState);
+    connect(e, &PlaybackEngine::scanChanged, m_controls, &ControlBar::setScan);
     connect(e, &PlaybackEngine::positionChanged, m_controls, &ControlBar::setPosition);
     connect(e, &PlaybackEngine::durationChanged, m_controls, &ControlBar::setDuration);
     connect(e, &PlaybackEngine::failed, this,
             [this](const QString &reason) { m_video->showFailure(m_engine->fileName(), reason); });
+    connect(e, &PlaybackEngine::noticed, m_video, &VideoView::showNote);
 
     connect(m_video, &VideoView::clicked, this, &PlayerPane::clickedPicture);
     connect(m_video, &VideoView::doubleClicked, this, &PlayerPane::doubleClickedPicture);
     connect(m_video, &VideoView::escapePressed, this, [this] { setFullScreen(false); });
+    m_video->installEventFilter(this);
 
     if (const VideoScale scale = scaleFor(settings.displaySize); scale != VideoScale::Fit)
         setVideoScale(scale);
@@ -135,7 +140,10 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
 
 PlayerPane::~PlayerPane()
 {
-    // The picture refers to the engine, so it goes first, wherever it is shown.
+    // The picture refers to the engine, so it goes first, wherever it is shown; what it sends while
+    // it goes is no longer the pane's to handle.
+    if (m_video)
+        m_video->removeEventFilter(this);
     delete m_video.data();
 }
 
@@ -166,7 +174,7 @@ QString PlayerPane::failureText() const
 
 void PlayerPane::togglePlay()
 {
-    if (m_engine->state() == PlaybackState::Playing)
+    if (canPause(m_engine->state()))
         m_engine->pause();
     else
         m_engine->play();
@@ -274,6 +282,9 @@ void PlayerPane::setFullScreen(bool on)
         m_video->setFocusPolicy(Qt::StrongFocus);
         m_video->setWindowTitle(window()->windowTitle());
         m_engine->setVideoScale(VideoScale::Fit);
+        // Where no window manager makes the window cover the screen, it is placed there by hand.
+        if (const QScreen *screen = window()->screen())
+            m_video->setGeometry(screen->geometry());
         m_video->showFullScreen();
         m_video->activateWindow();
         m_video->setFocus();
@@ -287,6 +298,7 @@ void PlayerPane::setFullScreen(bool on)
         setFocus();
     }
 }
+
 
 void PlayerPane::keyPressEvent(QKeyEvent *event)
 {
@@ -310,6 +322,9 @@ void PlayerPane::noteFocusReason(Qt::FocusReason reason)
     showFocus();
 }
 
+// The pane's keys work from every control in it. In full screen the picture is a window of its own,
+// outside the pane: the pane's keys and menu still work there, and however that window ends (closed
+// by the window manager, hidden), the picture comes back into the pane.
 bool PlayerPane::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn)
@@ -319,6 +334,26 @@ bool PlayerPane::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape &&
         handleKey(static_cast<QKeyEvent *>(event)))
         return true;
+    if (watched != m_video || !m_fullScreen)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ContextMenu:
+        contextMenuEvent(static_cast<QContextMenuEvent *>(event));
+        return true;
+    case QEvent::Close:
+        // Not hidden behind the pane's back: it comes home instead.
+        event->ignore();
+        QMetaObject::invokeMethod(this, [this] { setFullScreen(false); }, Qt::QueuedConnection);
+        return true;
+    case QEvent::Hide:
+        // Only the window system's own hiding: moving the picture out of the pane hides it too.
+        if (!event->spontaneous())
+            break;
+        QMetaObject::invokeMethod(this, [this] { setFullScreen(false); }, Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -327,9 +362,7 @@ bool PlayerPane::handleKey(QKeyEvent *event)
     // Ctrl, Alt and Meta are the window's: its sixteen keys work from every control.
     if (!m_settings.enabled || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
-    const PlaybackState state = m_engine->state();
-    const bool loaded = state == PlaybackState::Playing || state == PlaybackState::Paused ||
-                        state == PlaybackState::Stopped || state == PlaybackState::Ended;
+    const bool loaded = holdsMedia(m_engine->state());
     switch (event->key()) {
     case Qt::Key_Space:
         togglePlay();
@@ -500,12 +533,9 @@ void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
     if (!m_contextMenu)
         m_contextMenu = buildContextMenu();
     const PlaybackState state = m_engine->state();
-    const bool loaded = state == PlaybackState::Playing || state == PlaybackState::Paused ||
-                        state == PlaybackState::Stopped || state == PlaybackState::Ended;
-    const QList<QAction *> actions = m_contextMenu->actions();
-    actions.at(0)->setEnabled(loaded && state != PlaybackState::Playing);
-    actions.at(1)->setEnabled(state == PlaybackState::Playing);
-    actions.at(2)->setEnabled(loaded);
+    m_playAction->setEnabled(canPlay(state, m_engine->isScanning()));
+    m_pauseAction->setEnabled(canPause(state));
+    m_stopAction->setEnabled(canStop(state));
     for (QAction *action : m_scaleActions->actions())
         action->setChecked(action->data().toInt() == int(m_scale));
     fillSubtitleMenu();
@@ -517,9 +547,9 @@ QMenu *PlayerPane::buildContextMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("contextMenu"));
-    menu->addAction(withKey(tr("Play"), tr("Space")), this, &PlayerPane::play);
-    menu->addAction(withKey(tr("Pause"), tr("Space")), m_engine.get(), &PlaybackEngine::pause);
-    menu->addAction(tr("Stop"), this, &PlayerPane::stop);
+    m_playAction = menu->addAction(withKey(tr("Play"), tr("Space")), this, &PlayerPane::play);
+    m_pauseAction = menu->addAction(withKey(tr("Pause"), tr("Space")), m_engine.get(), &PlaybackEngine::pause);
+    m_stopAction = menu->addAction(tr("Stop"), this, &PlayerPane::stop);
     menu->addSeparator();
     QMenu *size = menu->addMenu(tr("Video size"));
     size->setEnabled(m_settings.allowChangeDisplaySize);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QActionGroup;
 class QMenu;
 
@@ -96,6 +97,9 @@ private:
     QPointer<VideoView> m_video;
     ControlBar *m_controls = nullptr;
     QMenu *m_contextMenu = nullptr;
+    QAction *m_playAction = nullptr;
+    QAction *m_pauseAction = nullptr;
+    QAction *m_stopAction = nullptr;
     QActionGroup *m_scaleActions = nullptr;
     int m_volume;
     bool m_muted;

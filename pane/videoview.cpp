@@ -31,6 +31,14 @@ VideoView::VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidt
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8 + m_borderWidth, 8 + m_borderWidth, 8 + m_borderWidth, 8 + m_borderWidth);
     layout->addWidget(m_message);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setStyleSheet(QStringLiteral("color: rgb(170, 170, 170); background: transparent;"));
+    QFont small = m_note->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    m_note->setFont(small);
+    m_note->hide();
+    layout->addWidget(m_note, 0, Qt::AlignLeft | Qt::AlignBottom);
 
     // Quiet words over the picture: the file's name while hovered, a notice at the foot.
     const QString quiet = QStringLiteral("color: rgb(230, 230, 230); background: rgba(0, 0, 0, 150); padding: 2px;");
@@ -123,10 +131,7 @@ void VideoView::describe()
 
 bool VideoView::showsSound() const
 {
-    const PlaybackState state = m_engine.state();
-    const bool loaded = state == PlaybackState::Playing || state == PlaybackState::Paused ||
-                        state == PlaybackState::Stopped || state == PlaybackState::Ended;
-    return loaded && !m_engine.hasVideo();
+    return holdsMedia(m_engine.state()) && !m_engine.hasVideo();
 }
 
 void VideoView::showNotice(const QString &text)
@@ -175,6 +180,8 @@ void VideoView::onStateChanged(PlaybackState state)
     if (state != PlaybackState::Failed)
         clearFailure();
     showHolding();
+    if (state == PlaybackState::Opening || state == PlaybackState::Idle)
+        m_note->hide();
     update();
 }
 
@@ -191,6 +198,12 @@ void VideoView::clearFailure()
 {
     m_message->hide();
     m_message->clear();
+}
+
+void VideoView::showNote(const QString &text)
+{
+    m_note->setText(text);
+    m_note->show();
 }
 
 QString VideoView::failureText() const
@@ -222,8 +235,7 @@ void VideoView::paintEvent(QPaintEvent *)
     const QRect picture = pictureRect();
     const PlaybackState state = m_engine.state();
     const QImage &frame = m_engine.frame();
-    const bool showFrame = !frame.isNull() && state != PlaybackState::Idle && state != PlaybackState::Failed &&
-                           state != PlaybackState::Opening;
+    const bool showFrame = !frame.isNull() && holdsMedia(state);
     if (showFrame)
         painter.drawImage(picture, frame);
     else

@@ -29,6 +29,8 @@ public:
     void setPaneName(const QString &paneName);
     // The name of the file shown while the pointer is over the picture; empty otherwise.
     QString captionText() const;
+    // A small line at the foot of the picture, until the next file opens.
+    void showNote(const QString &text);
 
 signals:
     void clicked();
@@ -61,6 +63,7 @@ private:
     QLabel *m_notice = nullptr;
     QTimer m_noticeTimer;
     QString m_paneName;
+    QLabel *m_note = nullptr;
     QTimer m_animation;
     int m_animationStep = 0;
     bool m_swallowRelease = false;

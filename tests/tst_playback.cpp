@@ -98,6 +98,8 @@ private slots:
     void subtitlesStayOffUntilChosenInTheMenu();
     void soloSoundIsHeardFromOnePaneOnly_data();
     void soloSoundIsHeardFromOnePaneOnly();
+    void soundStopsWhenTheEngineGoes();
+    void soundOnlyWhileReleasedAndPlaying();
 };
 
 void PlaybackTest::fileShowsInItsPaneOnly()
@@ -424,6 +426,65 @@ void PlaybackTest::soloSoundIsHeardFromOnePaneOnly()
         else
             QVERIFY2(!std::isnan(level) && level < input - 90, qPrintable(what));
     }
+}
+
+void PlaybackTest::soundStopsWhenTheEngineGoes()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    auto written = [&out] { return QFileInfo(out).size(); };
+    // Looped for ever: only the engine's end can stop the sound.
+    auto engine = std::make_unique<players::MpvEngine>(
+        players::defaultPaneSettings(),
+        players::EngineOptions{{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(out)}, {"loop-file", "inf"}});
+    engine->open(mediaPath(QStringLiteral("tone.wav")));
+    QTRY_VERIFY_WITH_TIMEOUT(written() > 4 * 48000 * 4, 10000); // more than one pass of the tone
+    engine.reset();
+    const qint64 atEnd = written();
+    QTest::qWait(500);
+    QCOMPARE(written(), atEnd);
+}
+
+void PlaybackTest::soundOnlyWhileReleasedAndPlaying()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    auto written = [&out] { return QFileInfo(out).size(); };
+    // Sound goes out, or stays out, for as long as two looks a moment apart agree.
+    auto silentNow = [&written] {
+        const qint64 before = written();
+        QTest::qWait(300);
+        return written() == before;
+    };
+    players::MpvEngine engine(players::defaultPaneSettings(), {{"ao", "pcm"},
+                                                               {"ao-pcm-file", QFile::encodeName(out)},
+                                                               {"ao-pcm-waveheader", "yes"},
+                                                               {"audio-format", "s16"},
+                                                               {"loop-file", "inf"}});
+    QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
+    engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+    QVERIFY2(silentNow(), "sound while held");
+    QVERIFY(written() < 48000 * 4 / 10); // no more than a header and a few blocks before the start
+
+    engine.release();
+    qint64 before = written();
+    QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000); // a second of sound and more
+
+    engine.pause();
+    QTRY_VERIFY_WITH_TIMEOUT(silentNow(), 10000);
+    engine.play();
+    before = written();
+    QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000);
+    engine.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(silentNow(), 10000);
+    QVERIFY(silentNow());
+    engine.play();
+    before = written();
+    QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000);
+    // And what went out is the tone at the starting volume, not silence.
+    const double change = wavLevelDb(out) - wavLevelDb(mediaPath(QStringLiteral("tone.wav")));
+    QVERIFY2(std::abs(change - -32.4) <= 1.0, qPrintable(QStringLiteral("level changed by %1 dB").arg(change)));
 }
 
 QTEST_MAIN(PlaybackTest)

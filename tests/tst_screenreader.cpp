@@ -85,7 +85,7 @@ void ScreenReaderTest::panesAreListedOneToFourEachWithItsNamedControls()
 
     const std::pair<const char *, const char *> controls[] = {
         {"Play", "push button"}, {"Pause", "push button"}, {"Stop", "push button"},
-        {"Skip back", "push button"}, {"Rewind", "push button"}, {"Fast forward", "push button"},
+        {"Skip back", "push button"}, {"Rewind", "check box"}, {"Fast forward", "check box"},
         {"Skip forward", "push button"}, {"Mute", "check box"}, {"Seek", "slider"}, {"Volume", "slider"},
     };
     QSet<QString> names;
