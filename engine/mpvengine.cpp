@@ -32,7 +32,7 @@ enum ReplyTag : std::uint64_t {
     kTimePosTag,
     kDurationTag,
     kEofReachedTag,
-    kTrackListTag,
+    kTracksTag, // the track list as it changes, for the pane; kTrackListTag reads it once per file
     kCurrentAoTag,
     kAvSyncTag,
     kDecoderDropsTag,
@@ -108,7 +108,7 @@ const MpvEngine::ObservedProperty MpvEngine::kObservedProperties[] = {
     {kTimePosTag, "time-pos", MPV_FORMAT_DOUBLE, &MpvEngine::timePosChanged},
     {kDurationTag, "duration", MPV_FORMAT_DOUBLE, &MpvEngine::durationPropertyChanged},
     {kEofReachedTag, "eof-reached", MPV_FORMAT_FLAG, &MpvEngine::eofReachedChanged},
-    {kTrackListTag, "track-list", MPV_FORMAT_NODE, &MpvEngine::trackListChanged},
+    {kTracksTag, "track-list", MPV_FORMAT_NODE, &MpvEngine::trackListChanged},
     {kCurrentAoTag, "current-ao", MPV_FORMAT_STRING, &MpvEngine::currentAoChanged},
     {kAvSyncTag, "avsync", MPV_FORMAT_DOUBLE, &MpvEngine::avSyncChanged},
     {kDecoderDropsTag, "decoder-frame-drop-count", MPV_FORMAT_INT64, &MpvEngine::decoderDropsChanged},
