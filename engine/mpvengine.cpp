@@ -288,6 +288,11 @@ void MpvEngine::openFile(const QString &path, bool held)
     m_readyAnnounced = false;
     m_readyTimer.stop();
     setFileName(path);
+    // Nothing of the last file's picture may show as the new file's until the new one draws its own.
+    if (!m_frame.isNull()) {
+        m_frame.fill(Qt::black);
+        emit frameChanged();
+    }
     m_loaded = false;
     m_eof = false;
     m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
