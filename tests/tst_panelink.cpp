@@ -128,8 +128,8 @@ void PaneLinkTest::linkIsOneCheckInEveryPanesMenu()
         QCOMPARE(menuItem(w.pane(n), QStringLiteral("linkPanes")), first);
     for (int n = 1; n <= 4; ++n) {
         QVERIFY(menuItem(w.pane(n), QStringLiteral("alignPanes")));
-        QVERIFY(menuItem(w.pane(n), QStringLiteral("Next frame")));
-        QVERIFY(menuItem(w.pane(n), QStringLiteral("Previous frame")));
+        QVERIFY(menuItem(w.pane(n), QStringLiteral("nextFrame")));
+        QVERIFY(menuItem(w.pane(n), QStringLiteral("previousFrame")));
     }
     // Panes without files: nothing is linked, and nothing shows it.
     first->trigger();
@@ -165,7 +165,9 @@ void PaneLinkTest::alignedPanesSeekStepPauseAndPlayAsOne()
     QTest::keyClick(&w.pane(3), Qt::Key_Period);
     w.expectInStep(all, 7.0 + 1.0 / 30);
     // And back, from pane 4's menu: one of its 60 frames/s.
-    menuItem(w.pane(4), QStringLiteral("Previous frame"))->trigger();
+    QAction *previousFrame = menuItem(w.pane(4), QStringLiteral("previousFrame"));
+    QVERIFY(previousFrame);
+    previousFrame->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(shownFrame(w.pane(4)), frameAt(k60, 7.5 + 1.0 / 30 - 1.0 / 60), kTimeoutMs);
     w.expectInStep(all, 7.0 + 1.0 / 30 - 1.0 / 60);
 
