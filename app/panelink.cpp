@@ -259,7 +259,9 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
     }
     // Paused followers are put on the clock's frame once it has settled: when it moves, or at the
     // next hold.
-    if (intent != PaneIntent::Play && intent != PaneIntent::Scan)
+    // A step always moves the clock, and its move is what the others follow.
+    if (intent != PaneIntent::Play && intent != PaneIntent::Scan && intent != PaneIntent::StepForward &&
+        intent != PaneIntent::StepBack)
         m_alignPending = true;
 }
 
@@ -282,7 +284,8 @@ void PaneLink::alignPaused()
         PlaybackEngine &engine = m.pane->engine();
         const double target = targetFor(m, common);
         m.waiting = target < 0.0;
-        if (std::exchange(m.stepped, false))
+        // One that stepped with the clock is left alone once it shows the frame for the new time.
+        if (std::exchange(m.stepped, false) && showsFrameFor(engine, reachable(engine, target)))
             continue;
         if (engine.state() == PlaybackState::Playing)
             engine.pause();
