@@ -295,6 +295,25 @@ void PaneLink::alignPaused()
     }
 }
 
+// A step or a seek can be lost in a busy engine: a follower of a clock that stands still and does
+// not show the frame for the clock's time is sent there again.
+void PaneLink::mendPaused(const Member &c)
+{
+    if (m_scanning || m_snapClock)
+        return;
+    const double common = c.pane->engine().position() - c.offset;
+    for (Member &m : m_members) {
+        if (!m.linked || &m == &c)
+            continue;
+        PlaybackEngine &engine = m.pane->engine();
+        if (engine.state() == PlaybackState::Playing || engine.framesPerSecond() <= 0)
+            continue;
+        const double to = reachable(engine, targetFor(m, common));
+        if (!showsFrameFor(engine, to))
+            engine.showFrameAt(to);
+    }
+}
+
 void PaneLink::hold()
 {
     Member *c = clock();
@@ -312,6 +331,8 @@ void PaneLink::hold()
         if (c->pane->engine().state() != PlaybackState::Playing) {
             if (m_alignPending)
                 alignPaused();
+            else
+                mendPaused(*c);
             return;
         }
     }

@@ -58,6 +58,7 @@ private:
     double targetFor(const Member &m, double common) const;
     bool sameFrames(const Member &a, const Member &b) const;
     void alignPaused();
+    void mendPaused(const Member &c);
     void hold();
 
     std::array<Member, 4> m_members;
