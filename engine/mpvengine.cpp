@@ -30,11 +30,14 @@ enum ReplyTag : std::uint64_t {
     kTimePosTag,
     kDurationTag,
     kEofReachedTag,
+    kPrimeSeekTag,
 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
 constexpr int kScanIntervalMs = 200;
-constexpr int kAudioOnlyReadyMs = 300;
+// Media a held file plays before it waits at its start: a picture runs ahead of its sound by a few
+// frames at most before it waits for the sound output, so by this point the sound has started.
+constexpr double kPrimeSeconds = 0.3;
 // Playlists opened in a row without any media among them: a playlist that lists itself would go on
 // for ever.
 constexpr int kMaxPlaylistHops = 100;
@@ -90,7 +93,7 @@ void MpvEngine::BufferDeleter::operator()(uchar *buffer) const
 }
 
 MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions, QObject *parent)
-    : PlaybackEngine(parent), m_settings(settings), m_mpv(mpv_create())
+    : PlaybackEngine(parent), m_settings(settings), m_mpv(mpv_create()), m_muted(settings.mute)
 {
     if (!m_mpv)
         throw EngineError("the media engine (libmpv) could not be created");
@@ -139,9 +142,6 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
 
     m_positionTimer.setInterval(kPositionIntervalMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
-    m_readyTimer.setSingleShot(true);
-    m_readyTimer.setInterval(kAudioOnlyReadyMs);
-    connect(&m_readyTimer, &QTimer::timeout, this, &MpvEngine::announceReady);
     m_scanTimer.setInterval(kScanIntervalMs);
     connect(&m_scanTimer, &QTimer::timeout, this, &MpvEngine::scanStep);
 }
@@ -228,9 +228,9 @@ void MpvEngine::openHeld(const QString &path)
 void MpvEngine::openFile(const QString &path, bool held)
 {
     endScan();
+    endPriming();
     m_held = held && m_settings.autoStart;
     m_readyAnnounced = false;
-    m_readyTimer.stop();
     setFileName(path);
     m_loaded = false;
     m_eof = false;
@@ -248,6 +248,12 @@ void MpvEngine::openFile(const QString &path, bool held)
         fail(tr("it is a pipe or a socket, not a media file"));
         return;
     }
+    if (m_held) {
+        m_priming = Priming::Playing;
+        m_primeFrom = -1.0;
+        setFlag("mute", true);
+    }
+    // A held file loads paused, to learn where it starts before priming plays it.
     setFlag("pause", !m_settings.autoStart || m_held);
     command({"loadfile", target.constData(), "replace"}, kLoadFileTag);
     setPosition(0.0);
@@ -266,7 +272,7 @@ bool MpvEngine::takeOver()
         return false;
     // The user's play, pause or stop ends a scan and goes before a joint start.
     m_held = false;
-    m_readyTimer.stop();
+    endPriming();
     endScan();
     return true;
 }
@@ -275,18 +281,40 @@ void MpvEngine::release()
 {
     if (!std::exchange(m_held, false) || !holdsFile())
         return;
-    m_readyTimer.stop();
+    endPriming();
     setFlag("pause", m_requested != PlaybackState::Playing);
     if (m_loaded) {
         setState(m_requested);
         updatePositionTimer();
+        flushPosition();
     }
+}
+
+// The sound output has run: back to the start, paused, to wait there for release().
+void MpvEngine::rewindPrimed()
+{
+    m_priming = Priming::Rewinding;
+    setFlag("pause", true);
+    const QByteArray from = number(std::max(0.0, m_primeFrom));
+    command({"seek", from.constData(), "absolute+exact"}, kPrimeSeekTag);
+}
+
+// Whatever priming has done is undone: the file is back at its start and the user's mute is back.
+void MpvEngine::endPriming()
+{
+    const Priming was = std::exchange(m_priming, Priming::Off);
+    if (was == Priming::Off)
+        return;
+    if (was == Priming::Playing && m_primeFrom >= 0.0) {
+        const QByteArray from = number(m_primeFrom);
+        command({"seek", from.constData(), "absolute+exact"});
+    }
+    setFlag("mute", m_muted);
 }
 
 void MpvEngine::announceReady()
 {
-    m_readyTimer.stop();
-    if (m_held && m_loaded && !std::exchange(m_readyAnnounced, true))
+    if (m_held && m_loaded && m_priming == Priming::Primed && !std::exchange(m_readyAnnounced, true))
         emit readyToStart();
 }
 
@@ -394,7 +422,9 @@ void MpvEngine::setVolume(int hundredthsDb)
 
 void MpvEngine::setMuted(bool muted)
 {
-    setFlag("mute", muted);
+    m_muted = muted;
+    if (m_priming == Priming::Off)
+        setFlag("mute", muted);
 }
 
 void MpvEngine::setVideoScale(VideoScale scale)
@@ -485,11 +515,8 @@ void MpvEngine::handleEvent(const mpv_event &event)
         m_loaded = true;
         m_playlistHops = 0;
         m_eof = false;
-        if (m_held) {
-            // Ready once its first frame is drawn; stays "opening" until released.
-            m_readyTimer.start();
-            break;
-        }
+        if (m_held)
+            break; // stays "opening", primes, and waits for release()
         setState(m_requested);
         updatePositionTimer();
         break;
@@ -515,6 +542,13 @@ void MpvEngine::handleEvent(const mpv_event &event)
             fail(QString::fromUtf8(mpv_error_string(event.error)));
         }
         break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        // Back at the start, its frame drawn or about to be: ready for the joint start.
+        if (m_priming == Priming::Rewinding) {
+            m_priming = Priming::Primed;
+            announceReady();
+        }
+        break;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto &property = *static_cast<const mpv_event_property *>(event.data);
         for (const ObservedProperty &observed : kObservedProperties)
@@ -530,7 +564,15 @@ void MpvEngine::handleEvent(const mpv_event &event)
 void MpvEngine::timePosChanged(const mpv_event_property &property)
 {
     m_latestPosition = doubleOf(property, m_latestPosition);
-    if (!m_positionTimer.isActive())
+    if (m_priming == Priming::Playing && property.format == MPV_FORMAT_DOUBLE) {
+        if (m_primeFrom < 0.0) {
+            m_primeFrom = m_latestPosition;
+            setFlag("pause", false);
+        } else if (m_latestPosition >= m_primeFrom + kPrimeSeconds)
+            rewindPrimed();
+    }
+    // A held file shows where it will start, not where priming has taken it.
+    if (!m_held && !m_positionTimer.isActive())
         flushPosition();
 }
 
@@ -544,7 +586,12 @@ void MpvEngine::eofReachedChanged(const mpv_event_property &property)
     if (property.format != MPV_FORMAT_FLAG)
         return;
     const bool eof = *static_cast<const int *>(property.data) != 0;
-    if (eof && m_loaded && !m_eof)
+    if (eof && m_priming == Priming::Playing) {
+        rewindPrimed(); // a clip shorter than priming: its sound has started all the same
+        m_eof = false;
+        return;
+    }
+    if (eof && m_loaded && !m_eof && m_priming == Priming::Off)
         reachEnd();
     m_eof = eof;
 }

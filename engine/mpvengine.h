@@ -67,6 +67,8 @@ private:
     void setDouble(const char *name, double value);
 
     void openFile(const QString &path, bool held);
+    void rewindPrimed();
+    void endPriming();
     void announceReady();
     bool holdsFile() const;
     bool takeOver();
@@ -106,7 +108,13 @@ private:
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_held = false;          // loaded or loading, waiting for release()
     bool m_readyAnnounced = false;
-    QTimer m_readyTimer; // a file without video is ready a moment after it loads
+    // A held file first plays a moment, muted and unseen, so that its sound output has started
+    // once before the joint start: a sound output's first start takes a different time in each
+    // engine, up to a fifth of a second, and sets when its picture moves; a restart does not.
+    enum class Priming { Off, Playing, Rewinding, Primed };
+    Priming m_priming = Priming::Off;
+    double m_primeFrom = -1.0; // where the held file began playing
+    bool m_muted = false;      // the user's mute, kept while priming mutes the engine
     QTimer m_positionTimer;
     QTimer m_scanTimer;
 };
