@@ -4,7 +4,7 @@
 //
 //   fourplayers_screenwatch watch [--pictures N] [--interval MS] [--for MS] [--wait MS]
 //       waits (up to --wait) until N pictures are on screen and one has moved past its first frame,
-// then prints one line a screenshot for --for milliseconds:
+// then prints one line a screenshot, on average every --interval, for --for milliseconds:
 //   SAMPLE {"at_ms": ms since the first move, "frames": [n, ...]}
 // and exits 0, or exits 1 if the pictures never moved.
 //   fourplayers_screenwatch read IMAGE
@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QThread>
 
@@ -96,8 +97,11 @@ int watch(QStringList args)
         QThread::msleep(5);
     }
     const std::int64_t firstMove = bench::nowNs();
+    // The pace varies around the interval, so that the screenshots fall at every point of a frame
+    // and not always at the same one.
+    QRandomGenerator random(20261222);
     for (std::int64_t next = firstMove; next - firstMove <= std::int64_t(forMs) * 1000000;
-         next += std::int64_t(intervalMs) * 1000000) {
+         next += std::int64_t(intervalMs) * (500000 + std::int64_t(random.bounded(1000000)))) {
         while (bench::nowNs() < next)
             QThread::usleep(500);
         const std::int64_t at = bench::nowNs();
