@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,14 @@ constexpr int kScanIntervalMs = 200;
 // Media a held file plays before it waits at its start: a picture runs ahead of its sound by a few
 // frames at most before it waits for the sound output, so by this point the sound has started.
 constexpr double kPrimeSeconds = 0.3;
+constexpr qsizetype kZeroSamples = 30;   // half a second of frames at 60 frames/s
+constexpr qsizetype kFewestZeroSamples = 8;
+constexpr double kCatchUpFactor = 0.1;   // a tenth faster: a gain of 10 ms takes 100 ms
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 // Playlists opened in a row without any media among them: a playlist that lists itself would go on
 // for ever.
 constexpr int kMaxPlaylistHops = 100;
@@ -142,6 +151,8 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
 
     m_positionTimer.setInterval(kPositionIntervalMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
+    m_catchUpTimer.setSingleShot(true);
+    connect(&m_catchUpTimer, &QTimer::timeout, this, &MpvEngine::endCatchUp);
     m_scanTimer.setInterval(kScanIntervalMs);
     connect(&m_scanTimer, &QTimer::timeout, this, &MpvEngine::scanStep);
 }
@@ -229,6 +240,7 @@ void MpvEngine::openFile(const QString &path, bool held)
 {
     endScan();
     endPriming();
+    endCatchUp();
     m_held = held && m_settings.autoStart;
     m_readyAnnounced = false;
     setFileName(path);
@@ -273,6 +285,7 @@ bool MpvEngine::takeOver()
     // The user's play, pause or stop ends a scan and goes before a joint start.
     m_held = false;
     endPriming();
+    endCatchUp();
     endScan();
     return true;
 }
@@ -310,6 +323,33 @@ void MpvEngine::endPriming()
         command({"seek", from.constData(), "absolute+exact"});
     }
     setFlag("mute", m_muted);
+}
+
+double MpvEngine::shownZeroAt() const
+{
+    if (m_zeroSamples.size() < kFewestZeroSamples)
+        return std::numeric_limits<double>::quiet_NaN();
+    return *std::min_element(m_zeroSamples.begin(), m_zeroSamples.end());
+}
+
+void MpvEngine::catchUp(double seconds)
+{
+    if (seconds <= 0.0 || state() != PlaybackState::Playing || m_scanFactor != 0.0 || m_held ||
+        m_settings.rate <= 0.0)
+        return;
+    m_zeroSamples.clear();
+    m_catchingUp = true;
+    setDouble("speed", m_settings.rate * (1.0 + kCatchUpFactor));
+    m_catchUpTimer.start(int(std::lround(seconds / kCatchUpFactor * 1000.0)));
+}
+
+void MpvEngine::endCatchUp()
+{
+    m_zeroSamples.clear();
+    if (!std::exchange(m_catchingUp, false))
+        return;
+    m_catchUpTimer.stop();
+    setDouble("speed", m_settings.rate);
 }
 
 void MpvEngine::announceReady()
@@ -365,6 +405,7 @@ void MpvEngine::seek(double seconds)
         return;
     const QByteArray to = number(std::max(0.0, seconds));
     command({"seek", to.constData(), "absolute"});
+    m_zeroSamples.clear();
     if (m_eof && seconds < duration())
         m_eof = false;
 }
@@ -373,6 +414,7 @@ void MpvEngine::scan(double factor)
 {
     if (!m_loaded || !m_settings.allowScan)
         return;
+    endCatchUp();
     if (factor == 0.0) {
         endScan();
         return;
@@ -570,6 +612,14 @@ void MpvEngine::timePosChanged(const mpv_event_property &property)
             setFlag("pause", false);
         } else if (m_latestPosition >= m_primeFrom + kPrimeSeconds)
             rewindPrimed();
+    }
+    if (state() == PlaybackState::Playing && !m_held && m_scanFactor == 0.0 && !m_catchingUp &&
+        property.format == MPV_FORMAT_DOUBLE && m_settings.rate > 0) {
+        m_zeroSamples.append(steadySeconds() - m_latestPosition / m_settings.rate);
+        if (m_zeroSamples.size() > kZeroSamples)
+            m_zeroSamples.removeFirst();
+    } else {
+        m_zeroSamples.clear();
     }
     // A held file shows where it will start, not where priming has taken it.
     if (!m_held && !m_positionTimer.isActive())

@@ -46,6 +46,8 @@ public:
     void setFrameSize(QSize devicePixels) override;
 
     const QImage &frame() const override { return m_frame; }
+    double shownZeroAt() const override;
+    void catchUp(double seconds) override;
 
     // Frames drawn into frame() since the engine was made.
     std::uint64_t framesRendered() const { return m_framesRendered; }
@@ -70,6 +72,7 @@ private:
     void rewindPrimed();
     void endPriming();
     void announceReady();
+    void endCatchUp();
     bool holdsFile() const;
     bool takeOver();
     void request(PlaybackState wanted);
@@ -115,6 +118,11 @@ private:
     Priming m_priming = Priming::Off;
     double m_primeFrom = -1.0; // where the held file began playing
     bool m_muted = false;      // the user's mute, kept while priming mutes the engine
+    // Recent (steady clock - position / rate) while playing at the pane's rate: the least of them
+    // is when time 0 was shown, least delayed by the way the position comes here.
+    QList<double> m_zeroSamples;
+    QTimer m_catchUpTimer;
+    bool m_catchingUp = false;
     QTimer m_positionTimer;
     QTimer m_scanTimer;
 };
