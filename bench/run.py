@@ -406,6 +406,7 @@ def main():
     if unknown:
         sys.exit(f"unknown cases: {', '.join(sorted(unknown))}")
 
+    args.build = os.path.abspath(args.build)  # the file dialog is given full paths
     bench = os.path.join(args.build, "bench", "fourplayers_bench")
     bare = os.path.join(args.build, "bench", "fourplayers_bench_bare")
     for tool in ("ffmpeg", "ffprobe", "mpv", "taskset", "pulseaudio", "pactl"):

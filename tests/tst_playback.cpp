@@ -6,6 +6,7 @@
 #include "support/media.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -26,8 +27,8 @@ QImage videoPixels(players::PlayerPane &pane)
 }
 
 // RMS level, in dB relative to full scale, of 16-bit or float PCM in a WAV file, skipping the first
-// and last quarter second.
-double wavLevelDb(const QString &path)
+// and last quarter second; or of only its last seconds, less the last quarter second.
+double wavLevelDb(const QString &path, double lastSeconds = 0.0)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -58,9 +59,12 @@ double wavLevelDb(const QString &path)
     const int bytes = bits / 8;
     const qsizetype frames = samples.size() / (bytes * channels);
     const qsizetype skip = rate / 4;
+    const qsizetype from = lastSeconds > 0 ? frames - qsizetype(lastSeconds * rate) : skip;
+    if (from < 0)
+        return NAN;
     double sum = 0;
     qsizetype n = 0;
-    for (qsizetype f = skip; f < frames - skip; ++f) {
+    for (qsizetype f = from; f < frames - skip; ++f) {
         for (int c = 0; c < channels; ++c) {
             const char *p = samples.constData() + (f * channels + c) * bytes;
             double v = 0;
@@ -86,6 +90,8 @@ private slots:
     void fileShowsInItsPaneOnly();
     void stopFreezesThePictureAndPlayMovesItAgain();
     void startingVolumeIsThirtyTwoPointFourDecibelsDown();
+    void heldFileStartsFromItsBeginningWithTheUsersSound_data();
+    void heldFileStartsFromItsBeginningWithTheUsersSound();
     void fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn();
 };
 
@@ -152,6 +158,48 @@ void PlaybackTest::startingVolumeIsThirtyTwoPointFourDecibelsDown()
     QVERIFY2(std::isfinite(input) && std::isfinite(output), "levels could not be measured");
     const double change = output - input;
     QVERIFY2(std::abs(change - -32.4) <= 0.3, qPrintable(QStringLiteral("level changed by %1 dB").arg(change)));
+}
+
+void PlaybackTest::heldFileStartsFromItsBeginningWithTheUsersSound_data()
+{
+    QTest::addColumn<bool>("mutedWhileHeld");
+    QTest::newRow("sound on") << false;
+    QTest::newRow("muted while held") << true;
+}
+
+// A held file plays a moment, muted, before it waits for its start: what is heard afterwards is the
+// whole file from its beginning, at the user's volume, or nothing if the user muted it meanwhile.
+void PlaybackTest::heldFileStartsFromItsBeginningWithTheUsersSound()
+{
+    QFETCH(bool, mutedWhileHeld);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    {
+        players::MpvEngine engine(players::defaultPaneSettings(),
+                                  {{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(out)},
+                                   {"ao-pcm-waveheader", "yes"}, {"audio-format", "s16"}});
+        QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
+        engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+        QCOMPARE(engine.state(), PlaybackState::Opening);
+        QCOMPARE(engine.position(), 0.0);
+        if (mutedWhileHeld)
+            engine.setMuted(true);
+        engine.release();
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), PlaybackState::Ended, 20000);
+    }
+    const double input = wavLevelDb(mediaPath(QStringLiteral("tone.wav")));
+    // After the muted moment (as long as the whole file, with an output that is not held to time),
+    // the whole tone: a start even a few tenths late would leave silence in its last three seconds.
+    const double output = wavLevelDb(out, 3.0);
+    if (mutedWhileHeld) {
+        QVERIFY2(!(output > -90.0), qPrintable(QStringLiteral("heard %1 dB").arg(output)));
+        return;
+    }
+    QVERIFY2(std::isfinite(input) && std::isfinite(output), "levels could not be measured");
+    const double change = output - input;
+    QVERIFY2(std::abs(change - -32.4) <= 0.3,
+             qPrintable(QStringLiteral("level changed by %1 dB").arg(change)));
 }
 
 void PlaybackTest::fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn()
