@@ -12,7 +12,8 @@ namespace {
 constexpr int kAlignEveryMs = 500;
 constexpr int kAlignRounds = 5;
 constexpr double kInStepSeconds = 0.004;
-constexpr double kFurthestBehindSeconds = 0.25; // further than that, the user has moved the pane
+// Primed panes start within a frame or two; further apart than this, the user has moved one.
+constexpr double kFurthestBehindSeconds = 0.1;
 
 } // namespace
 

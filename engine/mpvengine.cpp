@@ -40,7 +40,8 @@ constexpr int kScanIntervalMs = 200;
 // frames at most before it waits for the sound output, so by this point the sound has started.
 constexpr double kPrimeSeconds = 0.3;
 constexpr qsizetype kZeroSamples = 30;   // half a second of frames at 60 frames/s
-constexpr qsizetype kFewestZeroSamples = 8;
+constexpr qsizetype kFewestZeroSamples = 20;
+constexpr qsizetype kZeroSampleRank = 2; // the third least: one early outlier moves no pane
 constexpr double kCatchUpFactor = 0.1;   // a tenth faster: a gain of 10 ms takes 100 ms
 
 double steadySeconds()
@@ -329,7 +330,9 @@ double MpvEngine::shownZeroAt() const
 {
     if (m_zeroSamples.size() < kFewestZeroSamples)
         return std::numeric_limits<double>::quiet_NaN();
-    return *std::min_element(m_zeroSamples.begin(), m_zeroSamples.end());
+    QList<double> sorted = m_zeroSamples;
+    std::nth_element(sorted.begin(), sorted.begin() + kZeroSampleRank, sorted.end());
+    return sorted.at(kZeroSampleRank);
 }
 
 void MpvEngine::catchUp(double seconds)

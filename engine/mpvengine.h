@@ -119,7 +119,7 @@ private:
     double m_primeFrom = -1.0; // where the held file began playing
     bool m_muted = false;      // the user's mute, kept while priming mutes the engine
     // Recent (steady clock - position / rate) while playing at the pane's rate: the least of them
-    // is when time 0 was shown, least delayed by the way the position comes here.
+    // tell when time 0 was shown, least delayed by the way the position comes here.
     QList<double> m_zeroSamples;
     QTimer m_catchUpTimer;
     bool m_catchingUp = false;
