@@ -74,8 +74,7 @@ bool PaneWatch::eventFilter(QObject *, QEvent *event)
     // The pane draws the engine's frame in these states; a frame counts once, however often painted.
     const PlaybackState state = m_pane.engine().state();
     const QImage &frame = m_pane.engine().frame();
-    const bool drawsFrame = !frame.isNull() && (state == PlaybackState::Playing || state == PlaybackState::Paused ||
-                                                state == PlaybackState::Stopped || state == PlaybackState::Ended);
+    const bool drawsFrame = !frame.isNull() && players::holdsMedia(state);
     const std::uint64_t rendered = m_engine->framesRendered();
     if (drawsFrame && rendered != m_lastDrawnRender) {
         m_lastDrawnRender = rendered;

@@ -165,7 +165,7 @@ MpvEngine::~MpvEngine()
         mpv_set_wakeup_callback(m_mpv.get(), nullptr, nullptr);
     if (m_render) {
         mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        if (holdsFile())
+        if (hasFile(state()))
             releaseVideoOutput();
         mpv_render_context_free(m_render);
         m_render = nullptr;
@@ -266,22 +266,19 @@ void MpvEngine::openFile(const QString &path, bool held)
         m_primeFrom = -1.0;
         setFlag("mute", true);
     }
-    // A held file loads paused, to learn where it starts before priming plays it.
-    setFlag("pause", !m_settings.autoStart || m_held);
-    command({"loadfile", target.constData(), "replace"}, kLoadFileTag);
+    // The pause goes with the file: set on its own, it could reach mpv while the last file still sits
+    // paused at its end, where mpv pauses again, and the new file would start paused. A held file
+    // loads paused, to learn where it starts before priming plays it.
+    const bool startPaused = !m_settings.autoStart || m_held;
+    command({"loadfile", target.constData(), "replace", startPaused ? "pause=yes" : "pause=no"}, kLoadFileTag);
     setPosition(0.0);
     setDuration(0.0);
     setState(PlaybackState::Opening);
 }
 
-bool MpvEngine::holdsFile() const
-{
-    return state() != PlaybackState::Idle && state() != PlaybackState::Failed;
-}
-
 bool MpvEngine::takeOver()
 {
-    if (!holdsFile())
+    if (!hasFile(state()))
         return false;
     // The user's play, pause or stop ends a scan and goes before a joint start.
     m_held = false;
@@ -293,7 +290,7 @@ bool MpvEngine::takeOver()
 
 void MpvEngine::release()
 {
-    if (!std::exchange(m_held, false) || !holdsFile())
+    if (!std::exchange(m_held, false) || !hasFile(state()))
         return;
     endPriming();
     setFlag("pause", m_requested != PlaybackState::Playing);
@@ -337,7 +334,7 @@ double MpvEngine::shownZeroAt() const
 
 void MpvEngine::catchUp(double seconds)
 {
-    if (seconds <= 0.0 || state() != PlaybackState::Playing || m_scanFactor != 0.0 || m_held ||
+    if (seconds <= 0.0 || state() != PlaybackState::Playing || isScanning() || m_held ||
         m_settings.rate <= 0.0)
         return;
     m_zeroSamples.clear();
@@ -365,7 +362,9 @@ void MpvEngine::play()
 {
     if (!takeOver())
         return;
-    if (m_eof) {
+    // At its end the file plays again from the start. A seek to the end while there clears mpv's
+    // end-of-file flag without setting it again, so the state says it too.
+    if (m_eof || state() == PlaybackState::Ended) {
         command({"seek", "0", "absolute"});
         m_eof = false;
     }
@@ -406,6 +405,12 @@ void MpvEngine::seek(double seconds)
 {
     if (!m_loaded)
         return;
+    finishScan();
+    seekTo(seconds);
+}
+
+void MpvEngine::seekTo(double seconds)
+{
     const QByteArray to = number(std::max(0.0, seconds));
     command({"seek", to.constData(), "absolute"});
     m_zeroSamples.clear();
@@ -419,10 +424,10 @@ void MpvEngine::scan(double factor)
         return;
     endCatchUp();
     if (factor == 0.0) {
-        endScan();
+        finishScan();
         return;
     }
-    m_scanFactor = factor;
+    setScanFactor(factor);
     if (factor > 0) {
         m_scanTimer.stop();
         setDouble("speed", m_settings.rate * factor);
@@ -438,26 +443,37 @@ void MpvEngine::scan(double factor)
 
 void MpvEngine::endScan()
 {
-    if (m_scanFactor == 0.0)
+    if (!isScanning())
         return;
-    m_scanFactor = 0.0;
+    setScanFactor(0.0);
     m_scanTimer.stop();
     setDouble("speed", m_settings.rate);
-    if (m_requested != PlaybackState::Playing)
-        setFlag("pause", true);
+    // A rewind steps while paused: back to playing if the user was.
+    setFlag("pause", m_requested != PlaybackState::Playing || m_held);
+}
+
+// Back to what the user had asked for before the scan: playing or paused.
+void MpvEngine::finishScan()
+{
+    if (!isScanning())
+        return;
+    endScan();
+    if (m_loaded)
+        setState(m_requested);
+    updatePositionTimer();
 }
 
 void MpvEngine::scanStep()
 {
-    const double step = m_scanFactor * kScanIntervalMs / 1000.0;
+    const double step = scanFactor() * kScanIntervalMs / 1000.0;
     const double to = m_latestPosition + step;
     if (to <= 0.0) {
         endScan();
-        seek(0.0);
+        seekTo(0.0);
         request(PlaybackState::Paused);
         return;
     }
-    seek(to);
+    seekTo(to);
 }
 
 void MpvEngine::setVolume(int hundredthsDb)
@@ -616,7 +632,7 @@ void MpvEngine::timePosChanged(const mpv_event_property &property)
         } else if (m_latestPosition >= m_primeFrom + kPrimeSeconds)
             rewindPrimed();
     }
-    if (state() == PlaybackState::Playing && !m_held && m_scanFactor == 0.0 && !m_catchingUp &&
+    if (state() == PlaybackState::Playing && !m_held && !isScanning() && !m_catchingUp &&
         property.format == MPV_FORMAT_DOUBLE && m_settings.rate > 0) {
         m_zeroSamples.append(steadySeconds() - m_latestPosition / m_settings.rate);
         if (m_zeroSamples.size() > kZeroSamples)

@@ -73,11 +73,12 @@ private:
     void endPriming();
     void announceReady();
     void endCatchUp();
-    bool holdsFile() const;
     bool takeOver();
     void request(PlaybackState wanted);
     void reachEnd();
     void endScan();
+    void finishScan();
+    void seekTo(double seconds);
     void scanStep();
     void updatePositionTimer();
     void flushPosition();
@@ -107,7 +108,6 @@ private:
     bool m_eof = false;
     bool m_loaded = false;
     double m_latestPosition = 0.0;
-    double m_scanFactor = 0.0;
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_held = false;          // loaded or loading, waiting for release()
     bool m_readyAnnounced = false;

@@ -19,6 +19,37 @@ enum class PlaybackState {
     Failed,  // the file could not be played
 };
 
+// One answer to each question about a state, for every control that asks it.
+
+// A file is given, open or still opening: play, pause and stop have something to act on.
+constexpr bool hasFile(PlaybackState state)
+{
+    return state != PlaybackState::Idle && state != PlaybackState::Failed;
+}
+
+// The file is open: its picture and its position can be shown and sought in.
+constexpr bool holdsMedia(PlaybackState state)
+{
+    return hasFile(state) && state != PlaybackState::Opening;
+}
+
+// A scan plays too, and Play is how the user goes back to playing at normal speed.
+constexpr bool canPlay(PlaybackState state, bool scanning)
+{
+    return holdsMedia(state) && (state != PlaybackState::Playing || scanning);
+}
+
+constexpr bool canPause(PlaybackState state)
+{
+    return state == PlaybackState::Playing;
+}
+
+// A file that is still opening can be stopped before it starts by itself.
+constexpr bool canStop(PlaybackState state)
+{
+    return hasFile(state) && state != PlaybackState::Stopped;
+}
+
 // How a pane shows its video: scaled to fit the area, or at a fixed scale of the picture.
 enum class VideoScale { Fit, Half, Original, Double };
 
@@ -41,7 +72,8 @@ public:
     virtual void pause() = 0;
     virtual void stop() = 0;
     virtual void seek(double seconds) = 0;
-    // Scanning: a factor above 1 plays fast forward, a negative one steps backwards; 0 ends the scan.
+    // Scanning: a factor above 1 plays fast forward, a negative one steps backwards; 0 ends the scan,
+    // and so do play, pause, stop, seek and a new file.
     virtual void scan(double factor) = 0;
     virtual void setVolume(int hundredthsDb) = 0;
     virtual void setMuted(bool muted) = 0;
@@ -62,6 +94,9 @@ public:
     double duration() const { return m_duration; }
     QString fileName() const { return m_fileName; }
     QString failure() const { return m_failure; }
+    // The running scan's factor; 0 when not scanning.
+    double scanFactor() const { return m_scanFactor; }
+    bool isScanning() const { return m_scanFactor != 0.0; }
 
 signals:
     void stateChanged(players::PlaybackState state);
@@ -70,6 +105,7 @@ signals:
     void frameChanged();
     void failed(const QString &reason);
     void readyToStart();
+    void scanChanged(double factor);
 
 protected:
     void setState(PlaybackState state)
@@ -91,6 +127,13 @@ protected:
         m_duration = seconds;
         emit durationChanged(seconds);
     }
+    void setScanFactor(double factor)
+    {
+        if (factor == m_scanFactor)
+            return;
+        m_scanFactor = factor;
+        emit scanChanged(factor);
+    }
     void setFileName(const QString &name) { m_fileName = name; }
     void fail(const QString &reason)
     {
@@ -103,6 +146,7 @@ private:
     PlaybackState m_state = PlaybackState::Idle;
     double m_position = 0.0;
     double m_duration = 0.0;
+    double m_scanFactor = 0.0;
     QString m_fileName;
     QString m_failure;
 };

@@ -115,6 +115,11 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
         m_positionButtons << add(tr("Skip back"), QStyle::SP_MediaSkipBackward, &ControlBar::skipBackClicked);
         m_rewind = add(tr("Rewind"), QStyle::SP_MediaSeekBackward, &ControlBar::rewindClicked);
         m_fastForward = add(tr("Fast forward"), QStyle::SP_MediaSeekForward, &ControlBar::fastForwardClicked);
+        // Held down while their scan runs: the mark shows the scan, and only the engine sets it.
+        for (QToolButton *scanButton : {m_rewind, m_fastForward}) {
+            scanButton->setCheckable(true);
+            connect(scanButton, &QToolButton::clicked, this, [this] { showScan(); });
+        }
         m_positionButtons << m_rewind << m_fastForward;
         m_positionButtons << add(tr("Skip forward"), QStyle::SP_MediaSkipForward, &ControlBar::skipForwardClicked);
     }
@@ -162,11 +167,10 @@ QToolButton *ControlBar::addButton(const QString &name, int standardIcon, void (
 void ControlBar::setState(PlaybackState state)
 {
     m_state = state;
-    const bool loaded = state == PlaybackState::Playing || state == PlaybackState::Paused ||
-                        state == PlaybackState::Stopped || state == PlaybackState::Ended;
-    m_play->setEnabled(loaded && state != PlaybackState::Playing);
-    m_pause->setEnabled(state == PlaybackState::Playing);
-    m_stop->setEnabled(loaded || state == PlaybackState::Opening);
+    const bool loaded = holdsMedia(state);
+    m_play->setEnabled(canPlay(state, m_scanFactor != 0.0));
+    m_pause->setEnabled(canPause(state));
+    m_stop->setEnabled(canStop(state));
     for (QToolButton *button : std::as_const(m_positionButtons))
         button->setEnabled(loaded && m_enablePositionControls);
     if (m_rewind) {
@@ -175,7 +179,22 @@ void ControlBar::setState(PlaybackState state)
     }
     if (m_seek)
         m_seek->setEnabled(loaded && m_duration > 0);
-    showTime();
+    showPosition();
+    showScan();
+}
+
+void ControlBar::setScan(double factor)
+{
+    m_scanFactor = factor;
+    setState(m_state);
+}
+
+void ControlBar::showScan()
+{
+    if (!m_rewind)
+        return;
+    m_rewind->setChecked(m_scanFactor < 0);
+    m_fastForward->setChecked(m_scanFactor > 0);
 }
 
 void ControlBar::setDuration(double seconds)
@@ -187,15 +206,23 @@ void ControlBar::setDuration(double seconds)
 void ControlBar::setPosition(double seconds)
 {
     m_position = seconds;
-    if (m_seek && !m_seek->isSliderDown() && m_duration > 0)
-        m_seek->setValue(int(std::lround(kSeekSteps * std::clamp(seconds / m_duration, 0.0, 1.0))));
-    showTime();
+    showPosition();
 }
 
-void ControlBar::showTime()
+void ControlBar::showPosition()
 {
-    if (m_time)
-        m_time->setText(m_duration > 0 ? clock(m_position) + QStringLiteral(" / ") + clock(m_duration) : QString());
+    // The last frame starts a frame's time before the end; a clip that has ended shows its end.
+    const double shown = m_state == PlaybackState::Ended ? m_duration : m_position;
+    if (m_seek && !m_seek->isSliderDown() && m_duration > 0)
+        m_seek->setValue(int(std::lround(kSeekSteps * std::clamp(shown / m_duration, 0.0, 1.0))));
+    if (!m_time)
+        return;
+    QString text;
+    if (m_duration > 0)
+        text = clock(shown) + QStringLiteral(" / ") + clock(m_duration);
+    if (m_state == PlaybackState::Stopped)
+        text = text.isEmpty() ? tr("Stopped") : tr("Stopped %1").arg(text);
+    m_time->setText(text);
 }
 
 void ControlBar::setVolume(int hundredthsDb)

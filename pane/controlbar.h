@@ -21,6 +21,8 @@ public:
     explicit ControlBar(const PaneSettings &settings, QWidget *parent = nullptr);
 
     void setState(PlaybackState state);
+    // The running scan's factor: below 0 rewinds, above 0 fast forwards, 0 is none.
+    void setScan(double factor);
     void setDuration(double seconds);
     void setPosition(double seconds);
     void setVolume(int hundredthsDb);
@@ -44,7 +46,8 @@ signals:
 
 private:
     QToolButton *addButton(const QString &name, int standardIcon, void (ControlBar::*signal)());
-    void showTime();
+    void showPosition();
+    void showScan();
 
     QToolButton *m_play = nullptr;
     QToolButton *m_pause = nullptr;
@@ -60,6 +63,7 @@ private:
     PlaybackState m_state = PlaybackState::Idle;
     double m_duration = 0.0;
     double m_position = 0.0;
+    double m_scanFactor = 0.0;
     bool m_enablePositionControls = true;
     bool m_allowScan = true;
 };

@@ -71,13 +71,16 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     connect(m_controls, &ControlBar::stopClicked, this, &PlayerPane::stop);
     connect(m_controls, &ControlBar::skipBackClicked, e, [e] { e->seek(0.0); });
     connect(m_controls, &ControlBar::skipForwardClicked, e, [e] { e->seek(e->duration()); });
-    connect(m_controls, &ControlBar::rewindClicked, e, [e] { e->scan(-kScanFactor); });
-    connect(m_controls, &ControlBar::fastForwardClicked, e, [e] { e->scan(kScanFactor); });
+    // The same scan button again ends the scan.
+    connect(m_controls, &ControlBar::rewindClicked, e, [e] { e->scan(e->scanFactor() < 0 ? 0.0 : -kScanFactor); });
+    connect(m_controls, &ControlBar::fastForwardClicked, e,
+            [e] { e->scan(e->scanFactor() > 0 ? 0.0 : kScanFactor); });
     connect(m_controls, &ControlBar::seekRequested, e, &PlaybackEngine::seek);
     connect(m_controls, &ControlBar::muteToggled, this, &PlayerPane::setMuted);
     connect(m_controls, &ControlBar::volumeRequested, this, &PlayerPane::setVolume);
 
     connect(e, &PlaybackEngine::stateChanged, m_controls, &ControlBar::setState);
+    connect(e, &PlaybackEngine::scanChanged, m_controls, &ControlBar::setScan);
     connect(e, &PlaybackEngine::positionChanged, m_controls, &ControlBar::setPosition);
     connect(e, &PlaybackEngine::durationChanged, m_controls, &ControlBar::setDuration);
     connect(e, &PlaybackEngine::failed, this,
@@ -130,7 +133,7 @@ QString PlayerPane::failureText() const
 
 void PlayerPane::togglePlay()
 {
-    if (m_engine->state() == PlaybackState::Playing)
+    if (canPause(m_engine->state()))
         m_engine->pause();
     else
         m_engine->play();
@@ -215,12 +218,9 @@ void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
     if (!m_contextMenu)
         m_contextMenu = buildContextMenu();
     const PlaybackState state = m_engine->state();
-    const bool loaded = state == PlaybackState::Playing || state == PlaybackState::Paused ||
-                        state == PlaybackState::Stopped || state == PlaybackState::Ended;
-    const QList<QAction *> actions = m_contextMenu->actions();
-    actions.at(0)->setEnabled(loaded && state != PlaybackState::Playing);
-    actions.at(1)->setEnabled(state == PlaybackState::Playing);
-    actions.at(2)->setEnabled(loaded);
+    m_playAction->setEnabled(canPlay(state, m_engine->isScanning()));
+    m_pauseAction->setEnabled(canPause(state));
+    m_stopAction->setEnabled(canStop(state));
     for (QAction *action : m_scaleActions->actions())
         action->setChecked(action->data().toInt() == int(m_scale));
     m_contextMenu->popup(event->globalPos());
@@ -230,9 +230,9 @@ QMenu *PlayerPane::buildContextMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("contextMenu"));
-    menu->addAction(tr("Play"), this, &PlayerPane::play);
-    menu->addAction(tr("Pause"), m_engine.get(), &PlaybackEngine::pause);
-    menu->addAction(tr("Stop"), this, &PlayerPane::stop);
+    m_playAction = menu->addAction(tr("Play"), this, &PlayerPane::play);
+    m_pauseAction = menu->addAction(tr("Pause"), m_engine.get(), &PlaybackEngine::pause);
+    m_stopAction = menu->addAction(tr("Stop"), this, &PlayerPane::stop);
     menu->addSeparator();
     QMenu *size = menu->addMenu(tr("Video size"));
     size->setEnabled(m_settings.allowChangeDisplaySize);

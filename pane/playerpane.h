@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QAction;
 class QActionGroup;
 class QMenu;
 
@@ -64,6 +65,9 @@ private:
     QPointer<VideoView> m_video;
     ControlBar *m_controls = nullptr;
     QMenu *m_contextMenu = nullptr;
+    QAction *m_playAction = nullptr;
+    QAction *m_pauseAction = nullptr;
+    QAction *m_stopAction = nullptr;
     QActionGroup *m_scaleActions = nullptr;
     int m_volume;
     bool m_muted;

@@ -99,8 +99,7 @@ void VideoView::paintEvent(QPaintEvent *)
     const QRect picture = pictureRect();
     const PlaybackState state = m_engine.state();
     const QImage &frame = m_engine.frame();
-    const bool showFrame = !frame.isNull() && state != PlaybackState::Idle && state != PlaybackState::Failed &&
-                           state != PlaybackState::Opening;
+    const bool showFrame = !frame.isNull() && holdsMedia(state);
     if (showFrame)
         painter.drawImage(picture, frame);
     else

@@ -6,6 +6,7 @@
 #include "support/media.h"
 #include "support/menu.h"
 #include "support/modalhelper.h"
+#include "support/recordedwindow.h"
 #include "support/recordingengine.h"
 
 #include <QAction>
@@ -65,8 +66,8 @@ void CommandsTest::openGivesTheChosenNameToOnePaneExactly()
     QFETCH(QString, fileName);
     const QString path = makeFile(fileName);
 
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
     window.show();
     ModalHelper helper;
     helper.chooseFile(path);
@@ -79,21 +80,23 @@ void CommandsTest::openGivesTheChosenNameToOnePaneExactly()
 void CommandsTest::openInAllShowsOneDialogAndFillsPanesInOrder()
 {
     const QString path = makeFile(QStringLiteral("all four.mkv"));
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
     window.show();
     ModalHelper helper;
     helper.chooseFile(path);
     testing::trigger(window, "mnuall");
     QCOMPARE(helper.dialogsSeen(), 1);
-    QCOMPARE(log.calls, (QStringList{"1 open " + path, "2 open " + path, "3 open " + path, "4 open " + path}));
+    // Held, for their joint start.
+    QCOMPARE(log.calls,
+             (QStringList{"1 openHeld " + path, "2 openHeld " + path, "3 openHeld " + path, "4 openHeld " + path}));
 }
 
 void CommandsTest::openInAllStartsThePanesTogether()
 {
     const QString path = makeFile(QStringLiteral("together.mkv"));
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
     window.show();
     ModalHelper helper;
     helper.chooseFile(path);
@@ -114,8 +117,8 @@ void CommandsTest::openInAllStartsThePanesTogether()
 void CommandsTest::playAndStopReachEveryPaneInOrder()
 {
     // No pane holds a file: the calls are made all the same, each time they are asked for.
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
     testing::trigger(window, "mnupall");
     testing::trigger(window, "mnustopall");
     testing::trigger(window, "mnustopall");
@@ -129,8 +132,8 @@ void CommandsTest::playAndStopReachEveryPaneInOrder()
 void CommandsTest::cancelledDialogChangesNothing()
 {
     const QString path = makeFile(QStringLiteral("first.mkv"));
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
     window.show();
     ModalHelper helper;
     // Before any choice, and after one: a cancel hands nothing on, old name or empty.
@@ -151,8 +154,8 @@ void CommandsTest::dialogRemembersTheLastFileAcrossCommands()
 {
     QDir(m_dir.path()).mkdir(QStringLiteral("sub folder"));
     const QString path = makeFile(QStringLiteral("sub folder/last.mkv"));
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
     window.show();
     ModalHelper helper;
     QString firstDirectory;

@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "support/menu.h"
 #include "support/modalhelper.h"
+#include "support/recordedwindow.h"
 #include "support/recordingengine.h"
 
 #include <QAction>
@@ -33,8 +34,8 @@ private slots:
 void HelpTest::shortcutListGoesToTheLabelInWhiteAndToItsBox()
 {
     QCOMPARE(kList.size(), 481);
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
     window.show();
     ModalHelper helper;
     helper.acceptMessageBox();
@@ -56,8 +57,8 @@ void HelpTest::shortcutListGoesToTheLabelInWhiteAndToItsBox()
 
 void HelpTest::aboutBoxShowsOneLineAndLeavesTheLabelAlone()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
     window.show();
     ModalHelper helper;
     helper.acceptMessageBox();
@@ -81,10 +82,9 @@ void HelpTest::aboutBoxShowsOneLineAndLeavesTheLabelAlone()
 
 void HelpTest::labelTextShowsOnlyBetweenTheUpperPanes()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log), QPointF(96, 96));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded(QPointF(96, 96));
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
     QWidget &client = *window.centralWidget();
     const QImage before = client.grab().toImage();
     ModalHelper helper;

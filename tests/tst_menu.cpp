@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "pane/playerpane.h"
 #include "support/modalhelper.h"
+#include "support/recordedwindow.h"
 #include "support/recordingengine.h"
 
 #include <QApplication>
@@ -89,8 +90,8 @@ private:
 
 void MenuTest::menuBarShowsTheWholeTreeInOrder()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
     QList<Seen> seen;
     QStringList faults;
     walk(window.menuBar()->actions(), QString(), seen, faults);
@@ -117,10 +118,10 @@ void MenuTest::shortcutRunsItsCommandOnceWhereverTheFocusIs_data()
     QTest::addColumn<bool>("opens");    // shows the open-file dialog
     QTest::addColumn<QStringList>("calls");
 
-    auto opens = [](std::initializer_list<int> panes) {
+    auto opens = [](std::initializer_list<int> panes, const char *call = "open") {
         QStringList calls;
         for (int pane : panes)
-            calls << QStringLiteral("%1 open CHOSEN").arg(pane);
+            calls << QStringLiteral("%1 %2 CHOSEN").arg(pane).arg(QLatin1String(call));
         return calls;
     };
     auto each = [](const char *call, std::initializer_list<int> panes) {
@@ -129,7 +130,7 @@ void MenuTest::shortcutRunsItsCommandOnceWhereverTheFocusIs_data()
             calls << QStringLiteral("%1 %2").arg(pane).arg(QLatin1String(call));
         return calls;
     };
-    QTest::newRow("Ctrl+A in mp3") << QChar('A') << "mp3" << true << opens({1, 2, 3, 4});
+    QTest::newRow("Ctrl+A in mp3") << QChar('A') << "mp3" << true << opens({1, 2, 3, 4}, "openHeld");
     QTest::newRow("Ctrl+B in mp2") << QChar('B') << "mp2" << true << opens({1});
     QTest::newRow("Ctrl+C in mp1") << QChar('C') << "mp1" << true << opens({2});
     QTest::newRow("Ctrl+D in mp4") << QChar('D') << "mp4" << true << opens({3});
@@ -158,8 +159,8 @@ void MenuTest::shortcutRunsItsCommandOnceWhereverTheFocusIs()
     QFile(chosen).open(QIODevice::WriteOnly);
     calls.replaceInStrings(QStringLiteral("CHOSEN"), chosen);
 
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QWidget *target = focus == QLatin1String("window") ? static_cast<QWidget *>(&window)
@@ -180,8 +181,8 @@ void MenuTest::shortcutRunsItsCommandOnceWhereverTheFocusIs()
 
 void MenuTest::unassignedKeysAndHeadersRunNothing()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     window.pane(2).setFocus();
@@ -202,8 +203,8 @@ void MenuTest::unassignedKeysAndHeadersRunNothing()
 
 void MenuTest::exitClosesTheWindow()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     window.pane(4).setFocus();

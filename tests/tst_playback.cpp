@@ -81,6 +81,22 @@ double wavLevelDb(const QString &path, double lastSeconds = 0.0)
     return n ? 10.0 * std::log10(sum / double(n)) : NAN;
 }
 
+// Whether every 16-bit sample written so far to a WAV file, finished or not, is silence.
+bool onlySilenceIn(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // nothing written at all
+    const QByteArray wav = file.readAll();
+    const qsizetype data = wav.indexOf("data");
+    if (data < 0)
+        return wav.size() <= 64; // a header at most
+    for (qsizetype at = data + 8; at + 2 <= wav.size(); at += 2)
+        if (std::abs(qFromLittleEndian<qint16>(wav.constData() + at)) > 1)
+            return false;
+    return true;
+}
+
 } // namespace
 
 class PlaybackTest : public QObject {
@@ -93,6 +109,8 @@ private slots:
     void heldFileStartsFromItsBeginningWithTheUsersSound_data();
     void heldFileStartsFromItsBeginningWithTheUsersSound();
     void fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn();
+    void soundStopsWhenTheEngineGoes();
+    void soundOnlyWhileReleasedAndPlaying();
 };
 
 void PlaybackTest::fileShowsInItsPaneOnly()
@@ -240,6 +258,69 @@ void PlaybackTest::fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn()
     QTRY_COMPARE_WITH_TIMEOUT(bad.engine().state(), PlaybackState::Playing, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(shareOfColour(videoPixels(bad), Qt::red) > 0.5, 10000);
     QVERIFY(bad.failureText().isEmpty());
+}
+
+void PlaybackTest::soundStopsWhenTheEngineGoes()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    auto written = [&out] { return QFileInfo(out).size(); };
+    // Looped for ever: only the engine's end can stop the sound.
+    auto engine = std::make_unique<players::MpvEngine>(
+        players::defaultPaneSettings(),
+        players::EngineOptions{{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(out)}, {"loop-file", "inf"}});
+    engine->open(mediaPath(QStringLiteral("tone.wav")));
+    QTRY_VERIFY_WITH_TIMEOUT(written() > 4 * 48000 * 4, 10000); // more than one pass of the tone
+    engine.reset();
+    const qint64 atEnd = written();
+    QTest::qWait(500);
+    QCOMPARE(written(), atEnd);
+}
+
+void PlaybackTest::soundOnlyWhileReleasedAndPlaying()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    auto written = [&out] { return QFileInfo(out).size(); };
+    // Sound goes out, or stays out, for as long as two looks a moment apart agree.
+    auto silentNow = [&written] {
+        const qint64 before = written();
+        QTest::qWait(300);
+        return written() == before;
+    };
+    players::MpvEngine engine(players::defaultPaneSettings(), {{"ao", "pcm"},
+                                                               {"ao-pcm-file", QFile::encodeName(out)},
+                                                               {"ao-pcm-waveheader", "yes"},
+                                                               {"audio-format", "s16"},
+                                                               {"loop-file", "inf"}});
+    QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
+    engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+    QVERIFY2(silentNow(), "sound while held");
+    // Before its start a held file runs its sound output a moment, muted, so that the four panes'
+    // outputs start alike: what went out so far is silence.
+    QVERIFY2(onlySilenceIn(out), "sound went out before the start");
+
+    engine.release();
+    const qint64 released = written();
+    qint64 before = released;
+    QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000); // a second of sound and more
+
+    engine.pause();
+    QTRY_VERIFY_WITH_TIMEOUT(silentNow(), 10000);
+    engine.play();
+    before = written();
+    QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000);
+    engine.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(silentNow(), 10000);
+    QVERIFY(silentNow());
+    engine.play();
+    before = written();
+    QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000);
+    // And what went out from the start on is the tone at the starting volume, not silence.
+    const double sinceRelease = double(written() - released) / (48000 * 4);
+    const double change = wavLevelDb(out, sinceRelease) - wavLevelDb(mediaPath(QStringLiteral("tone.wav")));
+    QVERIFY2(std::abs(change - -32.4) <= 1.0, qPrintable(QStringLiteral("level changed by %1 dB").arg(change)));
 }
 
 QTEST_MAIN(PlaybackTest)

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "pane/playerpane.h"
 #include "support/modalhelper.h"
+#include "support/recordedwindow.h"
 #include "support/recordingengine.h"
 
 #include <QApplication>
@@ -54,8 +55,8 @@ void WindowTest::childrenStandAtTheirRectangles()
     QFETCH(QRect, expected);
     QFETCH(QSize, client);
 
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log), QPointF(dpi, dpi));
+    testing::RecordedWindow recorded(QPointF(dpi, dpi));
+    auto &[log, window] = recorded;
     auto *widget = window.findChild<QWidget *>(child);
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), expected);
@@ -64,10 +65,9 @@ void WindowTest::childrenStandAtTheirRectangles()
 
 void WindowTest::windowSettings()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log), QPointF(96, 96));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded(QPointF(96, 96));
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
 
     QCOMPARE(window.objectName(), QStringLiteral("Form1"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Four Media Playes By My BrenWick"));
@@ -86,8 +86,8 @@ void WindowTest::windowSettings()
 
 void WindowTest::panesLieAboveTheLabelAndTakeTheFocusInOrder()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log), QPointF(96, 96));
+    testing::RecordedWindow recorded(QPointF(96, 96));
+    auto &[log, window] = recorded;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -116,8 +116,8 @@ void WindowTest::panesLieAboveTheLabelAndTakeTheFocusInOrder()
 
 void WindowTest::labelStartsEmptyInBoldSansSerif()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log), QPointF(96, 96));
+    testing::RecordedWindow recorded(QPointF(96, 96));
+    auto &[log, window] = recorded;
     QLabel &label = window.label();
     QCOMPARE(label.objectName(), QStringLiteral("Label1"));
     QVERIFY(label.text().isEmpty());
@@ -141,10 +141,9 @@ void WindowTest::labelStartsEmptyInBoldSansSerif()
 
 void WindowTest::everyPaneIsAnAccessiblePlayerWithItsControls()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log), QPointF(96, 96));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded(QPointF(96, 96));
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
     const QStringList controls = {"Play", "Pause", "Stop", "Skip back", "Rewind", "Fast forward",
                                   "Skip forward", "Seek", "Mute", "Volume"};
     for (int n = 1; n <= 4; ++n) {

@@ -2,6 +2,7 @@
 // makes of them, and the program's own process from start to close.
 #include "app/mainwindow.h"
 #include "support/desktop.h"
+#include "support/recordedwindow.h"
 #include "support/recordingengine.h"
 
 #include <QElapsedTimer>
@@ -30,10 +31,9 @@ private slots:
 
 void WindowX11Test::windowManagerSeesAFixedWindowOffTheTaskbar()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
     const WId id = window.winId();
     // The window manager has taken the window once it has put a frame round it.
     QTRY_VERIFY_WITH_TIMEOUT(xprop(id, QStringLiteral("_NET_FRAME_EXTENTS")).contains(QLatin1Char('=')), 5000);
@@ -75,10 +75,9 @@ void WindowX11Test::windowManagerSeesAFixedWindowOffTheTaskbar()
 
 void WindowX11Test::windowManagerCannotResizeIt()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
     const QSize before = window.size();
     testing::runTool(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(window.winId()),
                                     QStringLiteral("900"), QStringLiteral("800")});

@@ -2,11 +2,15 @@
 
 #include "engine/enginefactory.h"
 
+#include <QList>
+#include <QSize>
 #include <QStringList>
 
 // Stands in for the media engine where a test checks which calls reached it, in which order.
 struct CallLog {
-    QStringList calls; // e.g. "1 open /tmp/a b.mkv", "3 play", "4 stop"
+    QStringList calls; // e.g. "1 open /tmp/a b.mkv", "2 openHeld /tmp/c.mkv", "3 play", "4 scale double"
+    // The picture sizes the panes asked their engines for, apart: they follow the layout, not the user.
+    QStringList frameSizes; // e.g. "1 320x240"
 };
 
 class RecordingEngine final : public players::PlaybackEngine {
@@ -16,8 +20,7 @@ public:
     RecordingEngine(int pane, CallLog &log) : m_pane(pane), m_log(log) {}
 
     void open(const QString &path) override;
-    // Held or not, the same file name reached the engine.
-    void openHeld(const QString &path) override { open(path); }
+    void openHeld(const QString &path) override;
     void release() override { record(QStringLiteral("release")); }
     void play() override { record(QStringLiteral("play")); }
     void pause() override { record(QStringLiteral("pause")); }
@@ -26,12 +29,15 @@ public:
     void scan(double factor) override { record(QStringLiteral("scan %1").arg(factor)); }
     void setVolume(int hundredthsDb) override { record(QStringLiteral("volume %1").arg(hundredthsDb)); }
     void setMuted(bool muted) override { record(muted ? QStringLiteral("mute on") : QStringLiteral("mute off")); }
-    void setVideoScale(players::VideoScale) override {}
-    void setFrameSize(QSize) override {}
+    void setVideoScale(players::VideoScale scale) override;
+    void setFrameSize(QSize devicePixels) override;
     const QImage &frame() const override { return m_frame; }
 
     // Puts the engine in a state as if playback had got there.
     void pretend(players::PlaybackState state) { setState(state); }
+    void pretendScan(double factor) { setScanFactor(factor); }
+    void pretendDuration(double seconds) { setDuration(seconds); }
+    void pretendPosition(double seconds) { setPosition(seconds); }
     void pretendReady() { emit readyToStart(); }
 
 private:
