@@ -55,8 +55,10 @@ QString PaneWatch::pictureKey(const QImage &frame)
     }
     if (m_numbered.isNull() && m_numberSearches < kFramesToFindNumbers) {
         ++m_numberSearches;
+        // A numbered clip's bars fill the picture from side to side; a patch of yellow and blue
+        // in another clip is no frame number.
         const QList<QRect> pictures = framenumber::findPictures(frame);
-        if (pictures.size() == 1)
+        if (pictures.size() == 1 && pictures.first().width() * 10 >= frame.width() * 9)
             m_numbered = pictures.first();
     }
     if (!m_numbered.isNull()) {
