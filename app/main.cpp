@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "engine/mpvengine.h"
+#include "engine/soundoutput.h"
 
 #include <QApplication>
 
@@ -9,6 +10,8 @@ int main(int argc, char *argv[])
 {
     // The program takes no arguments: not even Qt's own options may change it.
     int noArguments = argc > 0 ? 1 : 0;
+    // Changes the environment, so before Qt starts any thread that could read it.
+    players::quietenSoundLibraries();
     QApplication application(noArguments, argv);
     std::setlocale(LC_NUMERIC, "C"); // libmpv needs it
     return app::run(application, players::mpvEngineFactory());

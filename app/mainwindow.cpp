@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/focusreturn.h"
 #include "app/windowgeometry.h"
 #include "app/menubar.h"
 #include "app/windowhints.h"
@@ -78,6 +79,7 @@ MainWindow::MainWindow(const players::EngineFactory &engines, std::optional<QPoi
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     keepOffTaskbar(*this);
+    new FocusReturn(*this);
     m_panes.front()->setFocus();
 }
 

@@ -1,4 +1,5 @@
 #include "engine/mpvengine.h"
+#include "engine/soundoutput.h"
 #include "engine/volume.h"
 
 #include <mpv/client.h>
@@ -32,6 +33,7 @@ enum ReplyTag : std::uint64_t {
     kDurationTag,
     kEofReachedTag,
     kPrimeSeekTag,
+    kCurrentAoTag,
 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
@@ -90,6 +92,7 @@ const MpvEngine::ObservedProperty MpvEngine::kObservedProperties[] = {
     {kTimePosTag, "time-pos", MPV_FORMAT_DOUBLE, &MpvEngine::timePosChanged},
     {kDurationTag, "duration", MPV_FORMAT_DOUBLE, &MpvEngine::durationPropertyChanged},
     {kEofReachedTag, "eof-reached", MPV_FORMAT_FLAG, &MpvEngine::eofReachedChanged},
+    {kCurrentAoTag, "current-ao", MPV_FORMAT_STRING, &MpvEngine::currentAoChanged},
 };
 
 void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
@@ -103,7 +106,8 @@ void MpvEngine::BufferDeleter::operator()(uchar *buffer) const
 }
 
 MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions, QObject *parent)
-    : PlaybackEngine(parent), m_settings(settings), m_mpv(mpv_create()), m_muted(settings.mute)
+    : PlaybackEngine(parent), m_settings(settings), m_mpv((quietenSoundLibraries(), mpv_create())),
+      m_muted(settings.mute)
 {
     if (!m_mpv)
         throw EngineError("the media engine (libmpv) could not be created");
@@ -201,6 +205,8 @@ void MpvEngine::releaseVideoOutput()
 
 void MpvEngine::setOption(const char *name, const QByteArray &value)
 {
+    if (std::strcmp(name, "ao") == 0)
+        m_soundOutputs = value;
     if (int err = mpv_set_option_string(m_mpv.get(), name, value.constData()); err < 0)
         throw EngineError(QStringLiteral("the media engine refused option %1=%2: %3")
                               .arg(QString::fromUtf8(name), QString::fromUtf8(value),
@@ -248,6 +254,7 @@ void MpvEngine::openFile(const QString &path, bool held)
     m_loaded = false;
     m_eof = false;
     m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
+    m_soundNoted = false;
     if (path.isEmpty()) {
         command({"stop"});
         fail(tr("no file name was given"));
@@ -368,6 +375,7 @@ void MpvEngine::play()
         command({"seek", "0", "absolute"});
         m_eof = false;
     }
+    retrySound();
     setFlag("pause", false);
     request(PlaybackState::Playing);
 }
@@ -663,6 +671,23 @@ void MpvEngine::eofReachedChanged(const mpv_event_property &property)
     if (eof && m_loaded && !m_eof && m_priming == Priming::Off)
         reachEnd();
     m_eof = eof;
+}
+
+void MpvEngine::currentAoChanged(const mpv_event_property &property)
+{
+    if (property.format != MPV_FORMAT_STRING)
+        return;
+    m_soundLost = soundFellBack(m_soundOutputs, QByteArray(*static_cast<const char *const *>(property.data)));
+    if (m_soundLost && !std::exchange(m_soundNoted, true))
+        emit noticed(tr("No sound: playing the picture alone"));
+}
+
+// A stopped file that fell back to silence keeps that output when played again; the sound may be
+// back, so the real outputs are tried again (in mpv's own thread: nothing waits here).
+void MpvEngine::retrySound()
+{
+    if (m_soundLost)
+        command({"ao-reload"});
 }
 
 void MpvEngine::reachEnd()

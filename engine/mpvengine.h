@@ -76,6 +76,8 @@ private:
     bool takeOver();
     void request(PlaybackState wanted);
     void reachEnd();
+    void currentAoChanged(const mpv_event_property &property);
+    void retrySound();
     void endScan();
     void finishScan();
     void seekTo(double seconds);
@@ -123,6 +125,9 @@ private:
     QList<double> m_zeroSamples;
     QTimer m_catchUpTimer;
     bool m_catchingUp = false;
+    QByteArray m_soundOutputs;  // the outputs the engine was told to try
+    bool m_soundLost = false;   // fell back to silence from the outputs above
+    bool m_soundNoted = false;  // the pane was told so for this file
     QTimer m_positionTimer;
     QTimer m_scanTimer;
 };

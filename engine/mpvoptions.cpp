@@ -1,5 +1,6 @@
 #include "engine/mpvoptions.h"
 
+#include "engine/soundoutput.h"
 #include "engine/volume.h"
 
 #include <algorithm>
@@ -29,6 +30,8 @@ constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
     // A pane keeps its file at the end, showing the last frame.
     {"keep-open", "yes"},
     {"audio-display", "no"},
+    // Each file opens its sound output anew, so a sound server that has come back is found again.
+    {"gapless-audio", "no"},
     // Give up on a stream that never answers instead of opening for a minute.
     {"network-timeout", "10"},
     // Hand each frame over when it is due, not 50 ms early: the render call then never has to wait
@@ -62,6 +65,7 @@ EngineOptions mpvOptionsFor(const PaneSettings &s)
     EngineOptions options;
     for (const auto &[name, value] : kLockedDownOptions)
         options.append(qMakePair(QByteArray(name), QByteArray(value)));
+    options.append(qMakePair(QByteArray("ao"), soundOutputs()));
     auto add = [&options](const char *name, const QByteArray &value) { options.append(qMakePair(QByteArray(name), value)); };
 
     add("volume", number(cubicVolumeFor(s.volume)));

@@ -104,6 +104,8 @@ signals:
     void durationChanged(double seconds);
     void frameChanged();
     void failed(const QString &reason);
+    // Something the user should know about the file that still plays, e.g. that it plays without sound.
+    void noticed(const QString &text);
     void readyToStart();
     void scanChanged(double factor);
 

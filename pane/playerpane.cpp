@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace players {
@@ -85,6 +86,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     connect(e, &PlaybackEngine::durationChanged, m_controls, &ControlBar::setDuration);
     connect(e, &PlaybackEngine::failed, this,
             [this](const QString &reason) { m_video->showFailure(m_engine->fileName(), reason); });
+    connect(e, &PlaybackEngine::noticed, m_video, &VideoView::showNote);
 
     connect(m_video, &VideoView::clicked, this, [this] {
         if (m_settings.clickToPlay && m_settings.enabled)
@@ -95,6 +97,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
             setFullScreen(!m_fullScreen);
     });
     connect(m_video, &VideoView::escapePressed, this, [this] { setFullScreen(false); });
+    m_video->installEventFilter(this);
 
     if (const VideoScale scale = scaleFor(settings.displaySize); scale != VideoScale::Fit)
         setVideoScale(scale);
@@ -102,7 +105,10 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
 
 PlayerPane::~PlayerPane()
 {
-    // The picture refers to the engine, so it goes first, wherever it is shown.
+    // The picture refers to the engine, so it goes first, wherever it is shown; what it sends while
+    // it goes is no longer the pane's to handle.
+    if (m_video)
+        m_video->removeEventFilter(this);
     delete m_video.data();
 }
 
@@ -174,6 +180,9 @@ void PlayerPane::setFullScreen(bool on)
         m_video->setFocusPolicy(Qt::StrongFocus);
         m_video->setWindowTitle(window()->windowTitle());
         m_engine->setVideoScale(VideoScale::Fit);
+        // Where no window manager makes the window cover the screen, it is placed there by hand.
+        if (const QScreen *screen = window()->screen())
+            m_video->setGeometry(screen->geometry());
         m_video->showFullScreen();
         m_video->activateWindow();
         m_video->setFocus();
@@ -186,6 +195,39 @@ void PlayerPane::setFullScreen(bool on)
         window()->activateWindow();
         setFocus();
     }
+}
+
+// In full screen the picture is a window of its own, outside the pane: the pane's keys and menu
+// still work there, and however that window ends (closed by the window manager, hidden), the
+// picture comes back into the pane.
+bool PlayerPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_video || !m_fullScreen)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            break;
+        keyPressEvent(static_cast<QKeyEvent *>(event));
+        return event->isAccepted();
+    case QEvent::ContextMenu:
+        contextMenuEvent(static_cast<QContextMenuEvent *>(event));
+        return true;
+    case QEvent::Close:
+        // Not hidden behind the pane's back: it comes home instead.
+        event->ignore();
+        QMetaObject::invokeMethod(this, [this] { setFullScreen(false); }, Qt::QueuedConnection);
+        return true;
+    case QEvent::Hide:
+        // Only the window system's own hiding: moving the picture out of the pane hides it too.
+        if (!event->spontaneous())
+            break;
+        QMetaObject::invokeMethod(this, [this] { setFullScreen(false); }, Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PlayerPane::keyPressEvent(QKeyEvent *event)

@@ -30,6 +30,14 @@ VideoView::VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidt
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8 + m_borderWidth, 8 + m_borderWidth, 8 + m_borderWidth, 8 + m_borderWidth);
     layout->addWidget(m_message);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setStyleSheet(QStringLiteral("color: rgb(170, 170, 170); background: transparent;"));
+    QFont small = m_note->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    m_note->setFont(small);
+    m_note->hide();
+    layout->addWidget(m_note, 0, Qt::AlignLeft | Qt::AlignBottom);
 
     m_animation.setInterval(40);
     connect(&m_animation, &QTimer::timeout, this, [this] {
@@ -52,6 +60,8 @@ void VideoView::onStateChanged(PlaybackState state)
         m_animation.stop();
     if (state != PlaybackState::Failed)
         clearFailure();
+    if (state == PlaybackState::Opening || state == PlaybackState::Idle)
+        m_note->hide();
     update();
 }
 
@@ -68,6 +78,12 @@ void VideoView::clearFailure()
 {
     m_message->hide();
     m_message->clear();
+}
+
+void VideoView::showNote(const QString &text)
+{
+    m_note->setText(text);
+    m_note->show();
 }
 
 QString VideoView::failureText() const

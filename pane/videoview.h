@@ -22,6 +22,8 @@ public:
     void showFailure(const QString &fileName, const QString &reason);
     void clearFailure();
     QString failureText() const;
+    // A small line at the foot of the picture, until the next file opens.
+    void showNote(const QString &text);
 
 signals:
     void clicked();
@@ -44,6 +46,7 @@ private:
     int m_borderWidth;
     QColor m_borderColor;
     QLabel *m_message = nullptr;
+    QLabel *m_note = nullptr;
     QTimer m_animation;
     int m_animationStep = 0;
     // A single click waits for the double-click interval so that a double click is not also a click.
