@@ -633,7 +633,8 @@ void MpvEngine::handleEvent(const mpv_event &event)
 void MpvEngine::timePosChanged(const mpv_event_property &property)
 {
     m_latestPosition = doubleOf(property, m_latestPosition);
-    if (m_priming == Priming::Playing && property.format == MPV_FORMAT_DOUBLE) {
+    // Only the held file's own positions: the last file's may still come while it loads.
+    if (m_priming == Priming::Playing && m_loaded && property.format == MPV_FORMAT_DOUBLE) {
         if (m_primeFrom < 0.0) {
             m_primeFrom = m_latestPosition;
             setFlag("pause", false);
