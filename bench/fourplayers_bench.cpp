@@ -4,10 +4,12 @@
 //
 //   fourplayers_bench startup
 //       builds the window as the program does and exits at its first paint on screen
-//   fourplayers_bench play [--option NAME=VALUE]... CLIP
+//   fourplayers_bench play [--option NAME=VALUE]... [--shrink-in-renderer] CLIP
 //       "Open In All" with the clip, then plays until every pane has ended
-//   fourplayers_bench play [--option NAME=VALUE]... CLIP1 CLIP2 CLIP3 CLIP4
+//   fourplayers_bench play [--option NAME=VALUE]... [--shrink-in-renderer] CLIP1 CLIP2 CLIP3 CLIP4
 //       "Open 1" to "Open 4", one clip each
+// --shrink-in-renderer shrinks the picture in the render call on the window's thread, as the engine
+// did before it shrank it in mpv's filters, to compare the two.
 #include "clock.h"
 #include "dialoganswerer.h"
 #include "firstpaint.h"
@@ -24,8 +26,10 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -40,9 +44,20 @@ void printResult(const QJsonObject &result)
 int usage()
 {
     std::fprintf(stderr, "usage: fourplayers_bench startup\n"
-                         "       fourplayers_bench play [--option NAME=VALUE]... CLIP [CLIP CLIP CLIP]\n");
+                         "       fourplayers_bench play [--option NAME=VALUE]... [--shrink-in-renderer] "
+                         "CLIP [CLIP CLIP CLIP]\n");
     return 2;
 }
+
+// CPU time of the calling thread, in seconds.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+constexpr int kHeartbeatMs = 10;
 
 int startup()
 {
@@ -61,11 +76,24 @@ int startup()
 // Plays the clips through the menu commands until every pane has ended or the time is up.
 class PlayRun final : public QObject {
 public:
-    PlayRun(const players::EngineOptions &options, QStringList clips)
+    PlayRun(const players::EngineOptions &options, bool shrinkInRenderer, QStringList clips)
         : m_clips(std::move(clips)), m_window(players::mpvEngineFactory(options), QPointF(96, 96))
     {
-        for (int number = 1; number <= 4; ++number)
+        for (int number = 1; number <= 4; ++number) {
             m_watches.push_back(std::make_unique<bench::PaneWatch>(m_window.pane(number)));
+            if (auto *engine = dynamic_cast<players::MpvEngine *>(&m_window.pane(number).engine()))
+                engine->setShrinkInFilters(!shrinkInRenderer);
+        }
+        // The window's thread answers this timer whenever it is free: the longest gap between two
+        // beats, less the interval, is the longest the window could not answer a key or a click.
+        m_heartbeat.setTimerType(Qt::PreciseTimer);
+        m_heartbeat.setInterval(kHeartbeatMs);
+        connect(&m_heartbeat, &QTimer::timeout, this, [this] {
+            const std::int64_t now = bench::nowNs();
+            if (m_lastBeatNs)
+                m_longestStallNs = std::max(m_longestStallNs, std::int64_t(now - m_lastBeatNs - kHeartbeatMs * 1'000'000LL));
+            m_lastBeatNs = now;
+        });
         m_firstPaint = std::make_unique<bench::FirstPaint>(m_window, [this](std::int64_t) { giveCommands(); });
         m_poll.setInterval(50);
         connect(&m_poll, &QTimer::timeout, this, &PlayRun::checkFinished);
@@ -89,6 +117,8 @@ private:
 
     void giveCommands()
     {
+        m_guiCpuAtCommands = threadCpuSeconds();
+        m_heartbeat.start();
         if (m_clips.size() == 1) {
             QAction *openInAll = action("mnuall");
             if (!openInAll)
@@ -117,6 +147,8 @@ private:
     void checkFinished()
     {
         for (const auto &watch : m_watches)
+            watch->sampleTiming();
+        for (const auto &watch : m_watches)
             if (!watch->finished())
                 return;
         finish(0);
@@ -130,7 +162,10 @@ private:
         QJsonArray panes;
         for (const auto &watch : m_watches)
             panes.append(watch->report());
-        printResult({{QStringLiteral("status"), status}, {QStringLiteral("panes"), panes}});
+        printResult({{QStringLiteral("status"), status},
+                     {QStringLiteral("gui_cpu_s"), threadCpuSeconds() - m_guiCpuAtCommands},
+                     {QStringLiteral("longest_stall_ms"), double(m_longestStallNs) / 1e6},
+                     {QStringLiteral("panes"), panes}});
         QApplication::exit(status);
     }
 
@@ -140,6 +175,10 @@ private:
     std::vector<std::unique_ptr<bench::PaneWatch>> m_watches;
     std::unique_ptr<bench::FirstPaint> m_firstPaint;
     QTimer m_poll;
+    QTimer m_heartbeat;
+    std::int64_t m_lastBeatNs = 0;
+    std::int64_t m_longestStallNs = 0;
+    double m_guiCpuAtCommands = 0.0;
     bool m_done = false;
 };
 
@@ -147,9 +186,12 @@ int play(QStringList args)
 {
     players::EngineOptions options{{"ao", "null"}};
     QStringList clips;
+    bool shrinkInRenderer = false;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--option") && !args.isEmpty()) {
+        if (arg == QLatin1String("--shrink-in-renderer")) {
+            shrinkInRenderer = true;
+        } else if (arg == QLatin1String("--option") && !args.isEmpty()) {
             const QString pair = args.takeFirst();
             const qsizetype equals = pair.indexOf(QLatin1Char('='));
             if (equals <= 0)
@@ -161,7 +203,7 @@ int play(QStringList args)
     }
     if (clips.size() != 1 && clips.size() != 4)
         return usage();
-    PlayRun run(options, clips);
+    PlayRun run(options, shrinkInRenderer, clips);
     return run.run(120);
 }
 

@@ -11,6 +11,9 @@
 #include <QJsonArray>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace bench {
 
 using players::PlaybackState;
@@ -85,6 +88,12 @@ bool PaneWatch::eventFilter(QObject *, QEvent *event)
     return false;
 }
 
+void PaneWatch::sampleTiming()
+{
+    if (m_engine && m_pane.engine().state() == PlaybackState::Playing)
+        m_worstAvSyncSeconds = std::max(m_worstAvSyncSeconds, std::abs(m_engine->timing().avSyncSeconds));
+}
+
 void PaneWatch::onStateChanged(PlaybackState state)
 {
     if (state == PlaybackState::Ended || state == PlaybackState::Failed)
@@ -107,6 +116,10 @@ QJsonObject PaneWatch::report() const
         {QStringLiteral("first_frame_ms"), m_shown.isEmpty() ? -1.0 : sinceCommandMs(m_shown.first().first)},
         {QStringLiteral("ended_ms"), sinceCommandMs(m_endedAtNs)},
         {QStringLiteral("frames_rendered"), double(m_engine ? m_engine->framesRendered() : 0)},
+        {QStringLiteral("avsync_worst_ms"), m_worstAvSyncSeconds * 1000.0},
+        {QStringLiteral("decoder_drops"), double(m_engine ? m_engine->timing().decoderDrops : 0)},
+        {QStringLiteral("output_drops"), double(m_engine ? m_engine->timing().outputDrops : 0)},
+        {QStringLiteral("decoder_threads"), m_engine ? m_engine->timing().decoderThreads : 0},
         {QStringLiteral("shown"), shown},
     };
 }

@@ -28,6 +28,8 @@ public:
     // The moment the command that opens this pane's file was given.
     void commandGiven(std::int64_t atNs) { m_commandAtNs = atNs; }
     bool finished() const;
+    // Notes how far sound and picture are apart while the pane plays.
+    void sampleTiming();
     QJsonObject report() const;
 
 protected:
@@ -42,6 +44,7 @@ private:
     std::int64_t m_commandAtNs = 0;
     std::int64_t m_endedAtNs = 0;
     std::uint64_t m_lastDrawnRender = 0;
+    double m_worstAvSyncSeconds = 0.0;
     // (monotonic ns, picture key) of each new frame drawn.
     QList<QPair<std::int64_t, QString>> m_shown;
     // Where a frame-numbered clip's picture lies in frames of this size, once found.

@@ -7,7 +7,12 @@ The references run in alternation with the program in the same run, so that the 
 shared, noisy machine:
   - the decode floor: ffmpeg decoding the clip four times at once, in real time, single-threaded,
     video and audio, to a null output;
-  - the common alternative: four mpv processes, each in a window of the pane's size, audio to null.
+  - the engine's floor: four `mpv --vo=null --ao=null --vd-lavc-threads=1` playing the clip in real
+    time with nothing shown;
+  - the common alternative: four mpv processes, each in a window of the pane's size, audio to null;
+    their dropped frames are read from mpv's own counters through its IPC socket.
+Every process runs at nice 10, pinned to cores 7-14 ("all cores", 8 of them) or a part of them,
+because the machine is shared.
 
 The joint start of Open In All is measured as a viewer sees it: clips whose frames carry their
 own number in their pixels play with sound into a null sink of a private PulseAudio server, or into
@@ -23,25 +28,39 @@ import json
 import os
 import shutil
 import statistics
+import socket
 import subprocess
 import sys
 import tempfile
 import time
 
 PANE_SIZE = (281, 249)  # a pane's video area at 96 dpi, the size the mpv windows get
-TWO_CORES = "0,1"
+ALL_CORES = "7-14"
+FOUR_CORES = "7-10"
+TWO_CORES = "7,8"
 
-# name: (lavfi video source, size, audio tone, video bit rate); 20 s at 30 frames/s, H.264 and AAC.
-# Film-grain-like noise keeps the bit rate, and so the decoding work, near that of real footage.
+# name: (lavfi video source, size, frames/s, seconds, audio tone, video encoder, video bit rate), with
+# AAC sound. Film-grain-like noise keeps the bit rate, and so the decoding work, near that of real
+# footage.
 CLIPS = {
-    "a1080.mp4": ("testsrc2", "1920x1080", 440, "6M"),
-    "a720.mp4": ("testsrc2", "1280x720", 550, "3M"),
-    "b1080.mp4": ("testsrc", "1920x1080", 660, "6M"),
-    "b720.mp4": ("testsrc", "1280x720", 770, "3M"),
+    "a1080.mp4": ("testsrc2", "1920x1080", 30, 20, 440, "libx264", "6M"),
+    "a720.mp4": ("testsrc2", "1280x720", 30, 20, 550, "libx264", "3M"),
+    "b1080.mp4": ("testsrc", "1920x1080", 30, 20, 660, "libx264", "6M"),
+    "b720.mp4": ("testsrc", "1280x720", 30, 20, 770, "libx264", "3M"),
+    "h264_4k60.mp4": ("testsrc2", "3840x2160", 60, 10, 440, "libx264", "40M"),
+    "hevc_4k60.mp4": ("testsrc2", "3840x2160", 60, 10, 550, "libx265", "20M"),
 }
-CLIP_SECONDS = 20
-# Frame-numbered clips for the joint start, by frames per second.
+ENCODER_OPTIONS = {
+    "libx264": ["-preset", "fast"],
+    "libx265": ["-preset", "superfast", "-x265-params", "log-level=error", "-tag:v", "hvc1"],
+}
+
+
+def clip_seconds(path):
+    return CLIPS[os.path.basename(path)][3]
+# Frame-numbered clips for the joint start, by frames per second, and their length.
 NUMBERED_CLIPS = {60: "n60.mp4", 30: "n30.mp4"}
+NUMBERED_SECONDS = 20
 SETTLE_MS = 500  # screenshots of the first half second after the panes move are left out
 
 
@@ -51,18 +70,18 @@ def log(*args):
 
 def make_clips(media_dir):
     os.makedirs(media_dir, exist_ok=True)
-    for name, (source, size, tone, rate) in CLIPS.items():
+    for name, (source, size, fps, seconds, tone, encoder, rate) in CLIPS.items():
         path = os.path.join(media_dir, name)
         if os.path.exists(path):
             continue
         log(f"making {name} (once; it is kept in {media_dir})")
         partial = path + ".part.mp4"
         subprocess.run(
-            ["ffmpeg", "-nostdin", "-v", "error", "-y",
-             "-f", "lavfi", "-i", f"{source}=s={size}:r=30:d={CLIP_SECONDS},noise=alls=8:allf=t",
-             "-f", "lavfi", "-i", f"sine=f={tone}:r=48000:d={CLIP_SECONDS}",
-             "-c:v", "libx264", "-preset", "fast", "-b:v", rate, "-maxrate", rate, "-bufsize", "12M",
-             "-pix_fmt", "yuv420p", "-g", "60",
+            ["nice", "-n", "10", "taskset", "-c", ALL_CORES, "ffmpeg", "-nostdin", "-v", "error", "-y",
+             "-f", "lavfi", "-i", f"{source}=s={size}:r={fps}:d={seconds},noise=alls=8:allf=t",
+             "-f", "lavfi", "-i", f"sine=f={tone}:r=48000:d={seconds}",
+             "-c:v", encoder, *ENCODER_OPTIONS[encoder], "-b:v", rate, "-maxrate", rate, "-bufsize", f"{2 * int(rate[:-1])}M",
+             "-pix_fmt", "yuv420p", "-g", str(2 * fps),
              "-c:a", "aac", "-b:a", "128k", "-ac", "2", "-shortest", partial],
             check=True)
         os.replace(partial, path)
@@ -75,7 +94,7 @@ def make_numbered_clips(screenwatch, media_dir):
             continue
         log(f"making {name} (once)")
         partial = path + ".part.mp4"
-        subprocess.run([screenwatch, "clip", partial, str(fps), str(CLIP_SECONDS)], check=True)
+        subprocess.run([screenwatch, "clip", partial, str(fps), str(NUMBERED_SECONDS)], check=True)
         os.replace(partial, path)
 
 
@@ -140,10 +159,10 @@ def run_joint_start(bench, screenwatch, path, fps, audio, cores=None):
         program = subprocess.Popen(prefix + [bench, "play"] + options + [path], stdin=subprocess.DEVNULL,
                                    stdout=out, stderr=err, text=True, env=env)
         watch = subprocess.run([screenwatch, "watch", "--interval", "100", "--for",
-                                str((CLIP_SECONDS - 2) * 1000), "--wait", "60000"],
+                                str((NUMBERED_SECONDS - 2) * 1000), "--wait", "60000"],
                                capture_output=True, text=True)
         try:
-            program.wait(CLIP_SECONDS + 60)
+            program.wait(NUMBERED_SECONDS + 60)
         except subprocess.TimeoutExpired:
             program.kill()
             program.wait()
@@ -170,8 +189,8 @@ def clip_frames(path):
 class Processes:
     """Starts processes together and collects each one's own CPU time and peak memory."""
 
-    def __init__(self, commands, cores=None):
-        prefix = ["taskset", "-c", cores] if cores else []
+    def __init__(self, commands, cores=ALL_CORES):
+        prefix = ["nice", "-n", "10", "taskset", "-c", cores]
         # Output goes to files, so that no process ever waits on a full pipe.
         self.outputs = [(tempfile.TemporaryFile("w+"), tempfile.TemporaryFile("w+")) for _ in commands]
         self.started = time.monotonic()
@@ -217,6 +236,14 @@ def first_showings(pane):
     return first
 
 
+def longest_gap_ms(pane):
+    """Longest time the pane showed no new picture while it played: frames dropped in a burst show
+    as one long gap, the same number dropped evenly as many short ones."""
+    # The first picture stands until the joint start: the gaps count from the second on.
+    times = sorted(first_showings(pane).values())[1:]
+    return max((b - a for a, b in zip(times, times[1:])), default=0.0)
+
+
 def start_skew_ms(panes, frames):
     """Largest difference between the moments the panes move on to the same frame of the clip.
 
@@ -232,17 +259,23 @@ def start_skew_ms(panes, frames):
     return max(max(s[key] for s in showings) - min(s[key] for s in showings) for key in moving)
 
 
-def run_program(bench, options, clips, frames, cores=None):
+def run_program(bench, options, clips, frames, cores=ALL_CORES):
+    seconds = clip_seconds(clips[0])
     command = [bench, "play"] + options + clips
-    (result,), wall = Processes([command], cores).wait(CLIP_SECONDS + 100)
+    (result,), wall = Processes([command], cores).wait(seconds + 100)
     report = result_line(result["stdout"])
     if result["status"] != 0 or not report:
         raise RuntimeError(f"{' '.join(command)} failed ({result['status']}):\n{result['stderr'][-2000:]}")
     panes = report["panes"]
     figures = {
-        "cpu": result["cpu"] / CLIP_SECONDS,
+        "cpu": result["cpu"] / seconds,
         "rss_mib": result["rss_kib"] / 1024.0,
         "wall": wall,
+        "gui_cpu": report["gui_cpu_s"] / seconds,
+        "stall_ms": report["longest_stall_ms"],
+        "avsync_ms": max(p["avsync_worst_ms"] for p in panes),
+        "threads": [p["decoder_threads"] for p in panes],
+        "gap_ms": max(longest_gap_ms(p) for p in panes),
         # Distinct pictures shown: each frame of the bench's clips differs from every other.
         "frames": [len(first_showings(p)) / frames[os.path.basename(p["file"])] for p in panes],
         "first_frame_ms": [p["first_frame_ms"] for p in panes],
@@ -258,25 +291,111 @@ def run_program(bench, options, clips, frames, cores=None):
 def run_decode_floor(clip):
     command = ["ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-filter_threads", "1", "-re",
                "-i", clip, "-map", "0:v:0", "-map", "0:a:0", "-f", "null", "-"]
-    results, _ = Processes([command] * 4).wait(CLIP_SECONDS + 60)
+    results, _ = Processes([command] * 4).wait(clip_seconds(clip) + 60)
     for r in results:
         if r["status"] != 0:
             raise RuntimeError(f"ffmpeg failed: {r['stderr'][-2000:]}")
-    return {"cpu": sum(r["cpu"] for r in results) / CLIP_SECONDS,
+    return {"cpu": sum(r["cpu"] for r in results) / clip_seconds(clip),
             "rss_mib": sum(r["rss_kib"] for r in results) / 1024.0}
 
 
-def run_mpv(clip):
-    command = ["mpv", "--no-config", f"--geometry={PANE_SIZE[0]}x{PANE_SIZE[1]}", "--ao=null",
-               "--msg-level=all=warn,cplayer=info", clip]
-    results, _ = Processes([command] * 4).wait(CLIP_SECONDS + 60)
+def run_engine_floor(clip):
+    """The same engine decoding the clip in real time with nothing shown, over the clip's time."""
+    command = ["mpv", "--no-config", "--vo=null", "--ao=null", "--vd-lavc-threads=1", "--really-quiet", clip]
+    results, _ = Processes([command] * 4).wait(clip_seconds(clip) + 60)
     for r in results:
         if r["status"] != 0:
             raise RuntimeError(f"mpv failed: {r['stderr'][-2000:]}")
+    return {"cpu": sum(r["cpu"] for r in results) / clip_seconds(clip),
+            "rss_mib": sum(r["rss_kib"] for r in results) / 1024.0}
+
+
+class MpvCounters:
+    """Reads one mpv's own counters through its IPC socket while it plays."""
+
+    def __init__(self, path):
+        self.path = path
+        self.sock = None
+        self.buffer = b""
+        self.values = {"frame-drop-count": 0, "decoder-frame-drop-count": 0}
+        self.worst_avsync = 0.0
+        self.ended = False
+
+    def poll(self):
+        if self.ended:
+            return
+        if self.sock is None:
+            if not os.path.exists(self.path):
+                return
+            self.sock = socket.socket(socket.AF_UNIX)
+            try:
+                self.sock.connect(self.path)
+            except OSError:
+                self.sock = None
+                return
+        try:
+            for name in ("frame-drop-count", "decoder-frame-drop-count", "avsync", "eof-reached", "pause"):
+                self.sock.sendall(json.dumps({"command": ["get_property", name]}).encode() + b"\n")
+                reply = self.reply()
+                if reply.get("error") == "success":
+                    self.values[name] = reply.get("data")
+            if not self.values.get("pause") and isinstance(self.values.get("avsync"), (int, float)):
+                self.worst_avsync = max(self.worst_avsync, abs(self.values["avsync"]))
+            if self.values.get("eof-reached"):
+                self.ended = True
+                self.sock.sendall(json.dumps({"command": ["quit"]}).encode() + b"\n")
+        except OSError:
+            self.ended = True
+
+    def reply(self):
+        while True:
+            while b"\n" in self.buffer:
+                line, self.buffer = self.buffer.split(b"\n", 1)
+                message = json.loads(line)
+                if "event" not in message:
+                    return message
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise OSError("mpv went")
+            self.buffer += chunk
+
+
+def run_mpv(clip, frames, cores=ALL_CORES):
+    folder = tempfile.mkdtemp(prefix="bench-mpv-")
+    sockets = [os.path.join(folder, f"mpv{i}") for i in range(4)]
+    commands = [["mpv", "--no-config", f"--geometry={PANE_SIZE[0]}x{PANE_SIZE[1]}", "--ao=null",
+                 "--keep-open=yes", f"--input-ipc-server={path}", "--msg-level=all=warn,cplayer=info", clip]
+                for path in sockets]
+    counters = [MpvCounters(path) for path in sockets]
+    processes = Processes(commands, cores)
+    deadline = time.monotonic() + clip_seconds(clip) + 60
+    while not all(c.ended for c in counters) and time.monotonic() < deadline:
+        for c in counters:
+            c.poll()
+        time.sleep(0.1)
+    # One that has not reached its end by now is told to quit, and its figures stand as they are.
+    late = [c for c in counters if not c.ended]
+    for c in late:
+        try:
+            c.sock.sendall(json.dumps({"command": ["quit"]}).encode() + b"\n")
+        except (OSError, AttributeError):
+            pass
+    processes.started = time.monotonic()
+    results, _ = processes.wait(30)
+    shutil.rmtree(folder, ignore_errors=True)
+    if late:
+        log(f"{len(late)} of the four mpv did not reach the end in time")
+    for r in results:
+        if r["status"] != 0 and not late:
+            raise RuntimeError(f"mpv failed: {r['stderr'][-2000:]}")
     vo = next((line.split("]")[0].split("[")[-1] for line in results[0]["stdout"].splitlines()
                if line.startswith("VO:")), "?")
-    return {"cpu": sum(r["cpu"] for r in results) / CLIP_SECONDS,
-            "rss_mib": sum(r["rss_kib"] for r in results) / 1024.0, "vo": vo}
+    total = frames[os.path.basename(clip)]
+    dropped = [c.values["frame-drop-count"] + c.values["decoder-frame-drop-count"] for c in counters]
+    return {"cpu": sum(r["cpu"] for r in results) / clip_seconds(clip),
+            "rss_mib": sum(r["rss_kib"] for r in results) / 1024.0, "vo": vo,
+            "frames": [max(0.0, (total - d) / total) for d in dropped],
+            "avsync_ms": max(c.worst_avsync for c in counters) * 1000.0, "late": len(late)}
 
 
 def run_startup(bench, bare, rounds):
@@ -311,17 +430,29 @@ def verdict(ok):
 
 LABELS = {
     "same1080": "4 panes, same 1080p clip (Open In All)",
+    "same1080_renderer": "same 1080p clip, shrunk by the render call on the window's thread",
     "different": "4 panes, four different clips (Open 1 to 4)",
     "same720": "4 panes, same 720p clip (Open In All)",
     "same1080_2cores": "same 1080p clip, on 2 cores",
     "different_2cores": "four different clips, on 2 cores",
+    "h264_4k": "4 panes, 4K60 H.264 (8 cores)",
+    "hevc_4k": "4 panes, 4K60 HEVC (8 cores)",
+    "hevc_4k_renderer": "4K60 HEVC, shrunk by the render call on the window's thread (8 cores)",
+    "h264_4k_4cores": "4 panes, 4K60 H.264 on 4 cores",
+    "hevc_4k_4cores": "4 panes, 4K60 HEVC on 4 cores",
 }
-REFERENCES = ("floor", "mpv")
+# The four mpv beside each 4K case, on the same cores.
+MPV_BESIDE = {"h264_4k": "mpv_h264_4k", "hevc_4k": "mpv_hevc_4k", "hevc_4k_renderer": "mpv_hevc_4k",
+              "h264_4k_4cores": "mpv_h264_4k_4cores", "hevc_4k_4cores": "mpv_hevc_4k_4cores"}
+FOUR_K = ("h264_4k", "hevc_4k", "hevc_4k_renderer", "h264_4k_4cores", "hevc_4k_4cores")
+ALL_CASES = ("same1080", "floor", "enginefloor", "mpv", "same1080_renderer", "different", "same720",
+             "same1080_2cores", "different_2cores", "h264_4k", "mpv_h264_4k", "hevc_4k", "mpv_hevc_4k",
+             "hevc_4k_renderer", "h264_4k_4cores", "mpv_h264_4k_4cores", "hevc_4k_4cores",
+             "mpv_hevc_4k_4cores", "startup")
 # Joint start of a frame-numbered clip: (frames per second, sound output, cores).
 JOINT = {f"joint{fps}_{audio}{'_2cores' if cores else ''}": (fps, audio, cores)
          for cores in (None, TWO_CORES) for fps in (60, 30) for audio in ("pulse", "null")}
-ALL_CASES = ("same1080", "floor", "mpv", "different", "same720", "same1080_2cores", "different_2cores",
-             *JOINT, "startup")
+ALL_CASES = (*ALL_CASES[:-1], *JOINT, "startup")
 
 
 def table(runs, startup):
@@ -335,27 +466,65 @@ def table(runs, startup):
         # Per round, so that each ratio compares runs made minutes apart at most.
         return median([p[key] / r[key] for p, r in zip(runs[name], runs[ref])])
 
+    def worst_frames(name):
+        return min(min(r["frames"]) for r in runs[name])
+
     rows = []
     for name in program_cases:
-        row = ["CPU s per s of playback, " + LABELS[name], fmt(med(name, "cpu"))]
-        rows.append(row + ["", "", "", ""])
-        if name == "same1080" and runs.get("floor"):
+        rows.append(["CPU s per s of playback, " + LABELS[name], fmt(med(name, "cpu")), "", "", "", ""])
+        if name in ("same1080", "same1080_renderer") and runs.get("enginefloor"):
+            value = ratio(name, "enginefloor", "cpu")
+            rows[-1][2:] = [f"engine floor (4 mpv, vo null) {fmt(med('enginefloor', 'cpu'))}", fmt(value),
+                            "<= 1.10", verdict(value <= 1.10)]
+        if name in ("same1080", "same1080_renderer") and runs.get("floor"):
             value = ratio(name, "floor", "cpu")
-            rows[-1][2:] = [f"decode floor {fmt(med('floor', 'cpu'))}", fmt(value), "<= 1.10", verdict(value <= 1.10)]
+            rows.append(["", "", f"decode floor (ffmpeg) {fmt(med('floor', 'cpu'))}", fmt(value), "", ""])
         if name == "same1080" and runs.get("mpv"):
             value = ratio(name, "mpv", "cpu")
             rows.append(["", "", f"4 mpv (vo {runs['mpv'][0]['vo']}) {fmt(med('mpv', 'cpu'))}", fmt(value),
                          "<= 0.80", verdict(value <= 0.80)])
+        if name in MPV_BESIDE and runs.get(MPV_BESIDE[name]):
+            ref = MPV_BESIDE[name]
+            rows.append(["", "", f"4 mpv (vo {runs[ref][0]['vo']}) {fmt(med(ref, 'cpu'))}",
+                         fmt(ratio(name, ref, "cpu")), "", ""])
+    for name in program_cases:
+        rows.append(["window's thread CPU s per s, " + LABELS[name], fmt(med(name, "gui_cpu")), "", "", "", ""])
     for name in program_cases:
         rows.append(["peak resident memory MiB, " + LABELS[name], fmt(med(name, "rss_mib"), 0), "", "", "", ""])
-        if name == "same1080" and runs.get("mpv"):
-            value = ratio(name, "mpv", "rss_mib")
-            rows[-1][2:] = [f"4 mpv, summed {fmt(med('mpv', 'rss_mib'), 0)}", fmt(value), "<= 0.40",
-                            verdict(value <= 0.40)]
+        ref = "mpv" if name == "same1080" else MPV_BESIDE.get(name)
+        if ref and runs.get(ref):
+            value = ratio(name, ref, "rss_mib")
+            limit = 0.40 if name == "same1080" else 0.50
+            rows[-1][2:] = [f"4 mpv, summed {fmt(med(ref, 'rss_mib'), 0)}", fmt(value), f"<= {limit:.2f}",
+                            verdict(value <= limit)]
     for name in program_cases:
-        share = min(min(r["frames"]) for r in runs[name])
-        rows.append(["frames shown / frames in clip, worst pane, " + LABELS[name], f"{share * 100:.1f} %",
-                     "", "", ">= 99 %", verdict(share >= 0.99)])
+        share = worst_frames(name)
+        ref = MPV_BESIDE.get(name)
+        row = ["frames shown / frames in clip, worst pane, " + LABELS[name], f"{share * 100:.1f} %", "", "", "", ""]
+        if ref and runs.get(ref):
+            theirs = worst_frames(ref)
+            row[2] = f"4 mpv, worst window {theirs * 100:.1f} %"
+        if name.endswith("4cores"):
+            if ref and runs.get(ref):
+                row[4:] = ["> 4 mpv", verdict(share > worst_frames(ref))]
+        elif not name.endswith("renderer"):
+            row[4:] = [">= 99 %", verdict(share >= 0.99)]
+        rows.append(row)
+    for name in program_cases:
+        threads = sorted({t for r in runs[name] for t in r["threads"]})
+        rows.append(["decoder threads per pane, " + LABELS[name], "/".join(map(str, threads)), "", "", "", ""])
+    for name in program_cases:
+        value = max(r["avsync_ms"] for r in runs[name])
+        ref = MPV_BESIDE.get(name)
+        theirs = f"4 mpv {max(r['avsync_ms'] for r in runs[ref]):.0f}" if ref and runs.get(ref) else ""
+        rows.append(["A/V offset ms, worst while playing, " + LABELS[name], fmt(value, 0), theirs, "", "", ""])
+    for name in program_cases:
+        rows.append(["longest time without a new picture ms, worst pane, " + LABELS[name],
+                     fmt(max(r["gap_ms"] for r in runs[name]), 0), "", "", "", ""])
+    for name in program_cases:
+        value = max(r["stall_ms"] for r in runs[name])
+        rows.append(["window's thread, longest stall ms, " + LABELS[name], fmt(value, 0), "", "",
+                     "<= 100", verdict(value <= 100)])
     for name in program_cases:
         values = [v for r in runs[name] for v in r["first_frame_ms"]]
         rows.append(["open to first frame ms, per pane, " + LABELS[name],
@@ -416,7 +585,7 @@ def main():
         sys.exit("no X server: run bench/run.sh, which starts one")
 
     screenwatch = os.path.join(args.build, "bench", "fourplayers_screenwatch")
-    media = os.path.join(args.build, "bench", "media")
+    media = os.path.abspath(os.path.join(args.build, "bench", "media"))
     make_clips(media)
     make_numbered_clips(screenwatch, media)
     paths = {name: os.path.join(media, name) for name in CLIPS}
@@ -424,18 +593,30 @@ def main():
     different = [paths[n] for n in ("a1080.mp4", "a720.mp4", "b1080.mp4", "b720.mp4")]
     options = [a for o in args.option for a in ("--option", o)]
 
-    def program(clips, cores=None):
-        return lambda: run_program(bench, options, clips, frames, cores)
+    def program(clips, cores=ALL_CORES, extra=()):
+        return lambda: run_program(bench, list(extra) + options, clips, frames, cores)
 
+    renderer = ["--shrink-in-renderer"]
     # Each round: the program, then each reference, then the program's other cases.
     cases = {
         "same1080": program([paths["a1080.mp4"]]),
         "floor": lambda: run_decode_floor(paths["a1080.mp4"]),
-        "mpv": lambda: run_mpv(paths["a1080.mp4"]),
+        "enginefloor": lambda: run_engine_floor(paths["a1080.mp4"]),
+        "mpv": lambda: run_mpv(paths["a1080.mp4"], frames),
+        "same1080_renderer": program([paths["a1080.mp4"]], extra=renderer),
         "different": program(different),
         "same720": program([paths["a720.mp4"]]),
         "same1080_2cores": program([paths["a1080.mp4"]], TWO_CORES),
         "different_2cores": program(different, TWO_CORES),
+        "h264_4k": program([paths["h264_4k60.mp4"]]),
+        "mpv_h264_4k": lambda: run_mpv(paths["h264_4k60.mp4"], frames),
+        "hevc_4k": program([paths["hevc_4k60.mp4"]]),
+        "mpv_hevc_4k": lambda: run_mpv(paths["hevc_4k60.mp4"], frames),
+        "hevc_4k_renderer": program([paths["hevc_4k60.mp4"]], extra=renderer),
+        "h264_4k_4cores": program([paths["h264_4k60.mp4"]], FOUR_CORES),
+        "mpv_h264_4k_4cores": lambda: run_mpv(paths["h264_4k60.mp4"], frames, FOUR_CORES),
+        "hevc_4k_4cores": program([paths["hevc_4k60.mp4"]], FOUR_CORES),
+        "mpv_hevc_4k_4cores": lambda: run_mpv(paths["hevc_4k60.mp4"], frames, FOUR_CORES),
     }
     for name, (fps, audio, cores) in JOINT.items():
         cases[name] = (lambda fps=fps, audio=audio, cores=cores: run_joint_start(
@@ -446,6 +627,9 @@ def main():
             if name in chosen:
                 log(f"round {round_number}/{args.rounds}: {name}")
                 runs[name].append(run())
+                if args.json:  # as it goes, so that a failed case leaves the others' figures
+                    with open(args.json, "w") as out:
+                        json.dump({"options": args.option, "runs": runs}, out)
     startup = None
     if "startup" in chosen:
         log("start-up")
@@ -455,17 +639,16 @@ def main():
         with open(args.json, "w") as out:
             json.dump({"options": args.option, "runs": runs, "startup": startup}, out)
 
-    cores = len(os.sched_getaffinity(0))
-    print(f"\nFour Media Players benchmark: {cores} cores, {args.rounds} rounds, "
-          f"clips of {CLIP_SECONDS} s at 30 frames/s" + (f", options {' '.join(args.option)}" if args.option else ""))
+    print(f"\nFour Media Players benchmark: cores {ALL_CORES} (8) unless a case says, {args.rounds} rounds"
+          + (f", options {' '.join(args.option)}" if args.option else ""))
     print()
     print("| figure | program | reference | ratio | target | |")
     print("|---|---|---|---|---|---|")
     for row in table(runs, startup):
         print("| " + " | ".join(row) + " |")
-    if runs["same1080"] and runs["floor"]:
-        per_round = ", ".join(f"{p['cpu'] / f['cpu']:.2f}" for p, f in zip(runs["same1080"], runs["floor"]))
-        print(f"\nCPU against the decode floor, by round: {per_round}")
+    if runs["same1080"] and runs["enginefloor"]:
+        per_round = ", ".join(f"{p['cpu'] / f['cpu']:.2f}" for p, f in zip(runs["same1080"], runs["enginefloor"]))
+        print(f"\nCPU against the engine floor, by round: {per_round}")
 
 
 if __name__ == "__main__":

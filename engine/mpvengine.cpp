@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +35,12 @@ enum ReplyTag : std::uint64_t {
     kEofReachedTag,
     kPrimeSeekTag,
     kCurrentAoTag,
+    kAvSyncTag,
+    kDecoderDropsTag,
+    kOutputDropsTag,
+    kPreloadedHook,
+    kTrackListTag,
+    kDecoderThreadsTag,
 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
@@ -93,6 +100,9 @@ const MpvEngine::ObservedProperty MpvEngine::kObservedProperties[] = {
     {kDurationTag, "duration", MPV_FORMAT_DOUBLE, &MpvEngine::durationPropertyChanged},
     {kEofReachedTag, "eof-reached", MPV_FORMAT_FLAG, &MpvEngine::eofReachedChanged},
     {kCurrentAoTag, "current-ao", MPV_FORMAT_STRING, &MpvEngine::currentAoChanged},
+    {kAvSyncTag, "avsync", MPV_FORMAT_DOUBLE, &MpvEngine::avSyncChanged},
+    {kDecoderDropsTag, "decoder-frame-drop-count", MPV_FORMAT_INT64, &MpvEngine::decoderDropsChanged},
+    {kOutputDropsTag, "frame-drop-count", MPV_FORMAT_INT64, &MpvEngine::outputDropsChanged},
 };
 
 void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
@@ -105,17 +115,23 @@ void MpvEngine::BufferDeleter::operator()(uchar *buffer) const
     std::free(buffer);
 }
 
-MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions, QObject *parent)
+MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions,
+                     std::shared_ptr<DecoderThreadShare> threads, QObject *parent)
     : PlaybackEngine(parent), m_settings(settings), m_mpv((quietenSoundLibraries(), mpv_create())),
-      m_muted(settings.mute)
+      m_threads(std::move(threads)), m_muted(settings.mute)
 {
     if (!m_mpv)
         throw EngineError("the media engine (libmpv) could not be created");
 
     for (const auto &[name, value] : mpvOptionsFor(settings))
         setOption(name.constData(), value);
-    for (const auto &[name, value] : extraOptions)
+    for (const auto &[name, value] : extraOptions) {
         setOption(name.constData(), value);
+        if (name == "vd-lavc-threads") {
+            m_fixedDecoderThreads = true;
+            m_timing.decoderThreads = value.toInt();
+        }
+    }
 
     if (int err = mpv_initialize(m_mpv.get()); err < 0)
         throw EngineError(QStringLiteral("the media engine could not start: %1")
@@ -124,6 +140,9 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
 
     for (const ObservedProperty &property : kObservedProperties)
         mpv_observe_property(m_mpv.get(), property.tag, property.name, property.format);
+    // Each file's tracks are known here, before its decoders start: the moment to choose threads.
+    if (!m_fixedDecoderThreads)
+        mpv_hook_add(m_mpv.get(), kPreloadedHook, "on_preloaded", 0);
 
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
@@ -164,6 +183,7 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
 
 MpvEngine::~MpvEngine()
 {
+    leaveThreadShare();
     // The render context goes first, and no callback may reach a half-destroyed object.
     if (m_mpv)
         mpv_set_wakeup_callback(m_mpv.get(), nullptr, nullptr);
@@ -182,6 +202,7 @@ MpvEngine::~MpvEngine()
 // output is gone.
 void MpvEngine::releaseVideoOutput()
 {
+    finishHook();
     mpv_observe_property(m_mpv.get(), kVideoOutputTag, "vo-configured", MPV_FORMAT_FLAG);
     command({"stop"});
     int skip = 1;
@@ -195,6 +216,7 @@ void MpvEngine::releaseVideoOutput()
         if (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)
             mpv_render_context_render(m_render, params);
         const mpv_event *event = mpv_wait_event(m_mpv.get(), 0.005);
+        continueHook(*event);
         if (event->event_id == MPV_EVENT_PROPERTY_CHANGE && event->reply_userdata == kVideoOutputTag) {
             const auto *property = static_cast<const mpv_event_property *>(event->data);
             if (property->format != MPV_FORMAT_FLAG || *static_cast<const int *>(property->data) == 0)
@@ -251,12 +273,18 @@ void MpvEngine::openFile(const QString &path, bool held)
     m_held = held && m_settings.autoStart;
     m_readyAnnounced = false;
     setFileName(path);
+    // Nothing of the last file's picture may show as the new file's until the new one draws its own.
+    if (!m_frame.isNull()) {
+        m_frame.fill(Qt::black);
+        emit frameChanged();
+    }
     m_loaded = false;
     m_eof = false;
     m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
     m_soundNoted = false;
     if (path.isEmpty()) {
         command({"stop"});
+        leaveThreadShare();
         fail(tr("no file name was given"));
         return;
     }
@@ -265,6 +293,7 @@ void MpvEngine::openFile(const QString &path, bool held)
     m_playlistHops = 0;
     if (isPipeOrSocket(target)) {
         command({"stop"});
+        leaveThreadShare();
         fail(tr("it is a pipe or a socket, not a media file"));
         return;
     }
@@ -273,6 +302,8 @@ void MpvEngine::openFile(const QString &path, bool held)
         m_primeFrom = -1.0;
         setFlag("mute", true);
     }
+    if (m_threads)
+        m_threads->opening(this);
     // The pause goes with the file: set on its own, it could reach mpv while the last file still sits
     // paused at its end, where mpv pauses again, and the new file would start paused. A held file
     // loads paused, to learn where it starts before priming plays it.
@@ -498,11 +529,51 @@ void MpvEngine::setMuted(bool muted)
 
 void MpvEngine::setVideoScale(VideoScale scale)
 {
-    setFlag("video-unscaled", scale != VideoScale::Fit);
+    m_scale = scale;
+    applyVideoScale();
+}
+
+void MpvEngine::setShrinkInFilters(bool on)
+{
+    m_shrinkInFilters = on;
+    applyVideoScale();
+}
+
+// Shrinking a 4K picture to a pane costs more than decoding it. Done in the filter chain, it runs
+// on each engine's playback thread, and the render call on this thread only converts a picture of
+// the pane's size: the filters give exactly what the pane shows, so the renderer scales nothing.
+void MpvEngine::applyVideoScale()
+{
+    const bool filtered = m_shrinkInFilters && !m_frameSize.isEmpty();
+    const int width = m_frameSize.width();
+    const int height = m_frameSize.height();
+    QByteArray filters;
+    if (filtered && m_scale == VideoScale::Fit) {
+        filters = "lavfi=[scale=w=" + QByteArray::number(width) + ":h=" + QByteArray::number(height) +
+                  ":force_original_aspect_ratio=decrease:flags=fast_bilinear]";
+    } else if (filtered) {
+        // Crop first to what the pane can show at that scale, so that nothing is scaled in vain.
+        const int factor = m_scale == VideoScale::Half ? 2 : 1;
+        const int divisor = m_scale == VideoScale::Double ? 2 : 1;
+        const QByteArray cropWidth = QByteArray::number((width * factor + divisor - 1) / divisor);
+        const QByteArray cropHeight = QByteArray::number((height * factor + divisor - 1) / divisor);
+        filters = "lavfi=[crop=w='min(iw," + cropWidth + ")':h='min(ih," + cropHeight + ")'";
+        if (m_scale == VideoScale::Half)
+            filters += ",scale=w=iw/2:h=ih/2:flags=fast_bilinear";
+        else if (m_scale == VideoScale::Double)
+            filters += ",scale=w=iw*2:h=ih*2:flags=fast_bilinear";
+        filters += "]";
+    }
+    if (filters != m_filters) {
+        m_filters = filters;
+        const char *value = m_filters.constData();
+        mpv_set_property_async(m_mpv.get(), 0, "vf", MPV_FORMAT_STRING, &value);
+    }
+    setFlag("video-unscaled", m_scale != VideoScale::Fit);
     double zoom = 0.0; // log2 of the scale
-    if (scale == VideoScale::Half)
+    if (!filtered && m_scale == VideoScale::Half)
         zoom = -1.0;
-    else if (scale == VideoScale::Double)
+    else if (!filtered && m_scale == VideoScale::Double)
         zoom = 1.0;
     setDouble("video-zoom", zoom);
 }
@@ -515,6 +586,7 @@ void MpvEngine::setFrameSize(QSize devicePixels)
     if (devicePixels.isEmpty()) {
         m_frame = QImage();
         m_buffer.reset();
+        applyVideoScale();
         return;
     }
     // mpv's software renderer takes its fast path with 64-byte aligned rows.
@@ -526,6 +598,7 @@ void MpvEngine::setFrameSize(QSize devicePixels)
     std::memset(m_buffer.get(), 0, bytes);
     m_frame = QImage(m_buffer.get(), devicePixels.width(), devicePixels.height(), stride,
                      QImage::Format_RGB32);
+    applyVideoScale();
     if (m_loaded)
         render();
     else
@@ -577,6 +650,46 @@ void MpvEngine::drainEvents()
     }
 }
 
+namespace {
+
+// The first video track that is a moving picture, as the container describes it.
+VideoDemand videoDemandOf(const mpv_node &tracks)
+{
+    VideoDemand demand;
+    if (tracks.format != MPV_FORMAT_NODE_ARRAY)
+        return demand;
+    for (int i = 0; i < tracks.u.list->num; ++i) {
+        const mpv_node &track = tracks.u.list->values[i];
+        if (track.format != MPV_FORMAT_NODE_MAP)
+            continue;
+        VideoDemand candidate;
+        bool video = false;
+        bool stillPicture = false;
+        const mpv_node_list &fields = *track.u.list;
+        for (int f = 0; f < fields.num; ++f) {
+            const char *key = fields.keys[f];
+            const mpv_node &value = fields.values[f];
+            if (!std::strcmp(key, "type") && value.format == MPV_FORMAT_STRING)
+                video = !std::strcmp(value.u.string, "video");
+            else if (!std::strcmp(key, "albumart") && value.format == MPV_FORMAT_FLAG)
+                stillPicture = value.u.flag != 0;
+            else if (!std::strcmp(key, "codec") && value.format == MPV_FORMAT_STRING)
+                candidate.codec = value.u.string;
+            else if (!std::strcmp(key, "demux-w") && value.format == MPV_FORMAT_INT64)
+                candidate.width = int(std::clamp<std::int64_t>(value.u.int64, 0, 1 << 16));
+            else if (!std::strcmp(key, "demux-h") && value.format == MPV_FORMAT_INT64)
+                candidate.height = int(std::clamp<std::int64_t>(value.u.int64, 0, 1 << 16));
+            else if (!std::strcmp(key, "demux-fps") && value.format == MPV_FORMAT_DOUBLE)
+                candidate.framesPerSecond = std::clamp(value.u.double_, 0.0, 1000.0);
+        }
+        if (video && !stillPicture)
+            return candidate;
+    }
+    return demand;
+}
+
+} // namespace
+
 void MpvEngine::handleEvent(const mpv_event &event)
 {
     switch (event.event_id) {
@@ -593,6 +706,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
             m_loaded = false;
+            leaveThreadShare();
             fail(QString::fromUtf8(mpv_error_string(end->error)));
             updatePositionTimer();
         }
@@ -600,6 +714,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
             state() != PlaybackState::Failed) {
             command({"stop"});
             m_loaded = false;
+            leaveThreadShare();
             fail(tr("the playlist leads only to more playlists"));
             updatePositionTimer();
         }
@@ -608,6 +723,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
     case MPV_EVENT_COMMAND_REPLY:
         if (event.reply_userdata == kLoadFileTag && event.error < 0) {
             m_loaded = false;
+            leaveThreadShare();
             fail(QString::fromUtf8(mpv_error_string(event.error)));
         }
         break;
@@ -625,9 +741,80 @@ void MpvEngine::handleEvent(const mpv_event &event)
                 (this->*observed.changed)(property);
         break;
     }
+    case MPV_EVENT_HOOK:
+        // Asked for, never waited on: a core busy elsewhere must not hold up the window.
+        finishHook();
+        m_pendingHook = static_cast<const mpv_event_hook *>(event.data)->id;
+        m_hookPending = true;
+        mpv_get_property_async(m_mpv.get(), kTrackListTag, "track-list", MPV_FORMAT_NODE);
+        break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        if (event.reply_userdata == kTrackListTag) {
+            const auto *property = static_cast<const mpv_event_property *>(event.data);
+            const bool read = event.error >= 0 && property && property->format == MPV_FORMAT_NODE;
+            chooseDecoderThreads(read ? videoDemandOf(*static_cast<const mpv_node *>(property->data)) : VideoDemand{});
+        }
+        break;
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+        if (event.reply_userdata == kDecoderThreadsTag)
+            finishHook();
+        break;
     default:
         break;
     }
+}
+
+// mpv waits for every hook it hands us: each must be answered, whatever else happens.
+void MpvEngine::continueHook(const mpv_event &event)
+{
+    if (event.event_id == MPV_EVENT_HOOK)
+        mpv_hook_continue(m_mpv.get(), static_cast<const mpv_event_hook *>(event.data)->id);
+}
+
+void MpvEngine::finishHook()
+{
+    if (std::exchange(m_hookPending, false))
+        mpv_hook_continue(m_mpv.get(), m_pendingHook);
+}
+
+
+// Called while mpv waits, between opening a file and starting its decoders; the hook goes on once
+// the count is set.
+void MpvEngine::chooseDecoderThreads(const VideoDemand &demand)
+{
+    const int wanted = decoderThreadsWanted(demand);
+    const int threads = m_threads ? m_threads->choose(this, wanted) : wanted;
+    if (threads == m_timing.decoderThreads) {
+        finishHook();
+        return;
+    }
+    m_timing.decoderThreads = threads;
+    const QByteArray value = QByteArray::number(threads);
+    const char *text = value.constData();
+    mpv_set_property_async(m_mpv.get(), kDecoderThreadsTag, "vd-lavc-threads", MPV_FORMAT_STRING, &text);
+}
+
+void MpvEngine::leaveThreadShare()
+{
+    if (m_threads)
+        m_threads->leave(this);
+}
+
+void MpvEngine::avSyncChanged(const mpv_event_property &property)
+{
+    m_timing.avSyncSeconds = doubleOf(property, 0.0);
+}
+
+void MpvEngine::decoderDropsChanged(const mpv_event_property &property)
+{
+    if (property.format == MPV_FORMAT_INT64)
+        m_timing.decoderDrops = *static_cast<const std::int64_t *>(property.data);
+}
+
+void MpvEngine::outputDropsChanged(const mpv_event_property &property)
+{
+    if (property.format == MPV_FORMAT_INT64)
+        m_timing.outputDrops = *static_cast<const std::int64_t *>(property.data);
 }
 
 void MpvEngine::timePosChanged(const mpv_event_property &property)
@@ -724,8 +911,11 @@ void MpvEngine::flushPosition()
 
 EngineFactory mpvEngineFactory(EngineOptions extraOptions)
 {
-    return [extraOptions = std::move(extraOptions)](int, const PaneSettings &settings) {
-        return std::make_unique<MpvEngine>(settings, extraOptions);
+    // One share of the cores for the engines of one window; idealThreadCount() follows the
+    // process's CPU affinity.
+    auto threads = std::make_shared<DecoderThreadShare>(QThread::idealThreadCount());
+    return [extraOptions = std::move(extraOptions), threads](int, const PaneSettings &settings) {
+        return std::make_unique<MpvEngine>(settings, extraOptions, threads);
     };
 }
 

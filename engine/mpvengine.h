@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/decoderthreads.h"
 #include "engine/enginefactory.h"
 #include "engine/mpvoptions.h"
 #include "engine/playbackengine.h"
@@ -28,8 +29,10 @@ class MpvEngine final : public PlaybackEngine {
 public:
     // extraOptions go on top of the pane's own, e.g. {"ao", "null"}: tests and benchmarks use them to
     // route audio or tune decoding; the program itself passes none.
+    // threads: the cores this engine's decoder shares with the window's other panes; without it the
+    // engine may take every core. An extra "vd-lavc-threads" option fixes the count instead.
     explicit MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions = {},
-                       QObject *parent = nullptr);
+                       std::shared_ptr<DecoderThreadShare> threads = {}, QObject *parent = nullptr);
     ~MpvEngine() override;
 
     void open(const QString &path) override;
@@ -51,6 +54,19 @@ public:
 
     // Frames drawn into frame() since the engine was made.
     std::uint64_t framesRendered() const { return m_framesRendered; }
+
+    // How playback keeps time, as mpv last reported it; for benchmarks.
+    struct Timing {
+        double avSyncSeconds = 0.0;     // audio ahead of video
+        std::int64_t decoderDrops = 0;  // frames the decoder skipped to catch up
+        std::int64_t outputDrops = 0;   // decoded frames never handed over for rendering
+        int decoderThreads = 1;         // chosen for the file last opened
+    };
+    const Timing &timing() const { return m_timing; }
+
+    // Where the picture is shrunk to the pane: in mpv's own filter chain, on its playback thread
+    // (the default), or by the render call on this thread. Benchmarks compare the two.
+    void setShrinkInFilters(bool on);
 
 private:
     struct HandleDeleter {
@@ -93,12 +109,29 @@ private:
     void eofReachedChanged(const mpv_event_property &property);
     void renderIfDue();
     void render();
+    void applyVideoScale();
+    void chooseDecoderThreads(const VideoDemand &demand);
+    void continueHook(const mpv_event &event);
+    void finishHook();
+    void leaveThreadShare();
+    void avSyncChanged(const mpv_event_property &property);
+    void decoderDropsChanged(const mpv_event_property &property);
+    void outputDropsChanged(const mpv_event_property &property);
 
     PaneSettings m_settings;
     std::unique_ptr<mpv_handle, HandleDeleter> m_mpv;
     mpv_render_context *m_render = nullptr;
 
+    std::shared_ptr<DecoderThreadShare> m_threads;
+    bool m_fixedDecoderThreads = false;
+    std::uint64_t m_pendingHook = 0; // the file waits in mpv until its decoder threads are set
+    bool m_hookPending = false;
+    Timing m_timing;
+
     QSize m_frameSize;
+    VideoScale m_scale = VideoScale::Fit;
+    bool m_shrinkInFilters = true;
+    QByteArray m_filters; // the vf last set
     std::unique_ptr<uchar, BufferDeleter> m_buffer;
     QImage m_frame;
 

@@ -37,9 +37,13 @@ constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
     // Hand each frame over when it is due, not 50 ms early: the render call then never has to wait
     // for it on the GUI thread, where four panes take turns.
     {"video-timing-offset", "0"},
-    // One decoder thread per pane: four panes already decode side by side, one thread decodes 1080p
-    // several times faster than real time, and each extra thread holds more frames in memory.
+    // One decoder thread per pane until the engine sees what a file asks for: four panes already
+    // decode side by side, one thread decodes 1080p several times faster than real time, and each
+    // extra thread holds more frames in memory.
     {"vd-lavc-threads", "1"},
+    // Behind time, skip frames at the decoder as well as at the output: the picture then loses
+    // single frames, spread out, and keeps up with the sound instead of falling behind it.
+    {"framedrop", "decoder+vo"},
     // With mpv's default scaler, shrinking each 1080p frame to a pane costs almost half as much as
     // decoding it; swscale's fast bilinear path costs about a quarter of that, at the price of some
     // aliasing on fine detail when shrinking a lot.

@@ -1,0 +1,117 @@
+// How many decoder threads each pane gets: from what its file asks for, and from the cores that the
+// window's panes share.
+#include "engine/decoderthreads.h"
+
+#include <QtTest>
+
+#include <numeric>
+#include <vector>
+
+using players::DecoderThreadShare;
+using players::decoderThreadsWanted;
+using players::VideoDemand;
+
+class DecoderThreadsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void oneThreadWhereOneKeepsUp_data();
+    void oneThreadWhereOneKeepsUp();
+    void harderStreamsWantMore();
+    void panesOpenedTogetherShareEqually();
+    void aLightPaneLeavesItsShareToTheOthers();
+    void aPaneThatCloses_freesItsShareForTheNextFile();
+};
+
+void DecoderThreadsTest::oneThreadWhereOneKeepsUp_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::newRow("1080p30 H.264") << 1920 << 1080 << 30.0 << QByteArray("h264");
+    QTest::newRow("720p30 H.264") << 1280 << 720 << 30.0 << QByteArray("h264");
+    QTest::newRow("720p25 MPEG-4") << 1280 << 720 << 25.0 << QByteArray("mpeg4");
+    QTest::newRow("480p30 HEVC") << 854 << 480 << 30.0 << QByteArray("hevc");
+    QTest::newRow("size not known") << 0 << 0 << 0.0 << QByteArray("h264");
+}
+
+void DecoderThreadsTest::oneThreadWhereOneKeepsUp()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, fps);
+    QFETCH(QByteArray, codec);
+    QCOMPARE(decoderThreadsWanted({width, height, fps, codec}), 1);
+}
+
+void DecoderThreadsTest::harderStreamsWantMore()
+{
+    const int h264At1080p30 = decoderThreadsWanted({1920, 1080, 30.0, "h264"});
+    const int h264At4k60 = decoderThreadsWanted({3840, 2160, 60.0, "h264"});
+    const int hevcAt4k60 = decoderThreadsWanted({3840, 2160, 60.0, "hevc"});
+    QVERIFY2(h264At4k60 > h264At1080p30, qPrintable(QString::number(h264At4k60)));
+    QVERIFY2(hevcAt4k60 > h264At4k60, qPrintable(QString::number(hevcAt4k60)));
+    // A stream with absurd figures in its header still gets a bounded count.
+    QVERIFY(decoderThreadsWanted({65536, 65536, 1000.0, "hevc"}) <= 16);
+}
+
+void DecoderThreadsTest::panesOpenedTogetherShareEqually()
+{
+    const VideoDemand hevc4k{3840, 2160, 60.0, "hevc"};
+    for (int cores : {4, 8, 15}) {
+        DecoderThreadShare share(cores);
+        int panes[4];
+        for (int &pane : panes)
+            share.opening(&pane); // Open In All: every pane opens before any file is read
+        std::vector<int> given;
+        for (int &pane : panes)
+            given.push_back(share.choose(&pane, decoderThreadsWanted(hevc4k)));
+        const QString seen = QStringLiteral("%1 cores: %2 %3 %4 %5")
+                                 .arg(cores).arg(given[0]).arg(given[1]).arg(given[2]).arg(given[3]);
+        QVERIFY2(*std::min_element(given.begin(), given.end()) + 1 >= *std::max_element(given.begin(), given.end()),
+                 qPrintable(seen));
+        QVERIFY2(given[0] > 1, qPrintable(seen));
+        QVERIFY2(std::accumulate(given.begin(), given.end(), 0) <= 2 * cores, qPrintable(seen));
+    }
+}
+
+void DecoderThreadsTest::aLightPaneLeavesItsShareToTheOthers()
+{
+    DecoderThreadShare share(8);
+    int light = 0, heavy[3];
+    share.opening(&light);
+    for (int &pane : heavy)
+        share.opening(&pane);
+    QCOMPARE(share.choose(&light, decoderThreadsWanted({1920, 1080, 30.0, "h264"})), 1);
+    std::vector<int> given;
+    for (int &pane : heavy)
+        given.push_back(share.choose(&pane, decoderThreadsWanted({3840, 2160, 60.0, "hevc"})));
+    // Four panes sharing alike would get a quarter each; the light one takes only one thread.
+    DecoderThreadShare alike(8);
+    int panes[4];
+    for (int &pane : panes)
+        alike.opening(&pane);
+    const int quarter = alike.choose(&panes[0], decoderThreadsWanted({3840, 2160, 60.0, "hevc"}));
+    for (int threads : given)
+        QVERIFY2(threads >= quarter, qPrintable(QStringLiteral("%1 < %2").arg(threads).arg(quarter)));
+    QVERIFY(given[0] + given[1] + given[2] > 3 * quarter);
+}
+
+void DecoderThreadsTest::aPaneThatCloses_freesItsShareForTheNextFile()
+{
+    DecoderThreadShare share(4);
+    int first = 0, second = 0;
+    const int wanted = decoderThreadsWanted({3840, 2160, 60.0, "hevc"});
+    share.opening(&first);
+    share.opening(&second);
+    share.choose(&first, wanted);
+    const int beside = share.choose(&second, wanted);
+    share.leave(&first);
+    share.opening(&second); // the second pane opens a new file, now alone
+    const int alone = share.choose(&second, wanted);
+    QVERIFY2(alone > beside, qPrintable(QStringLiteral("%1 alone, %2 beside another").arg(alone).arg(beside)));
+}
+
+QTEST_MAIN(DecoderThreadsTest)
+#include "tst_decoderthreads.moc"
