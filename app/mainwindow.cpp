@@ -67,6 +67,14 @@ MainWindow::MainWindow(const players::EngineFactory &engines, std::optional<QPoi
         pane->setGeometry(toPixels(kPaneRects.at(std::size_t(number - 1)), dpi.x(), dpi.y()));
         m_panes.at(std::size_t(number - 1)) = pane;
     }
+    // Files dropped on a pane go on into the panes after it; solo sound mutes the others.
+    for (players::PlayerPane *pane : m_panes)
+        pane->setPaneFinder([this](int number) {
+            return number >= 1 && number <= int(m_panes.size()) ? m_panes.at(std::size_t(number - 1)) : nullptr;
+        });
+    // Listed 1 to 4, as a screen reader goes through them.
+    for (players::PlayerPane *pane : m_panes)
+        pane->raise();
     m_label->lower();
     for (std::size_t i = 0; i + 1 < m_panes.size(); ++i)
         setTabOrder(m_panes.at(i), m_panes.at(i + 1));

@@ -34,6 +34,7 @@ enum ReplyTag : std::uint64_t {
     kDurationTag,
     kEofReachedTag,
     kPrimeSeekTag,
+    kTracksTag, // the track list as it changes, for the pane; kTrackListTag reads it once per file
     kCurrentAoTag,
     kAvSyncTag,
     kDecoderDropsTag,
@@ -85,6 +86,27 @@ bool isPipeOrSocket(const QByteArray &path)
 #endif
 }
 
+// A value of an mpv map node by its key, or nullptr.
+const mpv_node *member(const mpv_node &map, const char *key)
+{
+    if (map.format != MPV_FORMAT_NODE_MAP)
+        return nullptr;
+    for (int i = 0; i < map.u.list->num; ++i)
+        if (std::strcmp(map.u.list->keys[i], key) == 0)
+            return &map.u.list->values[i];
+    return nullptr;
+}
+
+QString textOf(const mpv_node *node)
+{
+    return node && node->format == MPV_FORMAT_STRING ? QString::fromUtf8(node->u.string) : QString();
+}
+
+bool flagOf(const mpv_node *node)
+{
+    return node && node->format == MPV_FORMAT_FLAG && node->u.flag != 0;
+}
+
 } // namespace
 
 // The properties the engine follows, each told apart by its tag.
@@ -99,6 +121,7 @@ const MpvEngine::ObservedProperty MpvEngine::kObservedProperties[] = {
     {kTimePosTag, "time-pos", MPV_FORMAT_DOUBLE, &MpvEngine::timePosChanged},
     {kDurationTag, "duration", MPV_FORMAT_DOUBLE, &MpvEngine::durationPropertyChanged},
     {kEofReachedTag, "eof-reached", MPV_FORMAT_FLAG, &MpvEngine::eofReachedChanged},
+    {kTracksTag, "track-list", MPV_FORMAT_NODE, &MpvEngine::trackListChanged},
     {kCurrentAoTag, "current-ao", MPV_FORMAT_STRING, &MpvEngine::currentAoChanged},
     {kAvSyncTag, "avsync", MPV_FORMAT_DOUBLE, &MpvEngine::avSyncChanged},
     {kDecoderDropsTag, "decoder-frame-drop-count", MPV_FORMAT_INT64, &MpvEngine::decoderDropsChanged},
@@ -255,6 +278,11 @@ void MpvEngine::setDouble(const char *name, double value)
     mpv_set_property_async(m_mpv.get(), 0, name, MPV_FORMAT_DOUBLE, &value);
 }
 
+void MpvEngine::setString(const char *name, const char *value)
+{
+    mpv_set_property_async(m_mpv.get(), 0, name, MPV_FORMAT_STRING, &value);
+}
+
 void MpvEngine::open(const QString &path)
 {
     openFile(path, false);
@@ -305,10 +333,14 @@ void MpvEngine::openFile(const QString &path, bool held)
     if (m_threads)
         m_threads->opening(this);
     // The pause goes with the file: set on its own, it could reach mpv while the last file still sits
-    // paused at its end, where mpv pauses again, and the new file would start paused. A held file
+    // paused at its end, where mpv pauses again, and the new file would start paused. A subtitle the
+    // user turns on holds for this file only: mpv puts per-file options back after it. A held file
     // loads paused, to learn where it starts before priming plays it.
     const bool startPaused = !m_settings.autoStart || m_held;
-    command({"loadfile", target.constData(), "replace", startPaused ? "pause=yes" : "pause=no"}, kLoadFileTag);
+    setTracks(false, {}, 0);
+    const QByteArray perFile = QByteArray(startPaused ? "pause=yes" : "pause=no") +
+                               (m_settings.showCaptioning ? ",sid=auto" : ",sid=no");
+    command({"loadfile", target.constData(), "replace", perFile.constData()}, kLoadFileTag);
     setPosition(0.0);
     setDuration(0.0);
     setState(PlaybackState::Opening);
@@ -455,6 +487,49 @@ void MpvEngine::seekTo(double seconds)
     m_zeroSamples.clear();
     if (m_eof && seconds < duration())
         m_eof = false;
+}
+
+void MpvEngine::seekBy(double seconds)
+{
+    if (!m_loaded)
+        return;
+    finishScan();
+    // mpv adds a relative seek to one still under way, and counts from the last target, not from
+    // the position last reported: every press counts.
+    const QByteArray by = number(seconds);
+    command({"seek", by.constData(), "relative+exact"});
+    if (m_eof && seconds < 0)
+        m_eof = false;
+}
+
+void MpvEngine::scrub(double seconds)
+{
+    if (!m_loaded)
+        return;
+    finishScan();
+    const QByteArray to = number(std::max(0.0, seconds));
+    command({"seek", to.constData(), "absolute+keyframes"});
+    if (m_eof && seconds < duration())
+        m_eof = false;
+}
+
+void MpvEngine::stepFrame(bool forward)
+{
+    if (!m_loaded || !takeOver())
+        return;
+    setFlag("pause", true);
+    command({forward ? "frame-step" : "frame-back-step"});
+    if (!forward)
+        m_eof = false;
+    request(PlaybackState::Paused);
+}
+
+void MpvEngine::setSubtitleTrack(int id)
+{
+    if (!m_loaded)
+        return;
+    const QByteArray sid = id > 0 ? QByteArray::number(id) : QByteArray("no");
+    setString("sid", sid.constData());
 }
 
 void MpvEngine::scan(double factor)
@@ -859,6 +934,37 @@ void MpvEngine::eofReachedChanged(const mpv_event_property &property)
     if (eof && m_loaded && !m_eof && m_priming == Priming::Off)
         reachEnd();
     m_eof = eof;
+}
+
+void MpvEngine::trackListChanged(const mpv_event_property &property)
+{
+    if (property.format != MPV_FORMAT_NODE)
+        return;
+    const auto &list = *static_cast<const mpv_node *>(property.data);
+    if (list.format != MPV_FORMAT_NODE_ARRAY)
+        return;
+    bool video = false;
+    int shown = 0;
+    QList<SubtitleTrack> subtitles;
+    for (int i = 0; i < list.u.list->num; ++i) {
+        const mpv_node &track = list.u.list->values[i];
+        const QString type = textOf(member(track, "type"));
+        const mpv_node *id = member(track, "id");
+        // Cover art is a still picture, not video: such a file is heard, not watched.
+        if (type == QLatin1String("video") && !flagOf(member(track, "albumart")) && !flagOf(member(track, "image")))
+            video = true;
+        if (type != QLatin1String("sub") || !id || id->format != MPV_FORMAT_INT64)
+            continue;
+        SubtitleTrack sub;
+        sub.id = int(id->u.int64);
+        sub.title = textOf(member(track, "title"));
+        sub.language = textOf(member(track, "lang"));
+        sub.external = flagOf(member(track, "external"));
+        if (flagOf(member(track, "selected")))
+            shown = sub.id;
+        subtitles << sub;
+    }
+    setTracks(video, subtitles, shown);
 }
 
 void MpvEngine::currentAoChanged(const mpv_event_property &property)

@@ -43,6 +43,10 @@ public:
     void stop() override;
     void seek(double seconds) override;
     void scan(double factor) override;
+    void seekBy(double seconds) override;
+    void scrub(double seconds) override;
+    void stepFrame(bool forward) override;
+    void setSubtitleTrack(int id) override;
     void setVolume(int hundredthsDb) override;
     void setMuted(bool muted) override;
     void setVideoScale(VideoScale scale) override;
@@ -83,6 +87,7 @@ private:
     void command(std::initializer_list<const char *> args, std::uint64_t tag = 0);
     void setFlag(const char *name, bool value);
     void setDouble(const char *name, double value);
+    void setString(const char *name, const char *value);
 
     void openFile(const QString &path, bool held);
     void rewindPrimed();
@@ -107,6 +112,7 @@ private:
     void timePosChanged(const mpv_event_property &property);
     void durationPropertyChanged(const mpv_event_property &property);
     void eofReachedChanged(const mpv_event_property &property);
+    void trackListChanged(const mpv_event_property &property);
     void renderIfDue();
     void render();
     void applyVideoScale();

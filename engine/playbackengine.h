@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -53,6 +54,14 @@ constexpr bool canStop(PlaybackState state)
 // How a pane shows its video: scaled to fit the area, or at a fixed scale of the picture.
 enum class VideoScale { Fit, Half, Original, Double };
 
+// A subtitle track of the file a pane holds.
+struct SubtitleTrack {
+    int id = 0; // the engine's own number for it, from 1
+    QString title;
+    QString language;
+    bool external = false;
+};
+
 // The typed facade a player pane drives. Getters return cached values and never block.
 class PlaybackEngine : public QObject {
     Q_OBJECT
@@ -75,6 +84,14 @@ public:
     // Scanning: a factor above 1 plays fast forward, a negative one steps backwards; 0 ends the scan,
     // and so do play, pause, stop, seek and a new file.
     virtual void scan(double factor) = 0;
+    // Seeks from wherever the last seek left off, so that quick presses each count in full.
+    virtual void seekBy(double seconds) = 0;
+    // A quick, roughly placed seek for a picture that follows a dragged seek bar.
+    virtual void scrub(double seconds) = 0;
+    // One frame forward or back, and paused there.
+    virtual void stepFrame(bool forward) = 0;
+    // The subtitle track shown, by its id; 0 shows none.
+    virtual void setSubtitleTrack(int id) = 0;
     virtual void setVolume(int hundredthsDb) = 0;
     virtual void setMuted(bool muted) = 0;
     virtual void setVideoScale(VideoScale scale) = 0;
@@ -94,6 +111,10 @@ public:
     double duration() const { return m_duration; }
     QString fileName() const { return m_fileName; }
     QString failure() const { return m_failure; }
+    // What the file holds, once it is loaded.
+    bool hasVideo() const { return m_hasVideo; }
+    QList<SubtitleTrack> subtitleTracks() const { return m_subtitleTracks; }
+    int subtitleTrack() const { return m_subtitleTrack; }
     // The running scan's factor; 0 when not scanning.
     double scanFactor() const { return m_scanFactor; }
     bool isScanning() const { return m_scanFactor != 0.0; }
@@ -107,6 +128,7 @@ signals:
     // Something the user should know about the file that still plays, e.g. that it plays without sound.
     void noticed(const QString &text);
     void readyToStart();
+    void tracksChanged();
     void scanChanged(double factor);
 
 protected:
@@ -137,6 +159,13 @@ protected:
         emit scanChanged(factor);
     }
     void setFileName(const QString &name) { m_fileName = name; }
+    void setTracks(bool hasVideo, const QList<SubtitleTrack> &subtitles, int shownSubtitle)
+    {
+        m_hasVideo = hasVideo;
+        m_subtitleTracks = subtitles;
+        m_subtitleTrack = shownSubtitle;
+        emit tracksChanged();
+    }
     void fail(const QString &reason)
     {
         m_failure = reason;
@@ -151,6 +180,9 @@ private:
     double m_scanFactor = 0.0;
     QString m_fileName;
     QString m_failure;
+    bool m_hasVideo = false;
+    QList<SubtitleTrack> m_subtitleTracks;
+    int m_subtitleTrack = 0;
 };
 
 } // namespace players

@@ -1,26 +1,69 @@
 #include "pane/controlbar.h"
 #include "engine/volume.h"
+#include "pane/focusmark.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QHash>
 #include <QIcon>
 #include <QLabel>
+#include <QCursor>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <cmath>
+#include <functional>
 
 namespace players {
 
 namespace {
 
 constexpr int kSeekSteps = 1000;
+constexpr int kScrubIntervalMs = 80; // a few quick seeks a second keep the picture up with the pointer
+constexpr qreal kDisabledOpacity = 0.3;
 
-QString clock(double seconds)
+QPixmap faded(const QPixmap &pixmap)
+{
+    QPixmap out(pixmap.size());
+    out.setDevicePixelRatio(pixmap.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setOpacity(kDisabledOpacity);
+    painter.drawPixmap(0, 0, pixmap);
+    return out;
+}
+
+// Looking an icon up in the style takes milliseconds, and four panes want the same ten. A greyed
+// icon is also faded, so that a button that cannot be used is plainly told from one that can.
+QIcon standardIcon(const QWidget &widget, QStyle::StandardPixmap which)
+{
+    static QHash<int, QIcon> cache;
+    auto it = cache.constFind(which);
+    if (it == cache.constEnd()) {
+        const QIcon style = widget.style()->standardIcon(which);
+        QIcon icon;
+        for (int side : {14, 16, 28, 32}) {
+            const QPixmap normal = style.pixmap(QSize(side, side));
+            icon.addPixmap(normal, QIcon::Normal);
+            QStyleOption option;
+            option.initFrom(&widget);
+            icon.addPixmap(faded(widget.style()->generatedIconPixmap(QIcon::Disabled, normal, &option)),
+                           QIcon::Disabled);
+        }
+        it = cache.insert(which, icon);
+    }
+    return *it;
+}
+
+} // namespace
+
+QString ControlBar::clock(double seconds)
 {
     const int total = std::max(0, int(seconds));
     const int h = total / 3600, m = total / 60 % 60, s = total % 60;
@@ -28,22 +71,21 @@ QString clock(double seconds)
                  : QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
 }
 
-// Looking an icon up in the style takes milliseconds, and four panes want the same ten.
-QIcon standardIcon(const QWidget &widget, QStyle::StandardPixmap which)
-{
-    static QHash<int, QIcon> cache;
-    auto it = cache.constFind(which);
-    if (it == cache.constEnd())
-        it = cache.insert(which, widget.style()->standardIcon(which));
-    return *it;
-}
-
-} // namespace
-
-// A slider that jumps to where it is clicked, as seek bars do.
-class SeekSlider final : public QSlider {
+// A slider that jumps to where it is clicked, and can tell the value under the pointer.
+class JumpSlider final : public QSlider {
 public:
     using QSlider::QSlider;
+
+    std::function<void(int)> hovered; // the value under the pointer as it moves over the slider
+
+    int valueAt(QPointF point) const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        const int span = width() - handle.width();
+        return QStyle::sliderValueFromPosition(minimum(), maximum(), int(point.x()) - handle.width() / 2, span);
+    }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override
@@ -53,20 +95,25 @@ protected:
             initStyleOption(&option);
             const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
             if (!handle.contains(event->position().toPoint())) {
-                const int span = width() - handle.width();
-                const int at = int(event->position().x()) - handle.width() / 2;
-                setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), at, span));
-                emit sliderMoved(value());
+                setValue(valueAt(event->position()));
                 emit sliderReleased();
                 return;
             }
         }
         QSlider::mousePressEvent(event);
     }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (hovered && !isSliderDown())
+            hovered(valueAt(event->position()));
+        QSlider::mouseMoveEvent(event);
+    }
 };
 
 ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
-    : QWidget(parent), m_enablePositionControls(settings.enablePositionControls), m_allowScan(settings.allowScan)
+    : QWidget(parent), m_enablePositionControls(settings.enablePositionControls), m_allowScan(settings.allowScan),
+      m_enableTracker(settings.enableTracker)
 {
     setObjectName(QStringLiteral("controls"));
     // The usual look of controls, whatever colour the window around the pane has.
@@ -80,17 +127,34 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
 
     if (settings.showTracker) {
         auto *seekRow = new QHBoxLayout;
-        m_seek = new SeekSlider(Qt::Horizontal, this);
+        m_seek = new JumpSlider(Qt::Horizontal, this);
         m_seek->setObjectName(QStringLiteral("seek"));
-        m_seek->setAccessibleName(tr("Seek"));
-        m_seek->setToolTip(tr("Seek"));
+        nameControl(m_seek, tr("Seek"), tr("Left, Right"));
         m_seek->setRange(0, kSeekSteps);
-        m_seek->setFocusPolicy(Qt::NoFocus);
+        m_seek->setFocusPolicy(Qt::TabFocus);
+        m_seek->setMouseTracking(true);
         m_seek->setEnabled(false);
         const bool tracker = settings.enableTracker;
         connect(m_seek, &QSlider::sliderReleased, this, [this, tracker] {
-            if (tracker && m_duration > 0)
-                emit seekRequested(m_duration * m_seek->value() / kSeekSteps);
+            m_scrubThrottle.stop();
+            m_scrubTo = -1.0;
+            if (tracker && m_duration > 0) {
+                // Shown where it was let go until the engine reports from there.
+                m_position = secondsFor(m_seek->value());
+                emit seekRequested(m_position);
+            }
+            showPosition();
+        });
+        if (tracker)
+            connect(m_seek, &QSlider::sliderMoved, this, &ControlBar::dragSeekTo);
+        m_seek->hovered = [this](int value) { hoverSeekAt(value); };
+        m_scrubThrottle.setSingleShot(true);
+        m_scrubThrottle.setInterval(kScrubIntervalMs);
+        connect(&m_scrubThrottle, &QTimer::timeout, this, [this] {
+            if (m_scrubTo >= 0.0) {
+                emit scrubRequested(std::exchange(m_scrubTo, -1.0));
+                m_scrubThrottle.start();
+            }
         });
         m_time = new QLabel(this);
         m_time->setObjectName(QStringLiteral("time"));
@@ -102,66 +166,148 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(0);
     rows->addLayout(buttons);
-    auto add = [&](const QString &name, QStyle::StandardPixmap icon, void (ControlBar::*signal)()) {
-        QToolButton *button = addButton(name, icon, signal);
+    auto add = [&](const QString &name, const QString &key, QStyle::StandardPixmap icon,
+                   void (ControlBar::*signal)()) {
+        QToolButton *button = addButton(name, key, icon, signal);
         buttons->addWidget(button);
         return button;
     };
-    m_play = add(tr("Play"), QStyle::SP_MediaPlay, &ControlBar::playClicked);
-    m_pause = add(tr("Pause"), QStyle::SP_MediaPause, &ControlBar::pauseClicked);
-    m_stop = add(tr("Stop"), QStyle::SP_MediaStop, &ControlBar::stopClicked);
+    m_play = add(tr("Play"), tr("Space"), QStyle::SP_MediaPlay, &ControlBar::playClicked);
+    m_pause = add(tr("Pause"), tr("Space"), QStyle::SP_MediaPause, &ControlBar::pauseClicked);
+    m_stop = add(tr("Stop"), QString(), QStyle::SP_MediaStop, &ControlBar::stopClicked);
     if (settings.showPositionControls) {
         buttons->addSpacing(6);
-        m_positionButtons << add(tr("Skip back"), QStyle::SP_MediaSkipBackward, &ControlBar::skipBackClicked);
-        m_rewind = add(tr("Rewind"), QStyle::SP_MediaSeekBackward, &ControlBar::rewindClicked);
-        m_fastForward = add(tr("Fast forward"), QStyle::SP_MediaSeekForward, &ControlBar::fastForwardClicked);
+        m_positionButtons << add(tr("Skip back"), tr("Home"), QStyle::SP_MediaSkipBackward,
+                                 &ControlBar::skipBackClicked);
+        m_rewind = add(tr("Rewind"), QString(), QStyle::SP_MediaSeekBackward, &ControlBar::rewindClicked);
+        m_fastForward = add(tr("Fast forward"), QString(), QStyle::SP_MediaSeekForward, &ControlBar::fastForwardClicked);
         // Held down while their scan runs: the mark shows the scan, and only the engine sets it.
         for (QToolButton *scanButton : {m_rewind, m_fastForward}) {
             scanButton->setCheckable(true);
             connect(scanButton, &QToolButton::clicked, this, [this] { showScan(); });
         }
         m_positionButtons << m_rewind << m_fastForward;
-        m_positionButtons << add(tr("Skip forward"), QStyle::SP_MediaSkipForward, &ControlBar::skipForwardClicked);
+        m_positionButtons << add(tr("Skip forward"), QString(), QStyle::SP_MediaSkipForward,
+                                 &ControlBar::skipForwardClicked);
     }
     buttons->addStretch(1);
 
     if (settings.showAudioControls) {
-        m_mute = add(tr("Mute"), QStyle::SP_MediaVolume, nullptr);
+        m_mute = add(tr("Mute"), tr("M"), QStyle::SP_MediaVolume, nullptr);
         m_mute->setCheckable(true);
         connect(m_mute, &QToolButton::toggled, this, [this](bool muted) {
             m_mute->setIcon(standardIcon(*this, muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+            showMuteTip();
             emit muteToggled(muted);
         });
-        m_volume = new QSlider(Qt::Horizontal, this);
+        m_volume = new JumpSlider(Qt::Horizontal, this);
         m_volume->setObjectName(QStringLiteral("volume"));
-        m_volume->setAccessibleName(tr("Volume"));
-        m_volume->setToolTip(tr("Volume"));
+        nameControl(m_volume, tr("Volume"), tr("Up, Down"));
         m_volume->setRange(0, 100);
-        m_volume->setFocusPolicy(Qt::NoFocus);
+        m_volume->setFocusPolicy(Qt::TabFocus);
         m_volume->setFixedWidth(56);
         connect(m_volume, &QSlider::valueChanged, this,
                 [this](int value) { emit volumeRequested(hundredthsDbFor(value)); });
         buttons->addWidget(m_volume);
     }
 
+    m_focusMark = new FocusMark(this);
+    for (const auto &[control, name] : std::as_const(m_named))
+        control->installEventFilter(this);
+
     setVisible(settings.showControls);
     setEnabled(settings.enabled);
     setState(PlaybackState::Idle);
 }
 
-QToolButton *ControlBar::addButton(const QString &name, int standardIcon, void (ControlBar::*signal)())
+QToolButton *ControlBar::addButton(const QString &name, const QString &key, int standardIcon,
+                                   void (ControlBar::*signal)())
 {
     auto *button = new QToolButton(this);
     button->setObjectName(name.toLower().remove(QLatin1Char(' ')));
-    button->setAccessibleName(name);
-    button->setToolTip(name);
+    nameControl(button, name, key);
     button->setIcon(players::standardIcon(*this, QStyle::StandardPixmap(standardIcon)));
     button->setIconSize(QSize(14, 14));
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     if (signal)
         connect(button, &QToolButton::clicked, this, signal);
     return button;
+}
+
+void ControlBar::nameControl(QWidget *control, const QString &name, const QString &key)
+{
+    m_named.append({control, name});
+    control->setAccessibleName(name);
+    control->setToolTip(key.isEmpty() ? name : tr("%1 (%2)").arg(name, key));
+    if (control == m_seek)
+        m_seekTip = control->toolTip();
+}
+
+void ControlBar::setPaneName(const QString &paneName)
+{
+    m_paneName = paneName;
+    for (const auto &[control, name] : std::as_const(m_named))
+        control->setAccessibleName(tr("%1: %2").arg(paneName, name));
+}
+
+bool ControlBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn)
+        m_focusMark->follow(static_cast<QWidget *>(watched));
+    else if (event->type() == QEvent::FocusOut && m_focusMark->target() == watched)
+        m_focusMark->follow(nullptr);
+    else if (event->type() == QEvent::Leave && watched == m_seek)
+        m_seek->setToolTip(m_seekTip);
+    return QWidget::eventFilter(watched, event);
+}
+
+double ControlBar::shownPosition() const
+{
+    return m_seek && m_seek->isSliderDown() ? secondsFor(m_seek->sliderPosition()) : m_position;
+}
+
+void ControlBar::requestSeek(double seconds)
+{
+    if (m_seek && m_seek->isEnabled() && m_enableTracker && m_duration > 0)
+        emit seekRequested(std::clamp(seconds, 0.0, m_duration));
+}
+
+double ControlBar::secondsFor(int sliderValue) const
+{
+    return m_duration * sliderValue / kSeekSteps;
+}
+
+void ControlBar::dragSeekTo(int sliderValue)
+{
+    if (m_duration <= 0)
+        return;
+    const double to = secondsFor(sliderValue);
+    showPosition();
+    // The first move seeks at once, later ones at most every few frames, the latest of them winning.
+    if (m_scrubThrottle.isActive()) {
+        m_scrubTo = to;
+        return;
+    }
+    emit scrubRequested(to);
+    m_scrubThrottle.start();
+}
+
+void ControlBar::hoverSeekAt(int sliderValue)
+{
+    if (m_duration <= 0) {
+        m_seek->setToolTip(m_seekTip);
+        return;
+    }
+    m_seek->setToolTip(clock(secondsFor(sliderValue)));
+    if (QToolTip::isVisible() && m_seek->underMouse())
+        QToolTip::showText(QCursor::pos(), m_seek->toolTip(), m_seek);
+}
+
+void ControlBar::showMuteTip()
+{
+    // Says what a click will do.
+    m_mute->setToolTip(m_mute->isChecked() ? tr("Unmute (M)") : tr("Mute (M)"));
 }
 
 void ControlBar::setState(PlaybackState state)
@@ -205,7 +351,13 @@ void ControlBar::setDuration(double seconds)
 
 void ControlBar::setPosition(double seconds)
 {
+    // A screen reader hears of the seek bar's time when its second changes, not ten times a second.
+    const bool newSecond = int(seconds) != int(m_position);
     m_position = seconds;
+    if (m_seek && newSecond && !m_seek->isSliderDown()) {
+        QAccessibleValueChangeEvent event(m_seek, std::floor(seconds));
+        QAccessible::updateAccessibility(&event);
+    }
     showPosition();
 }
 
@@ -218,8 +370,10 @@ void ControlBar::showPosition()
     if (!m_time)
         return;
     QString text;
+    // While the seek bar is dragged, the time it is dragged to.
     if (m_duration > 0)
-        text = clock(shown) + QStringLiteral(" / ") + clock(m_duration);
+        text = clock(m_seek && m_seek->isSliderDown() ? shownPosition() : shown) + QStringLiteral(" / ") +
+               clock(m_duration);
     if (m_state == PlaybackState::Stopped)
         text = text.isEmpty() ? tr("Stopped") : tr("Stopped %1").arg(text);
     m_time->setText(text);
@@ -240,6 +394,7 @@ void ControlBar::setMuted(bool muted)
     const QSignalBlocker quiet(m_mute);
     m_mute->setChecked(muted);
     m_mute->setIcon(standardIcon(*this, muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+    showMuteTip();
 }
 
 int ControlBar::sliderValueFor(int hundredthsDb)

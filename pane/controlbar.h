@@ -3,7 +3,10 @@
 #include "engine/playbackengine.h"
 #include "settings/settingsblock.h"
 
+#include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 class QLabel;
 class QSlider;
@@ -11,7 +14,8 @@ class QToolButton;
 
 namespace players {
 
-class SeekSlider;
+class FocusMark;
+class JumpSlider;
 
 // The pane's own controls. Passive: setters show the engine's state, signals say what the user wants.
 class ControlBar final : public QWidget {
@@ -27,7 +31,17 @@ public:
     void setPosition(double seconds);
     void setVolume(int hundredthsDb);
     void setMuted(bool muted);
+    // Names every control after its pane for screen readers: "Player 2: Volume".
+    void setPaneName(const QString &paneName);
 
+    double duration() const { return m_duration; }
+    // The position the seek bar shows: where it is dragged to while it is dragged.
+    double shownPosition() const;
+    // A seek asked for by other means than the mouse, e.g. a screen reader.
+    void requestSeek(double seconds);
+
+    // The time shown for a position: 0:07, or 1:02:03 past the hour.
+    static QString clock(double seconds);
     // Slider position (0..100) for a level in hundredths of a decibel, on the engine's cubic curve.
     static int sliderValueFor(int hundredthsDb);
     static int hundredthsDbFor(int sliderValue);
@@ -41,13 +55,23 @@ signals:
     void fastForwardClicked();
     void skipForwardClicked();
     void seekRequested(double seconds);
+    // While the seek bar is dragged: a quick seek, at most every few frames.
+    void scrubRequested(double seconds);
     void muteToggled(bool muted);
     void volumeRequested(int hundredthsDb);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    QToolButton *addButton(const QString &name, int standardIcon, void (ControlBar::*signal)());
+    QToolButton *addButton(const QString &name, const QString &key, int standardIcon, void (ControlBar::*signal)());
+    void nameControl(QWidget *control, const QString &name, const QString &key);
     void showPosition();
     void showScan();
+    void showMuteTip();
+    void dragSeekTo(int sliderValue);
+    void hoverSeekAt(int sliderValue);
+    double secondsFor(int sliderValue) const;
 
     QToolButton *m_play = nullptr;
     QToolButton *m_pause = nullptr;
@@ -55,10 +79,18 @@ private:
     QList<QToolButton *> m_positionButtons;
     QToolButton *m_rewind = nullptr;
     QToolButton *m_fastForward = nullptr;
-    SeekSlider *m_seek = nullptr;
+    JumpSlider *m_seek = nullptr;
     QLabel *m_time = nullptr;
     QToolButton *m_mute = nullptr;
-    QSlider *m_volume = nullptr;
+    JumpSlider *m_volume = nullptr;
+    FocusMark *m_focusMark = nullptr;
+    // Each control with what it does, for its names and tooltip.
+    QList<std::pair<QWidget *, QString>> m_named;
+    QString m_paneName;
+    QString m_seekTip;
+
+    QTimer m_scrubThrottle;
+    double m_scrubTo = -1.0; // a drag position not yet sent, or below 0
 
     PlaybackState m_state = PlaybackState::Idle;
     double m_duration = 0.0;
@@ -66,6 +98,7 @@ private:
     double m_scanFactor = 0.0;
     bool m_enablePositionControls = true;
     bool m_allowScan = true;
+    bool m_enableTracker = true;
 };
 
 } // namespace players

@@ -1,13 +1,20 @@
 #include "pane/playerpane.h"
 
 #include "pane/controlbar.h"
+#include "pane/focusmark.h"
+#include "pane/paneaccessibility.h"
 #include "pane/videoview.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QScreen>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace players {
@@ -38,6 +45,30 @@ QColor colourFor(std::uint32_t bgr)
 
 constexpr double kSeekStepSeconds = 5.0;
 constexpr double kScanFactor = 5.0;
+constexpr int kPaneCount = 4;
+
+// The paths of a drop, exactly as dropped, when every item is a local file; empty otherwise.
+QStringList droppedFiles(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    QStringList files;
+    for (const QUrl &url : mime->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        const QString path = url.toLocalFile();
+        if (!QFileInfo(path).isFile())
+            return {};
+        files << path;
+    }
+    return files;
+}
+
+// What a menu shows beside an item: the key inside the pane that does the same.
+QString withKey(const QString &caption, const QString &key)
+{
+    return caption + QLatin1Char('\t') + key;
+}
 
 } // namespace
 
@@ -46,6 +77,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     : QWidget(parent), m_number(number), m_settings(settings), m_engine(std::move(engine)),
       m_volume(settings.volume), m_muted(settings.mute)
 {
+    installPaneAccessibility();
     setObjectName(QStringLiteral("mp%1").arg(number));
     setAccessibleName(tr("Player %1").arg(number));
     setFocusPolicy(Qt::StrongFocus);
@@ -58,10 +90,18 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     layout->setSpacing(0);
     m_video = new VideoView(*m_engine, settings.animationAtStart, settings.videoBorderWidth,
                             colourFor(settings.videoBorderColor), this);
-    m_video->setAccessibleName(tr("Video"));
+    m_video->setPaneName(accessibleName());
     layout->addWidget(m_video, 1);
     m_controls = new ControlBar(settings, this);
+    m_controls->setPaneName(accessibleName());
     layout->addWidget(m_controls);
+    setAcceptDrops(true);
+
+    // The pane's keys work from every control in it, and from the picture in full screen.
+    for (QWidget *control : m_controls->findChildren<QWidget *>())
+        control->installEventFilter(this);
+    m_focusMark = new FocusMark(this);
+    connect(qApp, &QApplication::focusChanged, this, &PlayerPane::showFocus);
 
     m_controls->setVolume(m_volume);
     m_controls->setMuted(m_muted);
@@ -77,6 +117,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     connect(m_controls, &ControlBar::fastForwardClicked, e,
             [e] { e->scan(e->scanFactor() > 0 ? 0.0 : kScanFactor); });
     connect(m_controls, &ControlBar::seekRequested, e, &PlaybackEngine::seek);
+    connect(m_controls, &ControlBar::scrubRequested, e, &PlaybackEngine::scrub);
     connect(m_controls, &ControlBar::muteToggled, this, &PlayerPane::setMuted);
     connect(m_controls, &ControlBar::volumeRequested, this, &PlayerPane::setVolume);
 
@@ -88,14 +129,8 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
             [this](const QString &reason) { m_video->showFailure(m_engine->fileName(), reason); });
     connect(e, &PlaybackEngine::noticed, m_video, &VideoView::showNote);
 
-    connect(m_video, &VideoView::clicked, this, [this] {
-        if (m_settings.clickToPlay && m_settings.enabled)
-            togglePlay();
-    });
-    connect(m_video, &VideoView::doubleClicked, this, [this] {
-        if (m_settings.allowChangeDisplaySize || m_fullScreen)
-            setFullScreen(!m_fullScreen);
-    });
+    connect(m_video, &VideoView::clicked, this, &PlayerPane::clickedPicture);
+    connect(m_video, &VideoView::doubleClicked, this, &PlayerPane::doubleClickedPicture);
     connect(m_video, &VideoView::escapePressed, this, [this] { setFullScreen(false); });
     m_video->installEventFilter(this);
 
@@ -145,6 +180,32 @@ void PlayerPane::togglePlay()
         m_engine->play();
 }
 
+void PlayerPane::clickedPicture()
+{
+    m_stateBeforeClick.reset();
+    if (!m_settings.clickToPlay || !m_settings.enabled)
+        return;
+    m_stateBeforeClick = m_engine->state();
+    m_sinceClick.start();
+    togglePlay();
+}
+
+void PlayerPane::doubleClickedPicture()
+{
+    // The first click of the two has already played or paused: put that back.
+    const std::optional<PlaybackState> before = std::exchange(m_stateBeforeClick, std::nullopt);
+    if (before && m_sinceClick.isValid() && m_sinceClick.elapsed() <= QApplication::doubleClickInterval()) {
+        if (*before == PlaybackState::Playing)
+            m_engine->play();
+        else if (*before == PlaybackState::Paused || *before == PlaybackState::Ended)
+            m_engine->pause();
+        else if (*before == PlaybackState::Stopped)
+            m_engine->stop();
+    }
+    if (m_settings.allowChangeDisplaySize || m_fullScreen)
+        setFullScreen(!m_fullScreen);
+}
+
 void PlayerPane::setVolume(int hundredthsDb)
 {
     m_volume = hundredthsDb;
@@ -154,9 +215,50 @@ void PlayerPane::setVolume(int hundredthsDb)
 
 void PlayerPane::setMuted(bool muted)
 {
+    // The user's own choice stands after a solo ends.
+    m_mutedBeforeSolo.reset();
+    showMuted(muted);
+}
+
+void PlayerPane::showMuted(bool muted)
+{
     m_muted = muted;
     m_engine->setMuted(muted);
     m_controls->setMuted(muted);
+}
+
+QList<PlayerPane *> PlayerPane::allPanes() const
+{
+    QList<PlayerPane *> panes;
+    for (int n = 1; m_findPane && n <= kPaneCount; ++n)
+        if (PlayerPane *pane = m_findPane(n))
+            panes << pane;
+    if (!panes.contains(this))
+        panes << const_cast<PlayerPane *>(this);
+    return panes;
+}
+
+void PlayerPane::toggleSolo()
+{
+    const bool wasSolo = m_solo;
+    for (PlayerPane *pane : allPanes())
+        if (pane->m_solo)
+            pane->endSolo();
+    if (wasSolo)
+        return;
+    m_solo = true;
+    for (PlayerPane *pane : allPanes()) {
+        pane->m_mutedBeforeSolo = pane->m_muted;
+        pane->showMuted(pane != this);
+    }
+}
+
+void PlayerPane::endSolo()
+{
+    m_solo = false;
+    for (PlayerPane *pane : allPanes())
+        if (const std::optional<bool> before = std::exchange(pane->m_mutedBeforeSolo, std::nullopt))
+            pane->showMuted(*before);
 }
 
 void PlayerPane::setVideoScale(VideoScale scale)
@@ -197,19 +299,44 @@ void PlayerPane::setFullScreen(bool on)
     }
 }
 
-// In full screen the picture is a window of its own, outside the pane: the pane's keys and menu
-// still work there, and however that window ends (closed by the window manager, hidden), the
-// picture comes back into the pane.
+
+void PlayerPane::keyPressEvent(QKeyEvent *event)
+{
+    if (!handleKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+void PlayerPane::focusInEvent(QFocusEvent *event)
+{
+    noteFocusReason(event->reason());
+    QWidget::focusInEvent(event);
+}
+
+void PlayerPane::noteFocusReason(Qt::FocusReason reason)
+{
+    // Marked when the keyboard brought the focus here, as Tab does; a click takes the mark away.
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+        m_keyboardFocus = true;
+    else if (reason == Qt::MouseFocusReason)
+        m_keyboardFocus = false;
+    showFocus();
+}
+
+// The pane's keys work from every control in it. In full screen the picture is a window of its own,
+// outside the pane: the pane's keys and menu still work there, and however that window ends (closed
+// by the window manager, hidden), the picture comes back into the pane.
 bool PlayerPane::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn)
+        noteFocusReason(static_cast<QFocusEvent *>(event)->reason());
+    // Esc in full screen is the picture's own; every other key of the pane goes before the
+    // control's own use of it. Held keys repeat, and each repeat counts.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape &&
+        handleKey(static_cast<QKeyEvent *>(event)))
+        return true;
     if (watched != m_video || !m_fullScreen)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-            break;
-        keyPressEvent(static_cast<QKeyEvent *>(event));
-        return event->isAccepted();
     case QEvent::ContextMenu:
         contextMenuEvent(static_cast<QContextMenuEvent *>(event));
         return true;
@@ -230,27 +357,173 @@ bool PlayerPane::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void PlayerPane::keyPressEvent(QKeyEvent *event)
+bool PlayerPane::handleKey(QKeyEvent *event)
 {
-    if (!m_settings.enabled || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
+    // Ctrl, Alt and Meta are the window's: its sixteen keys work from every control.
+    if (!m_settings.enabled || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const bool loaded = holdsMedia(m_engine->state());
     switch (event->key()) {
     case Qt::Key_Space:
         togglePlay();
-        return;
+        return true;
     case Qt::Key_Left:
-        if (m_settings.enableTracker)
-            m_engine->seek(m_engine->position() - kSeekStepSeconds);
-        return;
     case Qt::Key_Right:
-        if (m_settings.enableTracker)
-            m_engine->seek(m_engine->position() + kSeekStepSeconds);
-        return;
-    default:
-        QWidget::keyPressEvent(event);
+        if (m_settings.enableTracker && loaded)
+            m_engine->seekBy(event->key() == Qt::Key_Left ? -kSeekStepSeconds : kSeekStepSeconds);
+        return true;
+    case Qt::Key_Home:
+        if (m_settings.enableTracker && loaded)
+            m_engine->seek(0.0);
+        return true;
+    case Qt::Key_Comma:
+    case Qt::Key_Period:
+        if (m_settings.enablePositionControls && loaded)
+            m_engine->stepFrame(event->key() == Qt::Key_Period);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // One step of the volume slider.
+        const int step = event->key() == Qt::Key_Up ? 1 : -1;
+        const int slider = std::clamp(ControlBar::sliderValueFor(m_volume) + step, 0, 100);
+        setVolume(ControlBar::hundredthsDbFor(slider));
+        return true;
     }
+    case Qt::Key_M:
+        setMuted(!m_muted);
+        return true;
+    case Qt::Key_S:
+        toggleSolo();
+        return true;
+    case Qt::Key_F:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_settings.allowChangeDisplaySize || m_fullScreen)
+            setFullScreen(!m_fullScreen);
+        return true;
+    case Qt::Key_Escape:
+        if (!m_fullScreen)
+            return false;
+        setFullScreen(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PlayerPane::showFocus()
+{
+    QWidget *focus = QApplication::focusWidget();
+    const bool inside = m_keyboardFocus && focus && (focus == this || isAncestorOf(focus));
+    if (inside == (m_focusMark->target() == this))
+        return;
+    m_focusMark->follow(inside ? this : nullptr);
+}
+
+QList<QWidget *> PlayerPane::tabControls() const
+{
+    QList<QWidget *> controls;
+    for (QWidget *w : m_controls->findChildren<QWidget *>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible())
+            controls << w;
+    return controls;
+}
+
+// Tab goes from the pane through its own controls and then on to the next pane, as if the pane and
+// its controls were one stop: the window orders only the panes.
+bool PlayerPane::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    const QList<QWidget *> controls = tabControls();
+    const qsizetype at = controls.indexOf(focus);
+    if (focus != this && at < 0)
+        return QWidget::focusNextPrevChild(next);
+    if (focus == this && !next)
+        return leavePane(false);
+    const qsizetype to = next ? at + 1 : at - 1;
+    if (to >= 0 && to < controls.size()) {
+        controls.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    if (!next) {
+        setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return leavePane(true);
+}
+
+bool PlayerPane::leavePane(bool next)
+{
+    auto insideAPane = [](const QWidget *w) {
+        for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (qobject_cast<const PlayerPane *>(p))
+                return true;
+        return false;
+    };
+    QWidget *w = this;
+    for (int hops = 0; hops < 10000; ++hops) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w == this)
+            break;
+        if (w->isWindow() || insideAPane(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
+            !w->isVisible() || w->window() != window())
+            continue;
+        const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+        // Coming back into a pane from behind lands on its last control.
+        if (auto *pane = qobject_cast<PlayerPane *>(w); pane && !next && !pane->tabControls().isEmpty())
+            pane->tabControls().last()->setFocus(reason);
+        else
+            w->setFocus(reason);
+        return true;
+    }
+    setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void PlayerPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_focusMark->target())
+        m_focusMark->follow(this);
+}
+
+void PlayerPane::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Refused, and the cursor says so, unless every item is a local file.
+    if (m_settings.enabled && !droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void PlayerPane::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (m_settings.enabled && !droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void PlayerPane::dropEvent(QDropEvent *event)
+{
+    const QStringList files = m_settings.enabled ? droppedFiles(event->mimeData()) : QStringList();
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // This pane and the following ones, in order; as many as there are panes for.
+    qsizetype opened = 0;
+    for (; opened < files.size(); ++opened) {
+        PlayerPane *target = opened == 0 ? this : m_findPane ? m_findPane(m_number + int(opened)) : nullptr;
+        if (!target)
+            break;
+        target->setFileName(files.at(opened));
+    }
+    const qsizetype leftOut = files.size() - opened;
+    m_video->showNotice(leftOut == 0   ? QString()
+                        : leftOut == 1 ? tr("1 file left out: no pane for it")
+                                       : tr("%1 files left out: no pane for them").arg(leftOut));
 }
 
 void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
@@ -265,6 +538,8 @@ void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
     m_stopAction->setEnabled(canStop(state));
     for (QAction *action : m_scaleActions->actions())
         action->setChecked(action->data().toInt() == int(m_scale));
+    fillSubtitleMenu();
+    m_soloAction->setChecked(m_solo);
     m_contextMenu->popup(event->globalPos());
 }
 
@@ -272,8 +547,8 @@ QMenu *PlayerPane::buildContextMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("contextMenu"));
-    m_playAction = menu->addAction(tr("Play"), this, &PlayerPane::play);
-    m_pauseAction = menu->addAction(tr("Pause"), m_engine.get(), &PlaybackEngine::pause);
+    m_playAction = menu->addAction(withKey(tr("Play"), tr("Space")), this, &PlayerPane::play);
+    m_pauseAction = menu->addAction(withKey(tr("Pause"), tr("Space")), m_engine.get(), &PlaybackEngine::pause);
     m_stopAction = menu->addAction(tr("Stop"), this, &PlayerPane::stop);
     menu->addSeparator();
     QMenu *size = menu->addMenu(tr("Video size"));
@@ -292,8 +567,40 @@ QMenu *PlayerPane::buildContextMenu()
         m_scaleActions->addAction(action);
     }
     size->addSeparator();
-    size->addAction(tr("Full screen"), this, [this] { setFullScreen(true); });
+    size->addAction(withKey(tr("Full screen"), tr("F")), this, [this] { setFullScreen(true); });
+    m_subtitleMenu = menu->addMenu(tr("Subtitles"));
+    m_subtitleMenu->setObjectName(QStringLiteral("subtitles"));
+    menu->addSeparator();
+    m_soloAction = menu->addAction(withKey(tr("Solo sound"), tr("S")), this, &PlayerPane::toggleSolo);
+    m_soloAction->setObjectName(QStringLiteral("solo"));
+    m_soloAction->setCheckable(true);
     return menu;
+}
+
+void PlayerPane::fillSubtitleMenu()
+{
+    m_subtitleMenu->clear();
+    qDeleteAll(m_subtitleMenu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
+    const QList<SubtitleTrack> tracks = m_engine->subtitleTracks();
+    m_subtitleMenu->setEnabled(!tracks.isEmpty());
+    auto *group = new QActionGroup(m_subtitleMenu);
+    auto add = [&](const QString &caption, int id) {
+        QAction *action = m_subtitleMenu->addAction(caption, this, [this, id] { m_engine->setSubtitleTrack(id); });
+        action->setCheckable(true);
+        action->setChecked(m_engine->subtitleTrack() == id);
+        group->addAction(action);
+    };
+    add(tr("Off"), 0);
+    for (const SubtitleTrack &track : tracks) {
+        QStringList words;
+        if (!track.title.isEmpty())
+            words << track.title;
+        if (!track.language.isEmpty())
+            words << QStringLiteral("[%1]").arg(track.language);
+        if (words.isEmpty())
+            words << tr("Track %1").arg(track.id);
+        add(words.join(QLatin1Char(' ')), track.id);
+    }
 }
 
 } // namespace players

@@ -3,10 +3,13 @@
 #include "engine/playbackengine.h"
 #include "settings/settingsblock.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -15,6 +18,7 @@ class QMenu;
 namespace players {
 
 class ControlBar;
+class FocusMark;
 class VideoView;
 
 // One whole player: its engine, its picture and its own controls. The window drives it through
@@ -48,16 +52,43 @@ public:
     void setVideoScale(VideoScale scale);
     void setFullScreen(bool on);
 
+    // How the pane reaches the window's other panes, by number, for files dropped on it and for
+    // solo sound; nullptr for a number that has no pane. Without it the pane acts on its own.
+    using PaneFinder = std::function<PlayerPane *(int number)>;
+    void setPaneFinder(PaneFinder finder) { m_findPane = std::move(finder); }
+
+    // Solo sound: this pane heard, the others muted; again, or solo in another pane, gives every
+    // pane back the mute state it had.
+    void toggleSolo();
+    bool isSolo() const { return m_solo; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void togglePlay();
     void setVolume(int hundredthsDb);
     void setMuted(bool muted);
+    void showMuted(bool muted);
+    void endSolo();
+    QList<PlayerPane *> allPanes() const;
+    bool handleKey(QKeyEvent *event);
+    void clickedPicture();
+    void doubleClickedPicture();
+    void showFocus();
+    void noteFocusReason(Qt::FocusReason reason);
+    QList<QWidget *> tabControls() const;
+    bool leavePane(bool next);
     QMenu *buildContextMenu();
+    void fillSubtitleMenu();
 
     int m_number;
     PaneSettings m_settings;
@@ -74,6 +105,17 @@ private:
     bool m_muted;
     VideoScale m_scale = VideoScale::Fit;
     bool m_fullScreen = false;
+
+    PaneFinder m_findPane;
+    FocusMark *m_focusMark = nullptr;
+    QAction *m_soloAction = nullptr;
+    QMenu *m_subtitleMenu = nullptr;
+    bool m_keyboardFocus = false; // the focus came by the keyboard: show where it is
+    bool m_solo = false;
+    std::optional<bool> m_mutedBeforeSolo; // set while a solo has muted or unmuted this pane
+    // The play state before a click on the picture toggled it, for a double click to put back.
+    std::optional<PlaybackState> m_stateBeforeClick;
+    QElapsedTimer m_sinceClick;
 };
 
 } // namespace players

@@ -1,4 +1,5 @@
 #include "pane/videoview.h"
+#include "pane/controlbar.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -39,17 +40,135 @@ VideoView::VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidt
     m_note->hide();
     layout->addWidget(m_note, 0, Qt::AlignLeft | Qt::AlignBottom);
 
+    // Quiet words over the picture: the file's name while hovered, a notice at the foot.
+    const QString quiet = QStringLiteral("color: rgb(230, 230, 230); background: rgba(0, 0, 0, 150); padding: 2px;");
+    m_caption = new QLabel(this);
+    m_caption->setObjectName(QStringLiteral("caption"));
+    m_caption->setStyleSheet(quiet);
+    m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_caption->hide();
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setStyleSheet(quiet);
+    m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_notice->hide();
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setInterval(6000);
+    connect(&m_noticeTimer, &QTimer::timeout, m_notice, &QWidget::hide);
+
     m_animation.setInterval(40);
     connect(&m_animation, &QTimer::timeout, this, [this] {
         ++m_animationStep;
         update();
     });
-    m_clickDelay.setSingleShot(true);
-    m_clickDelay.setInterval(QApplication::doubleClickInterval());
-    connect(&m_clickDelay, &QTimer::timeout, this, &VideoView::clicked);
 
     connect(&engine, &PlaybackEngine::frameChanged, this, qOverload<>(&QWidget::update));
     connect(&engine, &PlaybackEngine::stateChanged, this, &VideoView::onStateChanged);
+    connect(&engine, &PlaybackEngine::tracksChanged, this, [this] {
+        showHolding();
+        update();
+    });
+    connect(&engine, &PlaybackEngine::positionChanged, this, &VideoView::describe);
+    connect(&engine, &PlaybackEngine::durationChanged, this, &VideoView::describe);
+    showHolding();
+}
+
+QString VideoView::shownName() const
+{
+    return QFileInfo(m_engine.fileName()).fileName();
+}
+
+void VideoView::showHolding()
+{
+    const QString name = shownName();
+    setToolTip(m_engine.state() == PlaybackState::Idle ? QString() : name);
+    m_caption->setText(name);
+    m_caption->adjustSize();
+    m_caption->move(m_borderWidth + 4, m_borderWidth + 4);
+    m_caption->setVisible(underMouse() && !name.isEmpty() && m_engine.state() != PlaybackState::Idle);
+    describe();
+}
+
+void VideoView::setPaneName(const QString &paneName)
+{
+    m_paneName = paneName;
+    describe();
+}
+
+void VideoView::describe()
+{
+    QString doing;
+    switch (m_engine.state()) {
+    case PlaybackState::Idle:
+        doing = tr("no file");
+        break;
+    case PlaybackState::Opening:
+        doing = tr("opening %1").arg(shownName());
+        break;
+    case PlaybackState::Playing:
+        doing = tr("playing %1").arg(shownName());
+        break;
+    case PlaybackState::Paused:
+        doing = tr("paused in %1").arg(shownName());
+        break;
+    case PlaybackState::Stopped:
+        doing = tr("stopped in %1").arg(shownName());
+        break;
+    case PlaybackState::Ended:
+        doing = tr("played %1 to the end").arg(shownName());
+        break;
+    case PlaybackState::Failed:
+        doing = tr("cannot play %1").arg(shownName());
+        break;
+    }
+    if (m_engine.duration() > 0 && m_engine.state() != PlaybackState::Failed)
+        doing += tr(", %1 of %2").arg(ControlBar::clock(m_engine.position()), ControlBar::clock(m_engine.duration()));
+    const QString name = m_paneName.isEmpty() ? doing : tr("%1: %2").arg(m_paneName, doing);
+    // Said again only when it changes: the position moves ten times a second, the words once.
+    if (name != accessibleName())
+        setAccessibleName(name);
+}
+
+bool VideoView::showsSound() const
+{
+    return holdsMedia(m_engine.state()) && !m_engine.hasVideo();
+}
+
+void VideoView::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    if (text.isEmpty()) {
+        m_notice->hide();
+        return;
+    }
+    m_notice->adjustSize();
+    const QRect picture = pictureRect();
+    m_notice->move(picture.left() + 4, picture.bottom() - m_notice->height() - 3);
+    m_notice->show();
+    m_notice->raise();
+    m_noticeTimer.start();
+}
+
+QString VideoView::noticeText() const
+{
+    return m_notice->isVisible() ? m_notice->text() : QString();
+}
+
+QString VideoView::captionText() const
+{
+    return m_caption->isVisible() ? m_caption->text() : QString();
+}
+
+void VideoView::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    showHolding();
+}
+
+void VideoView::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_caption->hide();
 }
 
 void VideoView::onStateChanged(PlaybackState state)
@@ -60,6 +179,7 @@ void VideoView::onStateChanged(PlaybackState state)
         m_animation.stop();
     if (state != PlaybackState::Failed)
         clearFailure();
+    showHolding();
     if (state == PlaybackState::Opening || state == PlaybackState::Idle)
         m_note->hide();
     update();
@@ -131,21 +251,39 @@ void VideoView::paintEvent(QPaintEvent *)
         painter.setPen(QPen(QColor(230, 230, 230), 4, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(ring, -m_animationStep * 16 * 12, 90 * 16);
     }
+
+    if (showsSound()) {
+        // Sound without a picture: a quiet grey note, and the file's name under it.
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor quiet(150, 150, 150);
+        const int side = std::max(12, std::min(picture.width(), picture.height()) / 4);
+        const QPoint centre = picture.center() - QPoint(0, side / 3);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(quiet);
+        const QRectF head(centre.x() - side * 0.45, centre.y() + side * 0.15, side * 0.4, side * 0.3);
+        painter.drawEllipse(head);
+        painter.drawRect(QRectF(head.right() - side * 0.08, centre.y() - side * 0.5, side * 0.08, side * 0.8));
+        painter.drawRect(QRectF(head.right() - side * 0.08, centre.y() - side * 0.5, side * 0.35, side * 0.1));
+        painter.setPen(quiet);
+        const QRect text(picture.left() + 4, centre.y() + side / 2 + 6, picture.width() - 8,
+                         painter.fontMetrics().height() * 2);
+        painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, shownName());
+    }
 }
 
 void VideoView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && std::exchange(m_swallowRelease, false))
         return;
+    // At once: a double click that follows undoes what this click did, see PlayerPane.
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        m_clickDelay.start();
+        emit clicked();
     QWidget::mouseReleaseEvent(event);
 }
 
 void VideoView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        m_clickDelay.stop();
         m_swallowRelease = true;
         emit doubleClicked();
         return;

@@ -22,6 +22,13 @@ public:
     void showFailure(const QString &fileName, const QString &reason);
     void clearFailure();
     QString failureText() const;
+    // A short word inside the picture, e.g. how many dropped files found no pane; empty clears it.
+    void showNotice(const QString &text);
+    QString noticeText() const;
+    // The pane's name, for what a screen reader says of the picture.
+    void setPaneName(const QString &paneName);
+    // The name of the file shown while the pointer is over the picture; empty otherwise.
+    QString captionText() const;
     // A small line at the foot of the picture, until the next file opens.
     void showNote(const QString &text);
 
@@ -36,9 +43,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void onStateChanged(PlaybackState state);
+    void showHolding();
+    void describe();
+    bool showsSound() const;
+    QString shownName() const;
     QRect pictureRect() const;
 
     PlaybackEngine &m_engine;
@@ -46,11 +59,13 @@ private:
     int m_borderWidth;
     QColor m_borderColor;
     QLabel *m_message = nullptr;
+    QLabel *m_caption = nullptr;
+    QLabel *m_notice = nullptr;
+    QTimer m_noticeTimer;
+    QString m_paneName;
     QLabel *m_note = nullptr;
     QTimer m_animation;
     int m_animationStep = 0;
-    // A single click waits for the double-click interval so that a double click is not also a click.
-    QTimer m_clickDelay;
     bool m_swallowRelease = false;
 };
 

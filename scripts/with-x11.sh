@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs one command on a private Xvfb server with a small window manager, then tears both down.
+# XVFB_DPI sets the screen's resolution (96 unless given).
 set -euo pipefail
 exec 3>&1
 xvfb_log=$(mktemp)
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>"$xvfb_log.fd" >"$xvfb_log" 2>&1 &
+Xvfb -displayfd 4 -screen 0 1280x1024x24 -dpi "${XVFB_DPI:-96}" -nolisten tcp 4>"$xvfb_log.fd" >"$xvfb_log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$xvfb_log.fd" ] && break; sleep 0.05; done
 display=":$(head -n1 "$xvfb_log.fd")"

@@ -6,9 +6,14 @@
 #include "support/recordedwindow.h"
 #include "support/recordingengine.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QtTest>
 
@@ -21,10 +26,12 @@ RecordingEngine &fake(players::PlayerPane &pane)
     return static_cast<RecordingEngine &>(pane.engine());
 }
 
-QWidget *control(players::PlayerPane &pane, const QString &accessibleName)
+// A control as a screen reader names it: "Player 3: Play".
+QWidget *control(players::PlayerPane &pane, const QString &name)
 {
+    const QString spoken = pane.accessibleName() + QStringLiteral(": ") + name;
     for (QWidget *w : pane.findChildren<QWidget *>())
-        if (w->accessibleName() == accessibleName)
+        if (w->accessibleName() == spoken)
             return w;
     return nullptr;
 }
@@ -32,6 +39,11 @@ QWidget *control(players::PlayerPane &pane, const QString &accessibleName)
 QWidget *video(players::PlayerPane &pane)
 {
     return pane.findChild<QWidget *>(QStringLiteral("video"));
+}
+
+double shareOfColourIn(const QImage &image, QColor colour)
+{
+    return testing::shareOfColour(image.convertToFormat(QImage::Format_RGB32), colour, 12);
 }
 
 } // namespace
@@ -46,6 +58,15 @@ private slots:
     void clickOnThePicturePlaysOrPauses();
     void doubleClickGoesFullScreenWithoutControlsAndEscapeReturns();
     void rightClickMenuOffersPlaybackAndVideoSizes();
+    void seekBarShowsTheTimeUnderThePointerAndWhileDragged();
+    void clickOnASliderJumpsToThePoint();
+    void greyedButtonsArePlainlyToldApart();
+    void clickPausesAtOnceAndDoubleClickPutsThePlayStateBack_data();
+    void clickPausesAtOnceAndDoubleClickPutsThePlayStateBack();
+    void soloSoundMutesTheOtherPanesAndGivesTheirMuteBack();
+    void pictureTellsWhatThePaneHolds();
+    void subtitlesMenuListsTheTracksAndTurnsOneOn();
+    void screenReaderHearsThePaneThePictureAndTheSeekBarsTime();
     void barAndMenuOfferTheSameForEachState_data();
     void barAndMenuOfferTheSameForEachState();
     void keysSeekFiveSecondsAndSpacePlaysOrPauses();
@@ -166,22 +187,24 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
     auto *menu = pane.findChild<QMenu *>(QStringLiteral("contextMenu"));
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
+    // A menu shows the key of an item after a tab, in a column of its own.
     QStringList captions;
     QMenu *sizes = nullptr;
     for (QAction *action : menu->actions()) {
         if (action->isSeparator())
             continue;
         captions << action->text();
-        if (action->menu())
+        if (action->menu() && action->text() == QStringLiteral("Video size"))
             sizes = action->menu();
     }
-    QCOMPARE(captions, (QStringList{"Play", "Pause", "Stop", "Video size"}));
+    QCOMPARE(captions, (QStringList{"Play\tSpace", "Pause\tSpace", "Stop", "Video size", "Subtitles",
+                                    "Solo sound\tS"}));
     QVERIFY(sizes);
     QStringList sizeCaptions;
     for (QAction *action : sizes->actions())
         if (!action->isSeparator())
             sizeCaptions << action->text();
-    QCOMPARE(sizeCaptions, (QStringList{"Fit to pane", "50 %", "100 %", "200 %", "Full screen"}));
+    QCOMPARE(sizeCaptions, (QStringList{"Fit to pane", "50 %", "100 %", "200 %", "Full screen\tF"}));
     QCOMPARE(pane.videoScale(), players::VideoScale::Fit);
     QVERIFY(sizes->actions().at(0)->isChecked()); // the size in use is marked
     sizes->actions().at(3)->trigger(); // 200 %
@@ -189,6 +212,349 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
     menu->actions().at(1)->trigger(); // Pause
     QCOMPARE(log.calls, (QStringList{"4 scale double", "4 pause"}));
     menu->close();
+}
+
+namespace {
+
+// The seconds of a clock text such as "1:07" or "0:07 / 0:40" (its first time).
+int secondsOf(const QString &text)
+{
+    const QStringList parts = text.section(QLatin1Char(' '), 0, 0).split(QLatin1Char(':'));
+    int seconds = 0;
+    for (const QString &part : parts)
+        seconds = seconds * 60 + part.toInt();
+    return seconds;
+}
+
+// Where the slider's handle is drawn now.
+QRect handleOf(QSlider &slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    return slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+}
+
+// The pointer moves over the widget, with these buttons held.
+void movePointer(QWidget &widget, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget.mapToGlobal(at)), Qt::NoButton, held,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&widget, &move);
+}
+
+QMenu *openContextMenu(players::PlayerPane &pane)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), video(pane)->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(video(pane), &event);
+    return pane.findChild<QMenu *>(QStringLiteral("contextMenu"));
+}
+
+QAction *actionCalled(QMenu &menu, const QString &caption)
+{
+    for (QAction *action : menu.actions())
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == caption)
+            return action;
+    return nullptr;
+}
+
+// Share of the pixels that stand out from the most common colour, the background.
+double inkOf(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            most = it.value(), background = it.key();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            ink += std::max({std::abs(qRed(p) - qRed(background)), std::abs(qGreen(p) - qGreen(background)),
+                             std::abs(qBlue(p) - qBlue(background))}) > 80;
+        }
+    return double(ink) / (image.width() * image.height());
+}
+
+} // namespace
+
+void PaneTest::seekBarShowsTheTimeUnderThePointerAndWhileDragged()
+{
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(2);
+    fake(pane).pretendFile(QStringLiteral("/media/clip.mp4"), 40);
+    fake(pane).pretend(PlaybackState::Playing);
+    fake(pane).pretendPosition(0);
+    auto *seek = qobject_cast<QSlider *>(control(pane, QStringLiteral("Seek")));
+    auto *time = pane.findChild<QLabel *>(QStringLiteral("time"));
+    QVERIFY(seek && seek->isEnabled() && time);
+    const int y = seek->height() / 2;
+
+    // Hovering: the tooltip tells the time under the pointer, near enough to where it is.
+    for (double share : {0.25, 0.5, 0.9}) {
+        movePointer(*seek, QPoint(int(seek->width() * share), y), Qt::NoButton);
+        const int shown = secondsOf(seek->toolTip());
+        QVERIFY2(std::abs(shown - 40 * share) <= 2.5, qPrintable(seek->toolTip()));
+    }
+    QCOMPARE(log.calls, QStringList());
+
+    // Dragging the handle from the start: the time beside the bar follows and so does the picture.
+    QTest::mousePress(seek, Qt::LeftButton, {}, QPoint(3, y));
+    QVERIFY(seek->isSliderDown());
+    for (int step = 1; step <= 10; ++step) {
+        movePointer(*seek, QPoint(3 + (seek->width() / 2 - 3) * step / 10, y), Qt::LeftButton);
+        QTest::qWait(20);
+    }
+    QTRY_VERIFY(!log.calls.isEmpty());
+    QVERIFY2(std::abs(secondsOf(time->text()) - 20) <= 2, qPrintable(time->text()));
+    QVERIFY2(log.calls.first().startsWith(QStringLiteral("2 scrub ")), qPrintable(log.calls.join(", ")));
+    for (const QString &call : std::as_const(log.calls))
+        QVERIFY2(call.startsWith(QStringLiteral("2 scrub ")), qPrintable(call));
+    // The position the engine reports while dragging does not pull the time back.
+    fake(pane).pretendPosition(1);
+    QVERIFY2(std::abs(secondsOf(time->text()) - 20) <= 2, qPrintable(time->text()));
+    log.calls.clear();
+    QTest::mouseRelease(seek, Qt::LeftButton, {}, QPoint(seek->width() / 2, y));
+    QCOMPARE(log.calls.size(), 1);
+    QVERIFY(log.calls.first().startsWith(QStringLiteral("2 seek ")));
+    QVERIFY2(std::abs(log.calls.first().section(QLatin1Char(' '), 2).toDouble() - 20) <= 2, qPrintable(log.calls.first()));
+    QTest::qWait(200); // no late quick seek after the release
+    QCOMPARE(log.calls.size(), 1);
+}
+
+void PaneTest::clickOnASliderJumpsToThePoint()
+{
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(1);
+    fake(pane).pretendFile(QStringLiteral("/media/clip.mp4"), 40);
+    fake(pane).pretend(PlaybackState::Playing);
+    fake(pane).pretendPosition(0);
+    auto *seek = qobject_cast<QSlider *>(control(pane, QStringLiteral("Seek")));
+    const QPoint at(seek->width() * 3 / 4, seek->height() / 2);
+    QTest::mouseClick(seek, Qt::LeftButton, {}, at);
+    QVERIFY(handleOf(*seek).contains(at));
+    QCOMPARE(log.calls.size(), 1);
+    QVERIFY2(std::abs(log.calls.first().section(QLatin1Char(' '), 2).toDouble() - 30) <= 2, qPrintable(log.calls.first()));
+
+    log.calls.clear();
+    auto *volume = qobject_cast<QSlider *>(control(pane, QStringLiteral("Volume")));
+    QCOMPARE(volume->value(), 29);
+    const QPoint clicked(volume->width() * 8 / 10, volume->height() / 2);
+    QTest::mouseClick(volume, Qt::LeftButton, {}, clicked);
+    QVERIFY2(handleOf(*volume).contains(clicked), qPrintable(QString::number(volume->value())));
+    QVERIFY(volume->value() > 60);
+    QCOMPARE(log.calls.size(), 1);
+    QVERIFY(pane.volume() > -1000);
+}
+
+void PaneTest::greyedButtonsArePlainlyToldApart()
+{
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(1);
+    auto *play = control(pane, QStringLiteral("Play"));
+    fake(pane).pretend(PlaybackState::Paused);
+    QVERIFY(play->isEnabled());
+    const double usable = inkOf(play->grab().toImage());
+    fake(pane).pretend(PlaybackState::Playing);
+    QVERIFY(!play->isEnabled());
+    const double greyed = inkOf(play->grab().toImage());
+    QVERIFY2(usable > 0.05 && greyed < usable / 4, qPrintable(QStringLiteral("%1 against %2").arg(greyed).arg(usable)));
+}
+
+void PaneTest::clickPausesAtOnceAndDoubleClickPutsThePlayStateBack_data()
+{
+    QTest::addColumn<PlaybackState>("state");
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<QString>("undo");
+    QTest::newRow("playing") << PlaybackState::Playing << "2 pause" << "2 play";
+    QTest::newRow("paused") << PlaybackState::Paused << "2 play" << "2 pause";
+}
+
+void PaneTest::clickPausesAtOnceAndDoubleClickPutsThePlayStateBack()
+{
+    QFETCH(PlaybackState, state);
+    QFETCH(QString, click);
+    QFETCH(QString, undo);
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(2);
+    fake(pane).pretend(state);
+    QWidget *picture = video(pane);
+    // As a mouse sends a double click: press, release, press, double click, release.
+    QTest::mouseClick(picture, Qt::LeftButton);
+    QCOMPARE(log.calls, QStringList{click}); // at once, with no wait for a second click
+    QTest::mouseDClick(picture, Qt::LeftButton);
+    QCOMPARE(log.calls.mid(0, 2), (QStringList{click, undo}));
+    for (const QString &call : log.calls.mid(2)) // and only the picture's size for full screen
+        QVERIFY2(call.startsWith(QStringLiteral("2 scale ")), qPrintable(call));
+    QVERIFY(pane.isFullScreen());
+    QTest::keyClick(picture, Qt::Key_Escape);
+    QVERIFY(!pane.isFullScreen());
+}
+
+void PaneTest::soloSoundMutesTheOtherPanesAndGivesTheirMuteBack()
+{
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto muteShown = [&] {
+        QList<bool> shown;
+        for (int n = 1; n <= 4; ++n)
+            shown << qobject_cast<QToolButton *>(control(window.pane(n), QStringLiteral("Mute")))->isChecked();
+        return shown;
+    };
+    // Pane 3 muted by its own button first.
+    QTest::mouseClick(qobject_cast<QToolButton *>(control(window.pane(3), QStringLiteral("Mute"))), Qt::LeftButton);
+    QCOMPARE(muteShown(), (QList<bool>{false, false, true, false}));
+
+    QMenu *menu = openContextMenu(window.pane(2));
+    QAction *solo = actionCalled(*menu, QStringLiteral("Solo sound"));
+    QVERIFY(solo && !solo->isChecked());
+    solo->trigger();
+    menu->close();
+    QCOMPARE(muteShown(), (QList<bool>{true, false, true, true}));
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(window.pane(n).isMuted(), n != 2);
+    menu = openContextMenu(window.pane(2));
+    QVERIFY(actionCalled(*menu, QStringLiteral("Solo sound"))->isChecked());
+    menu->close();
+
+    // Solo in another pane: that one is heard instead.
+    QTest::keyClick(&window.pane(4), Qt::Key_S);
+    QCOMPARE(muteShown(), (QList<bool>{true, true, true, false}));
+    // Again: every pane has its own mute back.
+    QTest::keyClick(&window.pane(4), Qt::Key_S);
+    QCOMPARE(muteShown(), (QList<bool>{false, false, true, false}));
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(window.pane(n).isMuted(), n == 3);
+    QCOMPARE(log.calls.last(), QStringLiteral("4 mute off"));
+    QVERIFY(log.calls.contains(QStringLiteral("1 mute off")));
+}
+
+void PaneTest::pictureTellsWhatThePaneHolds()
+{
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(2);
+    QWidget *picture = video(pane);
+    QCOMPARE(picture->accessibleName(), QStringLiteral("Player 2: no file"));
+    fake(pane).pretendFile(QStringLiteral("/media/my clips/clip.mp4"), 40);
+    fake(pane).pretend(PlaybackState::Playing);
+    fake(pane).pretendPosition(7.4);
+    QCOMPARE(picture->accessibleName(), QStringLiteral("Player 2: playing clip.mp4, 0:07 of 0:40"));
+    QCOMPARE(picture->toolTip(), QStringLiteral("clip.mp4"));
+    auto *caption = picture->findChild<QLabel *>(QStringLiteral("caption"));
+    QVERIFY(caption && !caption->isVisible());
+    QTest::mouseMove(picture, picture->rect().center());
+    QTRY_VERIFY(caption->isVisible());
+    QCOMPARE(caption->text(), QStringLiteral("clip.mp4"));
+    QTest::mouseMove(window.centralWidget(), QPoint(1, 1));
+    QTRY_VERIFY(!caption->isVisible());
+
+    // Sound alone: its name and a quiet sign in the picture area, where video would be.
+    fake(pane).pretendTracks(true, {});
+    const QImage black = picture->grab().toImage();
+    fake(pane).pretendTracks(false, {});
+    const QImage sound = picture->grab().toImage();
+    QVERIFY(shareOfColourIn(sound, QColor(150, 150, 150)) > 0.002);
+    QCOMPARE(shareOfColourIn(black, QColor(150, 150, 150)), 0.0);
+    fake(pane).pretendTracks(true, {});
+    QCOMPARE(shareOfColourIn(picture->grab().toImage(), QColor(150, 150, 150)), 0.0);
+}
+
+void PaneTest::subtitlesMenuListsTheTracksAndTurnsOneOn()
+{
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(3);
+    fake(pane).pretendFile(QStringLiteral("/media/clip.mkv"), 40);
+    fake(pane).pretend(PlaybackState::Playing);
+    QMenu *menu = openContextMenu(pane);
+    QMenu *subtitles = actionCalled(*menu, QStringLiteral("Subtitles"))->menu();
+    QVERIFY(!subtitles->isEnabled()); // a file without any
+    menu->close();
+
+    players::SubtitleTrack english{1, QStringLiteral("Dialogue"), QStringLiteral("eng"), false};
+    players::SubtitleTrack french{2, QString(), QStringLiteral("fra"), false};
+    fake(pane).pretendTracks(true, {english, french});
+    menu = openContextMenu(pane);
+    QVERIFY(subtitles->isEnabled());
+    QStringList captions;
+    QStringList checked;
+    for (QAction *action : subtitles->actions()) {
+        captions << action->text();
+        if (action->isChecked())
+            checked << action->text();
+    }
+    QCOMPARE(captions, (QStringList{"Off", "Dialogue [eng]", "[fra]"}));
+    QCOMPARE(checked, QStringList{"Off"}); // off until the user turns one on
+    subtitles->actions().at(2)->trigger();
+    QCOMPARE(log.calls, QStringList{"3 subtitles 2"});
+    menu->close();
+    fake(pane).pretendTracks(true, {english, french}, 2);
+    menu = openContextMenu(pane);
+    QVERIFY(subtitles->actions().at(2)->isChecked());
+    subtitles->actions().at(0)->trigger();
+    QCOMPARE(log.calls, (QStringList{"3 subtitles 2", "3 subtitles 0"}));
+    menu->close();
+    QCOMPARE(window.pane(2).engine().subtitleTracks().size(), 0);
+}
+
+void PaneTest::screenReaderHearsThePaneThePictureAndTheSeekBarsTime()
+{
+    CallLog log;
+    app::MainWindow window(recordingEngineFactory(log));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(2);
+    fake(pane).pretendFile(QStringLiteral("/media/clip.mp4"), 40);
+    fake(pane).pretend(PlaybackState::Playing);
+    fake(pane).pretendPosition(7.4);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&pane)->role(), QAccessible::Grouping);
+    QCOMPARE(QAccessible::queryAccessibleInterface(video(pane))->role(), QAccessible::Graphic);
+    QAccessibleInterface *seek = QAccessible::queryAccessibleInterface(control(pane, QStringLiteral("Seek")));
+    QVERIFY(seek && seek->valueInterface());
+    QCOMPARE(seek->role(), QAccessible::Slider);
+    QCOMPARE(seek->text(QAccessible::Name), QStringLiteral("Player 2: Seek"));
+    QCOMPARE(seek->text(QAccessible::Value), QStringLiteral("0:07 of 0:40"));
+    QCOMPARE(seek->valueInterface()->currentValue().toDouble(), 7.0);
+    QCOMPARE(seek->valueInterface()->minimumValue().toDouble(), 0.0);
+    QCOMPARE(seek->valueInterface()->maximumValue().toDouble(), 40.0);
+    // A reader's user sets the time, and the pane goes there.
+    seek->valueInterface()->setCurrentValue(30.0);
+    QCOMPARE(log.calls, QStringList{"2 seek 30"});
+    seek->valueInterface()->setCurrentValue(99.0);
+    QCOMPARE(log.calls.last(), QStringLiteral("2 seek 40"));
+    // Without a file there is no time to go to.
+    log.calls.clear();
+    fake(window.pane(3)).pretend(PlaybackState::Idle);
+    QAccessible::queryAccessibleInterface(control(window.pane(3), QStringLiteral("Seek")))->valueInterface()->setCurrentValue(5.0);
+    QCOMPARE(log.calls, QStringList());
 }
 
 void PaneTest::barAndMenuOfferTheSameForEachState_data()
@@ -239,7 +605,7 @@ void PaneTest::barAndMenuOfferTheSameForEachState()
     QString offered;
     for (const QString &name : names)
         for (QAction *action : menu->actions())
-            if (action->text() == name)
+            if (action->text().section(QLatin1Char('\t'), 0, 0) == name) // the key stands after a tab
                 offered += action->isEnabled() ? name.left(2) : QStringLiteral("--");
     menu->close();
     QCOMPARE(offered, transport);
@@ -267,7 +633,8 @@ void PaneTest::keysSeekFiveSecondsAndSpacePlaysOrPauses()
     QTest::keyClick(&pane, Qt::Key_Space);
     fake(pane).pretend(PlaybackState::Paused);
     QTest::keyClick(&pane, Qt::Key_Space);
-    QCOMPARE(log.calls, (QStringList{"1 seek 3", "1 seek 13", "1 pause", "1 play"}));
+    // Seeks by 5 s from wherever the last one went, so that quick presses each count in full.
+    QCOMPARE(log.calls, (QStringList{"1 seekby -5", "1 seekby 5", "1 pause", "1 play"}));
 }
 
 void PaneTest::seekBarNeedsALengthAndHoldsStillWhileDragged()
@@ -290,7 +657,11 @@ void PaneTest::seekBarNeedsALengthAndHoldsStillWhileDragged()
     fake(pane).pretendPosition(12.0);
     QCOMPARE(bar->value(), bar->maximum() / 4);
     bar->setSliderDown(false);
-    QCOMPARE(log.calls, QStringList{"3 seek 5"});
+    // Quick seeks while dragged, so that the picture follows; the exact one where it is let go.
+    QVERIFY(!log.calls.isEmpty());
+    QCOMPARE(log.calls.last(), QStringLiteral("3 seek 5"));
+    for (const QString &call : log.calls.mid(0, log.calls.size() - 1))
+        QCOMPARE(call, QStringLiteral("3 scrub 5"));
     fake(pane).pretendPosition(12.0);
     QCOMPARE(bar->value(), bar->maximum() * 12 / 20);
 }

@@ -38,8 +38,9 @@ QWidget *video(PlayerPane &pane)
 
 QToolButton *button(PlayerPane &pane, const QString &name)
 {
+    // Named after its pane for a screen reader: "Player 2: Play".
     for (auto *each : pane.findChildren<QToolButton *>())
-        if (each->accessibleName() == name)
+        if (each->accessibleName() == pane.accessibleName() + QStringLiteral(": ") + name)
             return each;
     return nullptr;
 }
@@ -127,7 +128,7 @@ QMenu *openContextMenu(PlayerPane &pane)
 QAction *menuItem(QMenu *menu, const QString &caption)
 {
     for (QAction *action : menu->actions()) {
-        if (action->text() == caption)
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == caption) // a key may stand after a tab
             return action;
         if (action->menu())
             if (QAction *inner = menuItem(action->menu(), caption))
@@ -534,10 +535,20 @@ void PaneStateTest::longFailureMessageFitsThePane()
 
 void PaneStateTest::soundOnlyFileLeavesThePictureBlack()
 {
-    // Opening shows a turning ring; once the sound plays there is no picture to show.
+    // Opening shows a turning ring; once the sound plays there is no picture to show, only the
+    // quiet grey sign of sound and the file's name on black.
     m_pane->setFileName(mediaPath(QStringLiteral("tone.wav")));
     QTRY_COMPARE_WITH_TIMEOUT(m_pane->engine().state(), PlaybackState::Playing, kWait);
-    QTRY_COMPARE(shareOfColour(shownPixels(*video(*m_pane)), Qt::black, 10), 1.0);
+    QTRY_VERIFY(shareOfColour(shownPixels(*video(*m_pane)), Qt::black, 10) > 0.9);
+    const QImage shown = shownPixels(*video(*m_pane)).convertToFormat(QImage::Format_RGB32);
+    int coloured = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 12 ||
+                        c.red() > 170;
+        }
+    QCOMPARE(coloured, 0); // grey and black only: nothing of a picture
 }
 
 QTEST_MAIN(PaneStateTest)

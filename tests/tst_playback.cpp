@@ -5,9 +5,13 @@
 #include "pane/playerpane.h"
 #include "support/media.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QSignalSpy>
+#include <QMenu>
+#include <QSlider>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtEndian>
 #include <QtTest>
 
@@ -109,6 +113,13 @@ private slots:
     void heldFileStartsFromItsBeginningWithTheUsersSound_data();
     void heldFileStartsFromItsBeginningWithTheUsersSound();
     void fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn();
+    void heldArrowKeysSeekFiveSecondsForEveryPress();
+    void frameKeysStepOneFrameAndPause();
+    void pictureFollowsADraggedSeekBar();
+    void soundAloneShowsItsSignAndVideoDoesNot();
+    void subtitlesStayOffUntilChosenInTheMenu();
+    void soloSoundIsHeardFromOnePaneOnly_data();
+    void soloSoundIsHeardFromOnePaneOnly();
     void soundStopsWhenTheEngineGoes();
     void soundOnlyWhileReleasedAndPlaying();
 };
@@ -258,6 +269,227 @@ void PlaybackTest::fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn()
     QTRY_COMPARE_WITH_TIMEOUT(bad.engine().state(), PlaybackState::Playing, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(shareOfColour(videoPixels(bad), Qt::red) > 0.5, 10000);
     QVERIFY(bad.failureText().isEmpty());
+}
+
+namespace {
+
+QWidget *paneControl(players::PlayerPane &pane, const QString &name)
+{
+    const QString spoken = pane.accessibleName() + QStringLiteral(": ") + name;
+    for (QWidget *w : pane.findChildren<QWidget *>())
+        if (w->accessibleName() == spoken)
+            return w;
+    return nullptr;
+}
+
+// Opens the file and waits until it shows, paused at the start.
+bool openPaused(players::PlayerPane &pane, const QString &name)
+{
+    pane.setFileName(mediaPath(name));
+    if (!QTest::qWaitFor([&] { return pane.engine().state() == PlaybackState::Playing; }, 10000))
+        return false;
+    QTest::keyClick(&pane, Qt::Key_Space);
+    QTest::keyClick(&pane, Qt::Key_Home);
+    return QTest::qWaitFor([&] { return pane.engine().state() == PlaybackState::Paused; }, 5000);
+}
+
+bool near(double value, double wanted, double within = 0.3)
+{
+    return std::abs(value - wanted) <= within;
+}
+
+} // namespace
+
+void PlaybackTest::heldArrowKeysSeekFiveSecondsForEveryPress()
+{
+    app::MainWindow window(testing::quietMpvEngines(), QPointF(96, 96));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(2);
+    QVERIFY(openPaused(pane, QStringLiteral("moving.mkv")));
+    QTRY_VERIFY_WITH_TIMEOUT(near(pane.engine().position(), 0.0), 5000);
+    // A held key: one press and two of the keyboard's repeats, faster than the engine reports back.
+    QWidget *volume = paneControl(pane, QStringLiteral("Volume"));
+    volume->setFocus(Qt::TabFocusReason);
+    QTest::keyPress(volume, Qt::Key_Right);
+    QTest::keyEvent(QTest::Press, volume, Qt::Key_Right, Qt::NoModifier, -1);
+    QTest::keyEvent(QTest::Press, volume, Qt::Key_Right, Qt::NoModifier, -1);
+    QTest::keyRelease(volume, Qt::Key_Right);
+    QTRY_VERIFY2_WITH_TIMEOUT(near(pane.engine().position(), 15.0), qPrintable(QString::number(pane.engine().position())),
+                              5000);
+    QTest::keyClick(&pane, Qt::Key_Left);
+    QTRY_VERIFY2_WITH_TIMEOUT(near(pane.engine().position(), 10.0), qPrintable(QString::number(pane.engine().position())),
+                              5000);
+    QCOMPARE(pane.engine().state(), PlaybackState::Paused);
+}
+
+void PlaybackTest::frameKeysStepOneFrameAndPause()
+{
+    app::MainWindow window(testing::quietMpvEngines(), QPointF(96, 96));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(1);
+    pane.setFileName(mediaPath(QStringLiteral("moving.mkv")));
+    QTRY_VERIFY_WITH_TIMEOUT(pane.engine().position() > 1.0, 10000);
+    // From playing: a step pauses there.
+    QTest::keyClick(&pane, Qt::Key_Period);
+    QTRY_COMPARE(pane.engine().state(), PlaybackState::Paused);
+    QTest::qWait(300);
+    const double at = pane.engine().position();
+    const QImage still = videoPixels(pane);
+    QTest::keyClick(&pane, Qt::Key_Period);
+    QTRY_VERIFY_WITH_TIMEOUT(videoPixels(pane) != still, 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(near(pane.engine().position(), at + 0.04, 0.005),
+                              qPrintable(QStringLiteral("%1 after %2").arg(pane.engine().position()).arg(at)), 5000);
+    QTest::keyClick(&pane, Qt::Key_Comma);
+    QTRY_VERIFY2_WITH_TIMEOUT(near(pane.engine().position(), at, 0.005),
+                              qPrintable(QStringLiteral("%1 back from %2").arg(pane.engine().position()).arg(at + 0.04)),
+                              5000);
+    QTRY_VERIFY_WITH_TIMEOUT(videoPixels(pane) == still, 5000);
+    QCOMPARE(pane.engine().state(), PlaybackState::Paused);
+}
+
+void PlaybackTest::pictureFollowsADraggedSeekBar()
+{
+    app::MainWindow window(testing::quietMpvEngines(), QPointF(96, 96));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(3);
+    QVERIFY(openPaused(pane, QStringLiteral("moving.mkv")));
+    auto *seek = qobject_cast<QSlider *>(paneControl(pane, QStringLiteral("Seek")));
+    QTRY_VERIFY(seek->isEnabled());
+    QTest::qWait(300);
+    const QImage start = videoPixels(pane);
+    const int y = seek->height() / 2;
+    QTest::mousePress(seek, Qt::LeftButton, {}, QPoint(3, y));
+    QVERIFY(seek->isSliderDown());
+    const QPoint half(seek->width() / 2, y);
+    QMouseEvent move(QEvent::MouseMove, QPointF(half), QPointF(seek->mapToGlobal(half)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(seek, &move);
+    // Still held: the picture has gone to about the middle of the clip.
+    QTRY_VERIFY_WITH_TIMEOUT(videoPixels(pane) != start, 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(near(pane.engine().position(), 10.0, 1.5), qPrintable(QString::number(pane.engine().position())),
+                              5000);
+    QVERIFY(seek->isSliderDown());
+    QTest::mouseRelease(seek, Qt::LeftButton, {}, half);
+    QTRY_VERIFY_WITH_TIMEOUT(near(pane.engine().position(), 20.0 * seek->value() / seek->maximum(), 0.1), 5000);
+}
+
+void PlaybackTest::soundAloneShowsItsSignAndVideoDoesNot()
+{
+    app::MainWindow window(testing::quietMpvEngines(), QPointF(96, 96));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(4);
+    auto *picture = pane.findChild<QWidget *>(QStringLiteral("video"));
+    const QColor quietGrey(150, 150, 150);
+    pane.setFileName(mediaPath(QStringLiteral("tone.wav")));
+    QTRY_COMPARE_WITH_TIMEOUT(pane.engine().state(), PlaybackState::Playing, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shareOfColour(videoPixels(pane), quietGrey, 12) > 0.002, 5000);
+    QCOMPARE(picture->toolTip(), QStringLiteral("tone.wav"));
+    QVERIFY2(picture->accessibleName().startsWith(QStringLiteral("Player 4: playing tone.wav, 0:")),
+             qPrintable(picture->accessibleName()));
+
+    pane.setFileName(mediaPath(QStringLiteral("red.mkv")));
+    QTRY_VERIFY_WITH_TIMEOUT(shareOfColour(videoPixels(pane), Qt::red) > 0.5, 10000);
+    QCOMPARE(shareOfColour(videoPixels(pane), quietGrey, 12), 0.0);
+    QCOMPARE(picture->toolTip(), QStringLiteral("red.mkv"));
+}
+
+void PlaybackTest::subtitlesStayOffUntilChosenInTheMenu()
+{
+    app::MainWindow window(testing::quietMpvEngines(), QPointF(96, 96));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    players::PlayerPane &pane = window.pane(1);
+    pane.setFileName(mediaPath(QStringLiteral("subtitled.mkv")));
+    QTRY_VERIFY_WITH_TIMEOUT(pane.engine().position() > 0.5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pane.engine().subtitleTracks().size(), 2, 5000);
+    QTest::qWait(300);
+    QCOMPARE(shareOfColour(videoPixels(pane), Qt::white, 30), 0.0); // off as the settings say
+
+    auto *picture = pane.findChild<QWidget *>(QStringLiteral("video"));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), picture->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(picture, &event);
+    auto *subtitles = pane.findChild<QMenu *>(QStringLiteral("subtitles"));
+    QVERIFY(subtitles);
+    QStringList captions;
+    for (QAction *action : subtitles->actions())
+        captions << action->text();
+    QCOMPARE(captions, (QStringList{"Off", "[eng]", "[fra]"}));
+    subtitles->actions().at(1)->trigger();
+    pane.findChild<QMenu *>(QStringLiteral("contextMenu"))->close();
+    QTRY_VERIFY_WITH_TIMEOUT(shareOfColour(videoPixels(pane), Qt::white, 30) > 0.001, 5000);
+    QTRY_COMPARE(pane.engine().subtitleTrack(), 1);
+
+    QApplication::sendEvent(picture, &event);
+    subtitles->actions().at(0)->trigger();
+    pane.findChild<QMenu *>(QStringLiteral("contextMenu"))->close();
+    QTRY_COMPARE_WITH_TIMEOUT(shareOfColour(videoPixels(pane), Qt::white, 30), 0.0, 5000);
+
+    // Another pane's file, and the next file here, start with subtitles off again.
+    QCOMPARE(window.pane(2).engine().subtitleTrack(), 0);
+    QApplication::sendEvent(picture, &event);
+    subtitles->actions().at(2)->trigger();
+    pane.findChild<QMenu *>(QStringLiteral("contextMenu"))->close();
+    QTRY_VERIFY_WITH_TIMEOUT(shareOfColour(videoPixels(pane), Qt::white, 30) > 0.001, 5000);
+    pane.setFileName(mediaPath(QStringLiteral("subtitled.mkv")));
+    QTRY_VERIFY_WITH_TIMEOUT(pane.engine().position() > 0.5, 10000);
+    QTest::qWait(300);
+    QCOMPARE(shareOfColour(videoPixels(pane), Qt::white, 30), 0.0);
+    QCOMPARE(pane.engine().subtitleTrack(), 0);
+}
+
+void PlaybackTest::soloSoundIsHeardFromOnePaneOnly_data()
+{
+    QTest::addColumn<QList<int>>("solos"); // panes whose solo is chosen, in order
+    QTest::addColumn<QList<bool>>("heard");
+    // Pane 3 is muted by its own button before any solo.
+    QTest::newRow("solo in pane 2") << QList<int>{2} << QList<bool>{false, true, false, false};
+    QTest::newRow("solo in 3, a muted pane") << QList<int>{3} << QList<bool>{false, false, true, false};
+    QTest::newRow("solo in 2, then 1") << QList<int>{2, 1} << QList<bool>{true, false, false, false};
+    QTest::newRow("solo in 2, then 1, then 1 again") << QList<int>{2, 1, 1} << QList<bool>{true, true, false, true};
+    QTest::newRow("solo in 4 twice") << QList<int>{4, 4} << QList<bool>{true, true, false, true};
+}
+
+void PlaybackTest::soloSoundIsHeardFromOnePaneOnly()
+{
+    QFETCH(QList<int>, solos);
+    QFETCH(QList<bool>, heard);
+    QTemporaryDir dir;
+    auto outFor = [&](int pane) { return dir.filePath(QStringLiteral("pane%1.wav").arg(pane)); };
+    {
+        const players::EngineFactory engines = [&](int pane, const players::PaneSettings &settings) {
+            return std::make_unique<players::MpvEngine>(
+                settings, players::EngineOptions{{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(outFor(pane))},
+                                                 {"ao-pcm-waveheader", "yes"}, {"audio-format", "s16"}});
+        };
+        app::MainWindow window(engines, QPointF(96, 96));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(qobject_cast<QToolButton *>(paneControl(window.pane(3), QStringLiteral("Mute"))),
+                          Qt::LeftButton);
+        for (int pane : solos)
+            QTest::keyClick(&window.pane(pane), Qt::Key_S);
+        // What the mute buttons show is what is heard.
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(qobject_cast<QToolButton *>(paneControl(window.pane(n), QStringLiteral("Mute")))->isChecked(),
+                     !heard.at(n - 1));
+        for (int n = 1; n <= 4; ++n)
+            window.pane(n).setFileName(mediaPath(QStringLiteral("tone.wav")));
+        for (int n = 1; n <= 4; ++n)
+            QTRY_COMPARE_WITH_TIMEOUT(window.pane(n).engine().state(), PlaybackState::Ended, 20000);
+    } // the engines finish their output files as they go
+    const double input = wavLevelDb(mediaPath(QStringLiteral("tone.wav")));
+    for (int n = 1; n <= 4; ++n) {
+        const double level = wavLevelDb(outFor(n));
+        const QString what = QStringLiteral("pane %1: %2 dB").arg(n).arg(level);
+        if (heard.at(n - 1))
+            QVERIFY2(std::isfinite(level) && std::abs(level - input - -32.4) <= 0.5, qPrintable(what));
+        else
+            QVERIFY2(!std::isnan(level) && level < input - 90, qPrintable(what));
+    }
 }
 
 void PlaybackTest::soundStopsWhenTheEngineGoes()

@@ -104,12 +104,20 @@ void WindowTest::panesLieAboveTheLabelAndTakeTheFocusInOrder()
     QVERIFY(!labelRect.intersects(window.pane(4).geometry()));
 
     QCOMPARE(QApplication::focusWidget(), &window.pane(1));
+    // Tab goes through a pane's own controls, then on to the next pane.
+    auto tabOutOfPane = [&](int n) {
+        for (int presses = 0; presses < 20; ++presses) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (!window.pane(n).isAncestorOf(QApplication::focusWidget()))
+                return;
+        }
+    };
     for (int n = 2; n <= 4; ++n) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabOutOfPane(n - 1);
         QCOMPARE(QApplication::focusWidget(), &window.pane(n));
     }
     // The label never takes the focus: Tab comes round to pane 1 again.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    tabOutOfPane(4);
     QCOMPARE(QApplication::focusWidget(), &window.pane(1));
     QCOMPARE(window.label().focusPolicy(), Qt::NoFocus);
 }
@@ -151,11 +159,14 @@ void WindowTest::everyPaneIsAnAccessiblePlayerWithItsControls()
         QCOMPARE(pane.accessibleName(), QStringLiteral("Player %1").arg(n));
         for (const QString &name : controls) {
             const QList<QWidget *> all = pane.findChildren<QWidget *>();
+            // Named after its pane, so that a screen reader tells the four apart.
+            const QString spoken = QStringLiteral("Player %1: %2").arg(n).arg(name);
             const auto it = std::find_if(all.begin(), all.end(),
-                                         [&](QWidget *w) { return w->accessibleName() == name; });
+                                         [&](QWidget *w) { return w->accessibleName() == spoken; });
             QVERIFY2(it != all.end(), qPrintable(QStringLiteral("pane %1 has no %2").arg(n).arg(name)));
             QVERIFY2((*it)->isVisible(), qPrintable(name));
-            QCOMPARE((*it)->toolTip(), name);
+            QVERIFY2((*it)->toolTip() == name || (*it)->toolTip().startsWith(name + QStringLiteral(" (")),
+                     qPrintable((*it)->toolTip()));
             QVERIFY(pane.rect().contains(QRect((*it)->mapTo(&pane, QPoint(0, 0)), (*it)->size())));
         }
     }

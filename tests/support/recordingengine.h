@@ -27,6 +27,10 @@ public:
     void stop() override { record(QStringLiteral("stop")); }
     void seek(double seconds) override { record(QStringLiteral("seek %1").arg(seconds)); }
     void scan(double factor) override { record(QStringLiteral("scan %1").arg(factor)); }
+    void seekBy(double seconds) override { record(QStringLiteral("seekby %1").arg(seconds)); }
+    void scrub(double seconds) override { record(QStringLiteral("scrub %1").arg(seconds)); }
+    void stepFrame(bool forward) override { record(forward ? QStringLiteral("frame forward") : QStringLiteral("frame back")); }
+    void setSubtitleTrack(int id) override { record(QStringLiteral("subtitles %1").arg(id)); }
     void setVolume(int hundredthsDb) override { record(QStringLiteral("volume %1").arg(hundredthsDb)); }
     void setMuted(bool muted) override { record(muted ? QStringLiteral("mute on") : QStringLiteral("mute off")); }
     void setVideoScale(players::VideoScale scale) override;
@@ -39,6 +43,15 @@ public:
     void pretendDuration(double seconds) { setDuration(seconds); }
     void pretendPosition(double seconds) { setPosition(seconds); }
     void pretendReady() { emit readyToStart(); }
+    void pretendFile(const QString &path, double seconds)
+    {
+        setFileName(path);
+        setDuration(seconds);
+    }
+    void pretendTracks(bool hasVideo, const QList<players::SubtitleTrack> &subtitles, int shown = 0)
+    {
+        setTracks(hasVideo, subtitles, shown);
+    }
 
 private:
     void record(const QString &call) { m_log.calls << QStringLiteral("%1 %2").arg(m_pane).arg(call); }
