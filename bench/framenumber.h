@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QStringList>
+
+// Reads the frame number that a frame-numbered clip carries in its pixels: kFrameBits vertical bars
+// across the picture, yellow for 1 and blue for 0, least significant bit on the left. Works on a
+// screenshot of the whole screen (each picture shown is found by its colours) as well as on one
+// pane's frame.
+namespace framenumber {
+
+constexpr int kFrameBits = 12; // 4096 frames: over a minute at 60 frames/s
+
+// ffmpeg's arguments for a frame-numbered clip with a steady tone, H.264 and AAC in MP4.
+QStringList ffmpegArguments(const QString &output, int framesPerSecond, double seconds);
+
+// Every frame-numbered picture in the image, top to bottom, then left to right.
+QList<QRect> findPictures(const QImage &image);
+
+// The number shown in the picture, or -1 when its bars cannot be read.
+int readNumber(const QImage &image, const QRect &picture);
+
+// The number in each picture that findPictures() finds.
+QList<int> readAll(const QImage &image);
+
+} // namespace framenumber
