@@ -1,6 +1,21 @@
 #include "app/starttogether.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace players {
+
+namespace {
+
+// Each engine's sound output sets when its picture moves, and the outputs start a few milliseconds
+// apart even when primed: once the panes run steadily, the ones behind catch up with the first.
+constexpr int kAlignEveryMs = 500;
+constexpr int kAlignRounds = 5;
+constexpr double kInStepSeconds = 0.004;
+// Primed panes start within a frame or two; further apart than this, the user has moved one.
+constexpr double kFurthestBehindSeconds = 0.1;
+
+} // namespace
 
 StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *parent)
     : QObject(parent), m_waiting(engines)
@@ -18,6 +33,8 @@ StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *pa
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &StartTogether::releaseAll);
     m_deadline.start(kLongestWaitMs);
+    m_align.setInterval(kAlignEveryMs);
+    connect(&m_align, &QTimer::timeout, this, &StartTogether::alignRunning);
 }
 
 void StartTogether::settle(PlaybackEngine *engine)
@@ -29,12 +46,35 @@ void StartTogether::settle(PlaybackEngine *engine)
 
 void StartTogether::releaseAll()
 {
+    if (!m_deadline.isActive())
+        return;
     m_deadline.stop();
-    const QList<QPointer<PlaybackEngine>> engines = std::exchange(m_engines, {});
-    for (const QPointer<PlaybackEngine> &engine : engines)
+    for (const QPointer<PlaybackEngine> &engine : std::as_const(m_engines))
         if (engine)
             engine->release();
-    deleteLater();
+    m_align.start();
+}
+
+void StartTogether::alignRunning()
+{
+    QList<QPair<PlaybackEngine *, double>> running;
+    for (const QPointer<PlaybackEngine> &engine : std::as_const(m_engines))
+        if (engine && engine->state() == PlaybackState::Playing && std::isfinite(engine->shownZeroAt()))
+            running.append({engine.data(), engine->shownZeroAt()});
+    if (running.size() >= 2) {
+        const double first = std::min_element(running.begin(), running.end(), [](const auto &a, const auto &b) {
+                                 return a.second < b.second;
+                             })->second;
+        for (const auto &[engine, zeroAt] : running) {
+            const double behind = zeroAt - first;
+            if (behind > kInStepSeconds && behind < kFurthestBehindSeconds)
+                engine->catchUp(behind);
+        }
+    }
+    if (++m_alignRounds >= kAlignRounds) {
+        m_align.stop();
+        deleteLater();
+    }
 }
 
 } // namespace players

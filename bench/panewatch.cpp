@@ -1,6 +1,7 @@
 #include "panewatch.h"
 
 #include "clock.h"
+#include "framenumber.h"
 
 #include "engine/mpvengine.h"
 #include "pane/playerpane.h"
@@ -35,7 +36,7 @@ namespace {
 
 // Tells frames apart by their pixels: every 16th row is enough for the bench's clips, whose noise
 // makes each frame unlike any other, and keeps the cost out of the CPU figures.
-QString pictureKey(const QImage &frame)
+QString pictureHash(const QImage &frame)
 {
     std::size_t seed = 0;
     for (int y = 0; y < frame.height(); y += 16)
@@ -43,7 +44,33 @@ QString pictureKey(const QImage &frame)
     return QString::number(seed, 16);
 }
 
+constexpr int kFramesToFindNumbers = 10; // the first frames may still be black
+
 } // namespace
+
+// A frame-numbered clip's frames are known by their number, "n" and the number.
+QString PaneWatch::pictureKey(const QImage &frame)
+{
+    if (frame.size() != m_numberedSize) {
+        m_numberedSize = frame.size();
+        m_numbered = QRect();
+        m_numberSearches = 0;
+    }
+    if (m_numbered.isNull() && m_numberSearches < kFramesToFindNumbers) {
+        ++m_numberSearches;
+        // A numbered clip's bars fill the picture from side to side; a patch of yellow and blue
+        // in another clip is no frame number.
+        const QList<QRect> pictures = framenumber::findPictures(frame);
+        if (pictures.size() == 1 && pictures.first().width() * 10 >= frame.width() * 9)
+            m_numbered = pictures.first();
+    }
+    if (!m_numbered.isNull()) {
+        const int number = framenumber::readNumber(frame, m_numbered);
+        if (number >= 0)
+            return QLatin1Char('n') + QString::number(number);
+    }
+    return pictureHash(frame);
+}
 
 bool PaneWatch::eventFilter(QObject *, QEvent *event)
 {

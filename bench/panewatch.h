@@ -6,6 +6,8 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -18,7 +20,7 @@ class PlayerPane;
 namespace bench {
 
 // Watches one pane from the outside, as a viewer would: when each distinct video frame is drawn,
-// from the command that opened the file on.
+// from the command that opened the file on. A frame-numbered clip's frames are told by their number.
 class PaneWatch final : public QObject {
 public:
     explicit PaneWatch(players::PlayerPane &pane);
@@ -35,6 +37,7 @@ protected:
 
 private:
     void onStateChanged(players::PlaybackState state);
+    QString pictureKey(const QImage &frame);
 
     players::PlayerPane &m_pane;
     const players::MpvEngine *m_engine = nullptr;
@@ -44,6 +47,10 @@ private:
     double m_worstAvSyncSeconds = 0.0;
     // (monotonic ns, picture key) of each new frame drawn.
     QList<QPair<std::int64_t, QString>> m_shown;
+    // Where a frame-numbered clip's picture lies in frames of this size, once found.
+    QSize m_numberedSize;
+    QRect m_numbered;
+    int m_numberSearches = 0;
 };
 
 } // namespace bench

@@ -14,10 +14,16 @@ shared, noisy machine:
 Every process runs at nice 10, pinned to cores 7-14 ("all cores", 8 of them) or a part of them,
 because the machine is shared.
 
+The joint start of Open In All is measured as a viewer sees it: clips whose frames carry their
+own number in their pixels play with sound into a null sink of a private PulseAudio server, or into
+mpv's null output, while a separate process takes screenshots of the whole screen and reads the
+frame each pane shows.
+
 Needs an X server (bench/run.sh provides one); clips are made once with ffmpeg and cached.
 """
 
 import argparse
+import contextlib
 import json
 import os
 import shutil
@@ -52,6 +58,10 @@ ENCODER_OPTIONS = {
 
 def clip_seconds(path):
     return CLIPS[os.path.basename(path)][3]
+# Frame-numbered clips for the joint start, by frames per second, and their length.
+NUMBERED_CLIPS = {60: "n60.mp4", 30: "n30.mp4"}
+NUMBERED_SECONDS = 20
+SETTLE_MS = 500  # screenshots of the first half second after the panes move are left out
 
 
 def log(*args):
@@ -75,6 +85,97 @@ def make_clips(media_dir):
              "-c:a", "aac", "-b:a", "128k", "-ac", "2", "-shortest", partial],
             check=True)
         os.replace(partial, path)
+
+
+def make_numbered_clips(screenwatch, media_dir):
+    for fps, name in NUMBERED_CLIPS.items():
+        path = os.path.join(media_dir, name)
+        if os.path.exists(path):
+            continue
+        log(f"making {name} (once)")
+        partial = path + ".part.mp4"
+        subprocess.run([screenwatch, "clip", partial, str(fps), str(NUMBERED_SECONDS)], check=True)
+        os.replace(partial, path)
+
+
+class PrivatePulse:
+    """A PulseAudio server of our own with one null sink, on a socket in a temporary folder."""
+
+    def __enter__(self):
+        self.dir = tempfile.mkdtemp(prefix="fourplayers-pulse-")
+        socket = os.path.join(self.dir, "native")
+        script = os.path.join(self.dir, "server.pa")
+        with open(script, "w") as out:
+            out.write("load-module module-null-sink sink_name=bench rate=48000\n"
+                      f"load-module module-native-protocol-unix socket={socket} auth-anonymous=1\n"
+                      "set-default-sink bench\n")
+        # The server keeps its files in the folder; its clients only need to know the socket.
+        server_env = dict(os.environ, HOME=self.dir, PULSE_RUNTIME_PATH=os.path.join(self.dir, "run"),
+                          PULSE_STATE_PATH=os.path.join(self.dir, "state"))
+        self.env = dict(os.environ, PULSE_SERVER=f"unix:{socket}")
+        self.log = open(os.path.join(self.dir, "log"), "w")
+        self.proc = subprocess.Popen(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "-F", script],
+                                     stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, env=server_env)
+        deadline = time.monotonic() + 10
+        while subprocess.run(["pactl", "info"], env=self.env, capture_output=True).returncode != 0:
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                self.__exit__(None, None, None)
+                raise RuntimeError("the private PulseAudio server did not start")
+            time.sleep(0.05)
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait(10)
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def screen_skew(samples, fps):
+    """What the screenshots saw after the panes settled: the largest gap in frames between the panes
+    at one instant, and the mean gap in ms (screenshots fall at random points of a frame, so a gap
+    of d ms shows as one frame in d / frame-time of them)."""
+    settled = [s["frames"] for s in samples if s["at_ms"] >= SETTLE_MS]
+    read = [f for f in settled if len(f) == 4 and min(f) >= 0]
+    if not read:
+        return None
+    gaps = [max(f) - min(f) for f in read]
+    return {"worst_frames": max(gaps), "mean_ms": statistics.mean(gaps) * 1000.0 / fps,
+            "screenshots": len(read), "unread": len(settled) - len(read)}
+
+
+def run_joint_start(bench, screenwatch, path, fps, audio, cores=None):
+    """Open In All of a frame-numbered clip, sound to a null sink of a private PulseAudio server
+    ("pulse") or to mpv's null output ("null"), watched by screenshots from another process."""
+    with contextlib.ExitStack() as stack:
+        env = dict(os.environ)
+        options = []
+        if audio == "pulse":
+            env = stack.enter_context(PrivatePulse()).env
+            options = ["--option", "ao=pulse"]
+        prefix = ["taskset", "-c", cores] if cores else []
+        out = stack.enter_context(tempfile.TemporaryFile("w+"))
+        err = stack.enter_context(tempfile.TemporaryFile("w+"))
+        program = subprocess.Popen(prefix + [bench, "play"] + options + [path], stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=err, text=True, env=env)
+        watch = subprocess.run([screenwatch, "watch", "--interval", "100", "--for",
+                                str((NUMBERED_SECONDS - 2) * 1000), "--wait", "60000"],
+                               capture_output=True, text=True)
+        try:
+            program.wait(NUMBERED_SECONDS + 60)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+        out.seek(0)
+        err.seek(0)
+        report = result_line(out.read())
+        if program.returncode != 0 or not report or watch.returncode != 0:
+            raise RuntimeError(f"joint start with {audio} failed ({program.returncode}, watch {watch.returncode}):\n"
+                               f"{err.read()[-2000:]}{watch.stderr[-1000:]}")
+    samples = [json.loads(line[len("SAMPLE "):]) for line in watch.stdout.splitlines() if line.startswith("SAMPLE ")]
+    panes = report["panes"]
+    return {"screen": screen_skew(samples, fps), "paint_skew_ms": start_skew_ms(panes, clip_frames(path)),
+            "first_frame_ms": [p["first_frame_ms"] for p in panes]}
 
 
 def clip_frames(path):
@@ -348,6 +449,10 @@ ALL_CASES = ("same1080", "floor", "enginefloor", "mpv", "same1080_renderer", "di
              "same1080_2cores", "different_2cores", "h264_4k", "mpv_h264_4k", "hevc_4k", "mpv_hevc_4k",
              "hevc_4k_renderer", "h264_4k_4cores", "mpv_h264_4k_4cores", "hevc_4k_4cores",
              "mpv_hevc_4k_4cores", "startup")
+# Joint start of a frame-numbered clip: (frames per second, sound output, cores).
+JOINT = {f"joint{fps}_{audio}{'_2cores' if cores else ''}": (fps, audio, cores)
+         for cores in (None, TWO_CORES) for fps in (60, 30) for audio in ("pulse", "null")}
+ALL_CASES = (*ALL_CASES[:-1], *JOINT, "startup")
 
 
 def table(runs, startup):
@@ -432,6 +537,20 @@ def table(runs, startup):
         target = name == "same1080"
         rows.append(["start skew ms after Open In All, worst round, " + LABELS[name], fmt(value, 1), "", "",
                      "<= 33" if target else "", verdict(value <= 33) if target else ""])
+    for name, (fps, audio, cores) in JOINT.items():
+        rounds = [r for r in runs.get(name, []) if r["screen"]]
+        if not rounds:
+            continue
+        worst = max(r["screen"]["worst_frames"] for r in rounds)
+        mean_ms = max(r["screen"]["mean_ms"] for r in rounds)
+        paint = [r["paint_skew_ms"] for r in rounds if r["paint_skew_ms"] is not None]
+        shots = sum(r["screen"]["screenshots"] for r in rounds)
+        where = "2 cores" if cores else "all cores"
+        rows.append([f"joint start, {fps} fps clip, sound to {audio}, {where}: panes apart on screen, worst "
+                     f"screenshot of {shots} / mean",
+                     f"{worst} frames ({worst * 1000.0 / fps:.0f} ms) / {mean_ms:.1f} ms",
+                     f"painted: {fmt(max(paint), 1) if paint else '-'} ms worst frame", "", "<= 1 frame",
+                     verdict(worst <= 1)])
     if startup:
         program, bare, size = startup
         value = median(program) / median(bare)
@@ -456,16 +575,19 @@ def main():
     if unknown:
         sys.exit(f"unknown cases: {', '.join(sorted(unknown))}")
 
+    args.build = os.path.abspath(args.build)  # the file dialog is given full paths
     bench = os.path.join(args.build, "bench", "fourplayers_bench")
     bare = os.path.join(args.build, "bench", "fourplayers_bench_bare")
-    for tool in ("ffmpeg", "ffprobe", "mpv", "taskset"):
+    for tool in ("ffmpeg", "ffprobe", "mpv", "taskset", "pulseaudio", "pactl"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is missing (scripts/packages.txt lists its package)")
     if not os.environ.get("DISPLAY"):
         sys.exit("no X server: run bench/run.sh, which starts one")
 
+    screenwatch = os.path.join(args.build, "bench", "fourplayers_screenwatch")
     media = os.path.abspath(os.path.join(args.build, "bench", "media"))
     make_clips(media)
+    make_numbered_clips(screenwatch, media)
     paths = {name: os.path.join(media, name) for name in CLIPS}
     frames = {name: clip_frames(path) for name, path in paths.items()}
     different = [paths[n] for n in ("a1080.mp4", "a720.mp4", "b1080.mp4", "b720.mp4")]
@@ -496,6 +618,9 @@ def main():
         "hevc_4k_4cores": program([paths["hevc_4k60.mp4"]], FOUR_CORES),
         "mpv_hevc_4k_4cores": lambda: run_mpv(paths["hevc_4k60.mp4"], frames, FOUR_CORES),
     }
+    for name, (fps, audio, cores) in JOINT.items():
+        cases[name] = (lambda fps=fps, audio=audio, cores=cores: run_joint_start(
+            bench, screenwatch, os.path.join(media, NUMBERED_CLIPS[fps]), fps, audio, cores))
     runs = {name: [] for name in cases}
     for round_number in range(1, args.rounds + 1):
         for name, run in cases.items():

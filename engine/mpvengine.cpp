@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@ enum ReplyTag : std::uint64_t {
     kDurationTag,
     kEofReachedTag,
     kFrameRateTag,
+    kPrimeSeekTag,
     kTracksTag, // the track list as it changes, for the pane; kTrackListTag reads it once per file
     kCurrentAoTag,
     kAvSyncTag,
@@ -45,7 +47,18 @@ enum ReplyTag : std::uint64_t {
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
 constexpr int kScanIntervalMs = 200;
-constexpr int kAudioOnlyReadyMs = 300;
+// Media a held file plays before it waits at its start: a picture runs ahead of its sound by a few
+// frames at most before it waits for the sound output, so by this point the sound has started.
+constexpr double kPrimeSeconds = 0.3;
+constexpr qsizetype kZeroSamples = 30;   // half a second of frames at 60 frames/s
+constexpr qsizetype kFewestZeroSamples = 20;
+constexpr qsizetype kZeroSampleRank = 2; // the third least: one early outlier moves no pane
+constexpr double kCatchUpFactor = 0.1;   // a tenth faster: a gain of 10 ms takes 100 ms
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 // Playlists opened in a row without any media among them: a playlist that lists itself would go on
 // for ever.
 constexpr int kMaxPlaylistHops = 100;
@@ -130,7 +143,7 @@ void MpvEngine::BufferDeleter::operator()(uchar *buffer) const
 MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions,
                      std::shared_ptr<DecoderThreadShare> threads, QObject *parent)
     : PlaybackEngine(parent), m_settings(settings), m_mpv((quietenSoundLibraries(), mpv_create())),
-      m_threads(std::move(threads))
+      m_threads(std::move(threads)), m_muted(settings.mute)
 {
     if (!m_mpv)
         throw EngineError("the media engine (libmpv) could not be created");
@@ -187,9 +200,8 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
 
     m_positionTimer.setInterval(kPositionIntervalMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
-    m_readyTimer.setSingleShot(true);
-    m_readyTimer.setInterval(kAudioOnlyReadyMs);
-    connect(&m_readyTimer, &QTimer::timeout, this, &MpvEngine::announceReady);
+    m_catchUpTimer.setSingleShot(true);
+    connect(&m_catchUpTimer, &QTimer::timeout, this, &MpvEngine::endCatchUp);
     m_scanTimer.setInterval(kScanIntervalMs);
     connect(&m_scanTimer, &QTimer::timeout, this, &MpvEngine::scanStep);
 }
@@ -286,9 +298,10 @@ void MpvEngine::openHeld(const QString &path)
 void MpvEngine::openFile(const QString &path, bool held)
 {
     endScan();
+    endPriming();
+    endCatchUp();
     m_held = held && m_settings.autoStart;
     m_readyAnnounced = false;
-    m_readyTimer.stop();
     setFileName(path);
     // Nothing of the last file's picture may show as the new file's until the new one draws its own.
     if (!m_frame.isNull()) {
@@ -314,11 +327,17 @@ void MpvEngine::openFile(const QString &path, bool held)
         fail(tr("it is a pipe or a socket, not a media file"));
         return;
     }
+    if (m_held) {
+        m_priming = Priming::Playing;
+        m_primeFrom = -1.0;
+        setFlag("mute", true);
+    }
     if (m_threads)
         m_threads->opening(this);
     // The pause goes with the file: set on its own, it could reach mpv while the last file still sits
     // paused at its end, where mpv pauses again, and the new file would start paused. A subtitle the
-    // user turns on holds for this file only: mpv puts per-file options back after it.
+    // user turns on holds for this file only: mpv puts per-file options back after it. A held file
+    // loads paused, to learn where it starts before priming plays it.
     const bool startPaused = !m_settings.autoStart || m_held;
     setTracks(false, {}, 0);
     const QByteArray perFile = QByteArray(startPaused ? "pause=yes" : "pause=no") +
@@ -335,7 +354,8 @@ bool MpvEngine::takeOver()
         return false;
     // The user's play, pause or stop ends a scan and goes before a joint start.
     m_held = false;
-    m_readyTimer.stop();
+    endPriming();
+    endCatchUp();
     endScan();
     return true;
 }
@@ -344,18 +364,69 @@ void MpvEngine::release()
 {
     if (!std::exchange(m_held, false) || !hasFile(state()))
         return;
-    m_readyTimer.stop();
+    endPriming();
     setFlag("pause", m_requested != PlaybackState::Playing);
     if (m_loaded) {
         setState(m_requested);
         updatePositionTimer();
+        flushPosition();
     }
+}
+
+// The sound output has run: back to the start, paused, to wait there for release().
+void MpvEngine::rewindPrimed()
+{
+    m_priming = Priming::Rewinding;
+    setFlag("pause", true);
+    const QByteArray from = number(std::max(0.0, m_primeFrom));
+    command({"seek", from.constData(), "absolute+exact"}, kPrimeSeekTag);
+}
+
+// Whatever priming has done is undone: the file is back at its start and the user's mute is back.
+void MpvEngine::endPriming()
+{
+    const Priming was = std::exchange(m_priming, Priming::Off);
+    if (was == Priming::Off)
+        return;
+    if (was == Priming::Playing && m_primeFrom >= 0.0) {
+        const QByteArray from = number(m_primeFrom);
+        command({"seek", from.constData(), "absolute+exact"});
+    }
+    setFlag("mute", m_muted);
+}
+
+double MpvEngine::shownZeroAt() const
+{
+    if (m_zeroSamples.size() < kFewestZeroSamples)
+        return std::numeric_limits<double>::quiet_NaN();
+    QList<double> sorted = m_zeroSamples;
+    std::nth_element(sorted.begin(), sorted.begin() + kZeroSampleRank, sorted.end());
+    return sorted.at(kZeroSampleRank);
+}
+
+void MpvEngine::catchUp(double seconds)
+{
+    if (seconds <= 0.0 || state() != PlaybackState::Playing || isScanning() || m_held ||
+        m_settings.rate <= 0.0)
+        return;
+    m_zeroSamples.clear();
+    m_catchingUp = true;
+    setDouble("speed", m_settings.rate * (1.0 + kCatchUpFactor));
+    m_catchUpTimer.start(int(std::lround(seconds / kCatchUpFactor * 1000.0)));
+}
+
+void MpvEngine::endCatchUp()
+{
+    m_zeroSamples.clear();
+    if (!std::exchange(m_catchingUp, false))
+        return;
+    m_catchUpTimer.stop();
+    applySpeed();
 }
 
 void MpvEngine::announceReady()
 {
-    m_readyTimer.stop();
-    if (m_held && m_loaded && !std::exchange(m_readyAnnounced, true))
+    if (m_held && m_loaded && m_priming == Priming::Primed && !std::exchange(m_readyAnnounced, true))
         emit readyToStart();
 }
 
@@ -415,6 +486,7 @@ void MpvEngine::seekTo(double seconds)
 {
     const QByteArray to = number(std::max(0.0, seconds));
     command({"seek", to.constData(), "absolute"});
+    m_zeroSamples.clear();
     if (m_eof && seconds < duration())
         m_eof = false;
 }
@@ -466,6 +538,7 @@ void MpvEngine::scan(double factor)
 {
     if (!m_loaded || !m_settings.allowScan)
         return;
+    endCatchUp();
     if (factor == 0.0) {
         finishScan();
         return;
@@ -570,7 +643,9 @@ void MpvEngine::setVolume(int hundredthsDb)
 
 void MpvEngine::setMuted(bool muted)
 {
-    setFlag("mute", muted);
+    m_muted = muted;
+    if (m_priming == Priming::Off)
+        setFlag("mute", muted);
 }
 
 void MpvEngine::setVideoScale(VideoScale scale)
@@ -743,11 +818,8 @@ void MpvEngine::handleEvent(const mpv_event &event)
         m_loaded = true;
         m_playlistHops = 0;
         m_eof = false;
-        if (m_held) {
-            // Ready once its first frame is drawn; stays "opening" until released.
-            m_readyTimer.start();
-            break;
-        }
+        if (m_held)
+            break; // stays "opening", primes, and waits for release()
         setState(m_requested);
         updatePositionTimer();
         break;
@@ -774,6 +846,13 @@ void MpvEngine::handleEvent(const mpv_event &event)
             m_loaded = false;
             leaveThreadShare();
             fail(QString::fromUtf8(mpv_error_string(event.error)));
+        }
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        // Back at the start, its frame drawn or about to be: ready for the joint start.
+        if (m_priming == Priming::Rewinding) {
+            m_priming = Priming::Primed;
+            announceReady();
         }
         break;
     case MPV_EVENT_PROPERTY_CHANGE: {
@@ -863,7 +942,24 @@ void MpvEngine::timePosChanged(const mpv_event_property &property)
 {
     m_latestPosition = doubleOf(property, m_latestPosition);
     m_sinceLatestPosition.start();
-    if (!m_positionTimer.isActive())
+    // Only the held file's own positions: the last file's may still come while it loads.
+    if (m_priming == Priming::Playing && m_loaded && property.format == MPV_FORMAT_DOUBLE) {
+        if (m_primeFrom < 0.0) {
+            m_primeFrom = m_latestPosition;
+            setFlag("pause", false);
+        } else if (m_latestPosition >= m_primeFrom + kPrimeSeconds)
+            rewindPrimed();
+    }
+    if (state() == PlaybackState::Playing && !m_held && !isScanning() && !m_catchingUp &&
+        property.format == MPV_FORMAT_DOUBLE && m_settings.rate > 0) {
+        m_zeroSamples.append(steadySeconds() - m_latestPosition / m_settings.rate);
+        if (m_zeroSamples.size() > kZeroSamples)
+            m_zeroSamples.removeFirst();
+    } else {
+        m_zeroSamples.clear();
+    }
+    // A held file shows where it will start, not where priming has taken it.
+    if (!m_held && !m_positionTimer.isActive())
         flushPosition();
 }
 
@@ -877,7 +973,12 @@ void MpvEngine::eofReachedChanged(const mpv_event_property &property)
     if (property.format != MPV_FORMAT_FLAG)
         return;
     const bool eof = *static_cast<const int *>(property.data) != 0;
-    if (eof && m_loaded && !m_eof)
+    if (eof && m_priming == Priming::Playing) {
+        rewindPrimed(); // a clip shorter than priming: its sound has started all the same
+        m_eof = false;
+        return;
+    }
+    if (eof && m_loaded && !m_eof && m_priming == Priming::Off)
         reachEnd();
     m_eof = eof;
 }

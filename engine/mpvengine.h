@@ -57,6 +57,8 @@ public:
     double framesPerSecond() const override { return m_framesPerSecond; }
 
     const QImage &frame() const override { return m_frame; }
+    double shownZeroAt() const override;
+    void catchUp(double seconds) override;
 
     // Frames drawn into frame() since the engine was made.
     std::uint64_t framesRendered() const { return m_framesRendered; }
@@ -92,7 +94,10 @@ private:
     void setString(const char *name, const char *value);
 
     void openFile(const QString &path, bool held);
+    void rewindPrimed();
+    void endPriming();
     void announceReady();
+    void endCatchUp();
     bool takeOver();
     void request(PlaybackState wanted);
     void reachEnd();
@@ -156,10 +161,21 @@ private:
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_held = false;          // loaded or loading, waiting for release()
     bool m_readyAnnounced = false;
+    // A held file first plays a moment, muted and unseen, so that its sound output has started
+    // once before the joint start: a sound output's first start takes a different time in each
+    // engine, up to a fifth of a second, and sets when its picture moves; a restart does not.
+    enum class Priming { Off, Playing, Rewinding, Primed };
+    Priming m_priming = Priming::Off;
+    double m_primeFrom = -1.0; // where the held file began playing
+    bool m_muted = false;      // the user's mute, kept while priming mutes the engine
+    // Recent (steady clock - position / rate) while playing at the pane's rate: the least of them
+    // tell when time 0 was shown, least delayed by the way the position comes here.
+    QList<double> m_zeroSamples;
+    QTimer m_catchUpTimer;
+    bool m_catchingUp = false;
     QByteArray m_soundOutputs;  // the outputs the engine was told to try
     bool m_soundLost = false;   // fell back to silence from the outputs above
     bool m_soundNoted = false;  // the pane was told so for this file
-    QTimer m_readyTimer; // a file without video is ready a moment after it loads
     QTimer m_positionTimer;
     QTimer m_scanTimer;
 };

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include <limits>
+
 namespace players {
 
 enum class PlaybackState {
@@ -108,6 +110,12 @@ public:
     virtual double framesPerSecond() const { return 0.0; }
 
     virtual const QImage &frame() const = 0;
+
+    // For panes started together: when, in seconds on the steady clock, the picture showed the
+    // file's time 0 (or would have), as seen from what it shows while it plays; NaN when not known.
+    virtual double shownZeroAt() const { return std::numeric_limits<double>::quiet_NaN(); }
+    // Plays a little faster for a moment, until the picture has gained this many seconds.
+    virtual void catchUp(double seconds) { Q_UNUSED(seconds); }
 
     PlaybackState state() const { return m_state; }
     double position() const { return m_position; }

@@ -284,7 +284,8 @@ void PaneStateTest::skipBackAndSkipForward()
     click(button(*m_pane, QStringLiteral("Skip forward")));
     QTRY_VERIFY_WITH_TIMEOUT(pictureSeconds(*m_pane) > 9.5, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(shownTime(*m_pane), QStringLiteral("0:10 / 0:10"), kWait);
-    QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
+    // The end of the file follows the last position by a moment.
+    QTRY_COMPARE_WITH_TIMEOUT(offered(*m_pane), QStringLiteral("Pl--St"), kWait);
 
     // Skip forward again at the end changes nothing: Play still plays from the start.
     click(button(*m_pane, QStringLiteral("Skip forward")));

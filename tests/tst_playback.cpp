@@ -7,6 +7,7 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QSignalSpy>
 #include <QMenu>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -30,8 +31,8 @@ QImage videoPixels(players::PlayerPane &pane)
 }
 
 // RMS level, in dB relative to full scale, of 16-bit or float PCM in a WAV file, skipping the first
-// and last quarter second.
-double wavLevelDb(const QString &path)
+// and last quarter second; or of only its last seconds, less the last quarter second.
+double wavLevelDb(const QString &path, double lastSeconds = 0.0)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -62,9 +63,12 @@ double wavLevelDb(const QString &path)
     const int bytes = bits / 8;
     const qsizetype frames = samples.size() / (bytes * channels);
     const qsizetype skip = rate / 4;
+    const qsizetype from = lastSeconds > 0 ? frames - qsizetype(lastSeconds * rate) : skip;
+    if (from < 0)
+        return NAN;
     double sum = 0;
     qsizetype n = 0;
-    for (qsizetype f = skip; f < frames - skip; ++f) {
+    for (qsizetype f = from; f < frames - skip; ++f) {
         for (int c = 0; c < channels; ++c) {
             const char *p = samples.constData() + (f * channels + c) * bytes;
             double v = 0;
@@ -81,6 +85,22 @@ double wavLevelDb(const QString &path)
     return n ? 10.0 * std::log10(sum / double(n)) : NAN;
 }
 
+// Whether every 16-bit sample written so far to a WAV file, finished or not, is silence.
+bool onlySilenceIn(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // nothing written at all
+    const QByteArray wav = file.readAll();
+    const qsizetype data = wav.indexOf("data");
+    if (data < 0)
+        return wav.size() <= 64; // a header at most
+    for (qsizetype at = data + 8; at + 2 <= wav.size(); at += 2)
+        if (std::abs(qFromLittleEndian<qint16>(wav.constData() + at)) > 1)
+            return false;
+    return true;
+}
+
 } // namespace
 
 class PlaybackTest : public QObject {
@@ -90,6 +110,8 @@ private slots:
     void fileShowsInItsPaneOnly();
     void stopFreezesThePictureAndPlayMovesItAgain();
     void startingVolumeIsThirtyTwoPointFourDecibelsDown();
+    void heldFileStartsFromItsBeginningWithTheUsersSound_data();
+    void heldFileStartsFromItsBeginningWithTheUsersSound();
     void fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn();
     void heldArrowKeysSeekFiveSecondsForEveryPress();
     void frameKeysStepOneFrameAndPause();
@@ -165,6 +187,48 @@ void PlaybackTest::startingVolumeIsThirtyTwoPointFourDecibelsDown()
     QVERIFY2(std::isfinite(input) && std::isfinite(output), "levels could not be measured");
     const double change = output - input;
     QVERIFY2(std::abs(change - -32.4) <= 0.3, qPrintable(QStringLiteral("level changed by %1 dB").arg(change)));
+}
+
+void PlaybackTest::heldFileStartsFromItsBeginningWithTheUsersSound_data()
+{
+    QTest::addColumn<bool>("mutedWhileHeld");
+    QTest::newRow("sound on") << false;
+    QTest::newRow("muted while held") << true;
+}
+
+// A held file plays a moment, muted, before it waits for its start: what is heard afterwards is the
+// whole file from its beginning, at the user's volume, or nothing if the user muted it meanwhile.
+void PlaybackTest::heldFileStartsFromItsBeginningWithTheUsersSound()
+{
+    QFETCH(bool, mutedWhileHeld);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    {
+        players::MpvEngine engine(players::defaultPaneSettings(),
+                                  {{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(out)},
+                                   {"ao-pcm-waveheader", "yes"}, {"audio-format", "s16"}});
+        QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
+        engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+        QCOMPARE(engine.state(), PlaybackState::Opening);
+        QCOMPARE(engine.position(), 0.0);
+        if (mutedWhileHeld)
+            engine.setMuted(true);
+        engine.release();
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), PlaybackState::Ended, 20000);
+    }
+    const double input = wavLevelDb(mediaPath(QStringLiteral("tone.wav")));
+    // After the muted moment (as long as the whole file, with an output that is not held to time),
+    // the whole tone: a start even a few tenths late would leave silence in its last three seconds.
+    const double output = wavLevelDb(out, 3.0);
+    if (mutedWhileHeld) {
+        QVERIFY2(!(output > -90.0), qPrintable(QStringLiteral("heard %1 dB").arg(output)));
+        return;
+    }
+    QVERIFY2(std::isfinite(input) && std::isfinite(output), "levels could not be measured");
+    const double change = output - input;
+    QVERIFY2(std::abs(change - -32.4) <= 0.3,
+             qPrintable(QStringLiteral("level changed by %1 dB").arg(change)));
 }
 
 void PlaybackTest::fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn()
@@ -465,10 +529,13 @@ void PlaybackTest::soundOnlyWhileReleasedAndPlaying()
     engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
     QVERIFY2(silentNow(), "sound while held");
-    QVERIFY(written() < 48000 * 4 / 10); // no more than a header and a few blocks before the start
+    // Before its start a held file runs its sound output a moment, muted, so that the four panes'
+    // outputs start alike: what went out so far is silence.
+    QVERIFY2(onlySilenceIn(out), "sound went out before the start");
 
     engine.release();
-    qint64 before = written();
+    const qint64 released = written();
+    qint64 before = released;
     QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000); // a second of sound and more
 
     engine.pause();
@@ -482,8 +549,9 @@ void PlaybackTest::soundOnlyWhileReleasedAndPlaying()
     engine.play();
     before = written();
     QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000);
-    // And what went out is the tone at the starting volume, not silence.
-    const double change = wavLevelDb(out) - wavLevelDb(mediaPath(QStringLiteral("tone.wav")));
+    // And what went out from the start on is the tone at the starting volume, not silence.
+    const double sinceRelease = double(written() - released) / (48000 * 4);
+    const double change = wavLevelDb(out, sinceRelease) - wavLevelDb(mediaPath(QStringLiteral("tone.wav")));
     QVERIFY2(std::abs(change - -32.4) <= 1.0, qPrintable(QStringLiteral("level changed by %1 dB").arg(change)));
 }
 

@@ -145,8 +145,11 @@ void JourneyTest::openInAllStopAllPlayAll()
     verifyPlaying({1, 2, 3, 4});
     // Four tones of one pitch add up in whatever phase the panes started in: the level is only
     // known to be well above the silence of the null sink.
-    const double playing = soundLevel();
-    QVERIFY2(playing > 0.001, qPrintable(QStringLiteral("sound level %1 while four panes play").arg(playing)));
+    // The panes' opening ring moves too: the sound comes once the joint start has primed the four
+    // sound outputs and let the panes go, a second or two after the dialog closes.
+    double playing = 0.0;
+    QTRY_VERIFY2_WITH_TIMEOUT((playing = soundLevel()) > 0.001,
+                              qPrintable(QStringLiteral("sound level %1 while four panes play").arg(playing)), 10000);
     step("Ctrl+S: Stop All");
     key(QStringLiteral("ctrl+s"));
     verifyStopped({1, 2, 3, 4});

@@ -94,8 +94,10 @@ void SoundFaultsTest::soundServerKilledWhileFourPlay()
     QVERIFY2(program.start(), "the program's window did not appear");
     QVERIFY2(openInAll(kClip), "Open In All opened no dialog");
     QVERIFY(allMoving(program));
-    const double before = soundLevel();
-    QVERIFY2(before > 0.001, qPrintable(QStringLiteral("sound level %1 while four panes play").arg(before)));
+    // The panes' opening ring moves too: the sound comes once the joint start has let the panes go.
+    double before = 0.0;
+    QTRY_VERIFY2_WITH_TIMEOUT((before = soundLevel()) > 0.001,
+                              qPrintable(QStringLiteral("sound level %1 while four panes play").arg(before)), 10000);
 
     // The server dies as a crashed one does, with no word to its clients.
     QCOMPARE(::kill(pid_t(server), SIGKILL), 0);

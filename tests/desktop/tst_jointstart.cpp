@@ -1,0 +1,111 @@
+// Open In All with sound on, as a user sees it: the real program in a desktop session, its sound
+// going to the session's PulseAudio server (a null sink), and screenshots of the whole screen (one
+// X image request each, so that the four panes are seen at one instant) read the frame number
+// that each pane shows.
+#include "framenumber.h"
+#include "support/desktop.h" // tests/support: the program driven by keys
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kClipSeconds = 12;
+// The joint start settles in its first seconds (each pane's sound output starts, then the panes
+// behind catch up); from then on the pictures must stay in step to the end.
+constexpr int kSettledSeconds = 3;
+constexpr int kScreenshots = 12;
+const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
+
+QList<int> framesOnScreen()
+{
+    return framenumber::readAll(QGuiApplication::primaryScreen()->grabWindow(0).toImage());
+}
+
+QString describe(const QList<int> &frames)
+{
+    QStringList numbers;
+    for (int n : frames)
+        numbers << QString::number(n);
+    return numbers.join(QLatin1String(", "));
+}
+
+// What pactl says of the session's sound server: its sink inputs, one a line.
+QStringList soundClients()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(pactl.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class JointStartDesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void openInAllKeepsThePanesWithinOneFrame_data();
+    void openInAllKeepsThePanesWithinOneFrame();
+};
+
+void JointStartDesktopTest::openInAllKeepsThePanesWithinOneFrame_data()
+{
+    QTest::addColumn<int>("framesPerSecond");
+    QTest::newRow("60 frames/s") << 60;
+    QTest::newRow("30 frames/s") << 30;
+}
+
+void JointStartDesktopTest::openInAllKeepsThePanesWithinOneFrame()
+{
+    QFETCH(int, framesPerSecond);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString clip = dir.filePath(QStringLiteral("numbered.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), framenumber::ffmpegArguments(clip, framesPerSecond, kClipSeconds));
+    QVERIFY(ffmpeg.waitForFinished(120000));
+    QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
+
+    QVERIFY2(qEnvironmentVariableIsSet("PULSE_SERVER"), "run in a desktop session with a sound server");
+    QProcess program;
+    program.start(QStringLiteral(FOURPLAYERS_BINARY), {});
+    QVERIFY(program.waitForStarted());
+    const auto stopProgram = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    const unsigned long window = testing::findWindow(kTitle, 15000);
+    QVERIFY2(window != 0, "the program's window did not appear");
+    QVERIFY2(testing::openInAllByKeyboard(window, clip), "Open In All showed no file dialog");
+
+    // Four pictures on screen, moving, and the sound of all four panes going to the server.
+    QTRY_VERIFY_WITH_TIMEOUT(framesOnScreen().size() == 4 && framesOnScreen().first() > 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(soundClients().size(), 4, 5000);
+
+    QTRY_VERIFY_WITH_TIMEOUT(framesOnScreen().value(0) >= kSettledSeconds * framesPerSecond, 20000);
+    const int lastFrame = (kClipSeconds - 1) * framesPerSecond;
+    const int step = (lastFrame - kSettledSeconds * framesPerSecond) / kScreenshots;
+    int latest = kSettledSeconds * framesPerSecond - step;
+    for (int shot = 0; shot < kScreenshots; ++shot) {
+        // Each screenshot once the pictures have moved on a good way from the one before.
+        QList<int> frames;
+        QTRY_VERIFY_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 &&
+                                     *std::min_element(frames.begin(), frames.end()) >= latest + step,
+                                 10000);
+        QVERIFY2(!frames.contains(-1), qPrintable(describe(frames)));
+        const auto [least, most] = std::minmax_element(frames.begin(), frames.end());
+        QVERIFY2(*most - *least <= 1, qPrintable(QStringLiteral("the panes show frames %1").arg(describe(frames))));
+        latest = *most;
+    }
+}
+
+QTEST_MAIN(JointStartDesktopTest)
+#include "tst_jointstart.moc"
