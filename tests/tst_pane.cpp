@@ -289,10 +289,9 @@ double inkOf(const QImage &image)
 
 void PaneTest::seekBarShowsTheTimeUnderThePointerAndWhileDragged()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(2);
     fake(pane).pretendFile(QStringLiteral("/media/clip.mp4"), 40);
     fake(pane).pretend(PlaybackState::Playing);
@@ -336,10 +335,9 @@ void PaneTest::seekBarShowsTheTimeUnderThePointerAndWhileDragged()
 
 void PaneTest::clickOnASliderJumpsToThePoint()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(1);
     fake(pane).pretendFile(QStringLiteral("/media/clip.mp4"), 40);
     fake(pane).pretend(PlaybackState::Playing);
@@ -364,10 +362,9 @@ void PaneTest::clickOnASliderJumpsToThePoint()
 
 void PaneTest::greyedButtonsArePlainlyToldApart()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(1);
     auto *play = control(pane, QStringLiteral("Play"));
     fake(pane).pretend(PlaybackState::Paused);
@@ -393,10 +390,9 @@ void PaneTest::clickPausesAtOnceAndDoubleClickPutsThePlayStateBack()
     QFETCH(PlaybackState, state);
     QFETCH(QString, click);
     QFETCH(QString, undo);
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(2);
     fake(pane).pretend(state);
     QWidget *picture = video(pane);
@@ -414,10 +410,9 @@ void PaneTest::clickPausesAtOnceAndDoubleClickPutsThePlayStateBack()
 
 void PaneTest::soloSoundMutesTheOtherPanesAndGivesTheirMuteBack()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     auto muteShown = [&] {
         QList<bool> shown;
         for (int n = 1; n <= 4; ++n)
@@ -454,10 +449,9 @@ void PaneTest::soloSoundMutesTheOtherPanesAndGivesTheirMuteBack()
 
 void PaneTest::pictureTellsWhatThePaneHolds()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(2);
     QWidget *picture = video(pane);
     QCOMPARE(picture->accessibleName(), QStringLiteral("Player 2: no file"));
@@ -487,10 +481,9 @@ void PaneTest::pictureTellsWhatThePaneHolds()
 
 void PaneTest::subtitlesMenuListsTheTracksAndTurnsOneOn()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(3);
     fake(pane).pretendFile(QStringLiteral("/media/clip.mkv"), 40);
     fake(pane).pretend(PlaybackState::Playing);
@@ -527,10 +520,9 @@ void PaneTest::subtitlesMenuListsTheTracksAndTurnsOneOn()
 
 void PaneTest::screenReaderHearsThePaneThePictureAndTheSeekBarsTime()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(2);
     fake(pane).pretendFile(QStringLiteral("/media/clip.mp4"), 40);
     fake(pane).pretend(PlaybackState::Playing);

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "pane/playerpane.h"
 #include "settings/opendialog.h"
+#include "support/recordedwindow.h"
 #include "support/recordingengine.h"
 
 #include <QDir>
@@ -107,10 +108,9 @@ void PaneDropTest::filesOpenInThePaneAndTheOnesAfterIt()
     QFETCH(int, pane);
     QFETCH(int, files);
     QFETCH(QString, left);
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     const QStringList dropped = m_files.mid(0, files);
     std::unique_ptr<QMimeData> data(filesData(dropped));
     QVERIFY(drop(window.pane(pane), *data));
@@ -125,10 +125,9 @@ void PaneDropTest::filesOpenInThePaneAndTheOnesAfterIt()
 
 void PaneDropTest::anythingButLocalFilesIsRefused()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(2);
 
     QMimeData web;

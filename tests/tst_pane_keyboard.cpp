@@ -2,6 +2,7 @@
 // controls with a mark on where the focus is, and the window's own keys untouched.
 #include "app/mainwindow.h"
 #include "pane/playerpane.h"
+#include "support/recordedwindow.h"
 #include "support/recordingengine.h"
 
 #include <QApplication>
@@ -85,10 +86,9 @@ void PaneKeyboardTest::keysReachTheEngineFromThePaneAndEveryControl()
     QFETCH(int, key);
     QFETCH(PlaybackState, state);
     QFETCH(QString, call);
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(2);
     fake(pane).pretendFile(QStringLiteral("/media/clip.mp4"), 40);
     for (QWidget *target : focusTargets(pane)) {
@@ -105,10 +105,9 @@ void PaneKeyboardTest::keysReachTheEngineFromThePaneAndEveryControl()
 
 void PaneKeyboardTest::everyPressCountsHeldKeysToo()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(1);
     fake(pane).pretendFile(QStringLiteral("/media/clip.mp4"), 400);
     fake(pane).pretend(PlaybackState::Playing);
@@ -125,10 +124,9 @@ void PaneKeyboardTest::everyPressCountsHeldKeysToo()
 
 void PaneKeyboardTest::positionKeysDoNothingWithoutAFile()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(4);
     for (PlaybackState state : {PlaybackState::Idle, PlaybackState::Opening, PlaybackState::Failed}) {
         fake(pane).pretend(state);
@@ -140,10 +138,9 @@ void PaneKeyboardTest::positionKeysDoNothingWithoutAFile()
 
 void PaneKeyboardTest::keysChangeWhatTheControlsShow()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(3);
     fake(pane).pretend(PlaybackState::Playing);
     auto *volume = qobject_cast<QSlider *>(control(pane, QStringLiteral("Volume")));
@@ -179,10 +176,9 @@ void PaneKeyboardTest::keysChangeWhatTheControlsShow()
 
 void PaneKeyboardTest::keysTakeNoCtrlLetterOfTheWindow()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(2);
     fake(pane).pretendFile(QStringLiteral("/media/clip.mp4"), 40);
     fake(pane).pretend(PlaybackState::Playing);
@@ -212,10 +208,9 @@ void PaneKeyboardTest::keysTakeNoCtrlLetterOfTheWindow()
 
 void PaneKeyboardTest::tabReachesEveryControlAfterThePaneAndShowsWhere()
 {
-    CallLog log;
-    app::MainWindow window(recordingEngineFactory(log));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
     for (int n = 1; n <= 4; ++n) {
         fake(window.pane(n)).pretendFile(QStringLiteral("/media/clip.mp4"), 40);
         fake(window.pane(n)).pretend(PlaybackState::Paused);
