@@ -18,23 +18,10 @@
 #include <QtTest>
 
 using players::PlaybackState;
+using testing::control;
+using testing::fake;
 
 namespace {
-
-RecordingEngine &fake(players::PlayerPane &pane)
-{
-    return static_cast<RecordingEngine &>(pane.engine());
-}
-
-// A control as a screen reader names it: "Player 3: Play".
-QWidget *control(players::PlayerPane &pane, const QString &name)
-{
-    const QString spoken = pane.accessibleName() + QStringLiteral(": ") + name;
-    for (QWidget *w : pane.findChildren<QWidget *>())
-        if (w->accessibleName() == spoken)
-            return w;
-    return nullptr;
-}
 
 QWidget *video(players::PlayerPane &pane)
 {

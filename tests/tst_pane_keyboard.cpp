@@ -12,22 +12,10 @@
 #include <QtTest>
 
 using players::PlaybackState;
+using testing::control;
+using testing::fake;
 
 namespace {
-
-RecordingEngine &fake(players::PlayerPane &pane)
-{
-    return static_cast<RecordingEngine &>(pane.engine());
-}
-
-QWidget *control(players::PlayerPane &pane, const QString &name)
-{
-    const QString spoken = pane.accessibleName() + QStringLiteral(": ") + name;
-    for (QWidget *w : pane.findChildren<QWidget *>())
-        if (w->accessibleName() == spoken)
-            return w;
-    return nullptr;
-}
 
 // The widgets a key may be pressed in: the pane and each of its controls that can have the focus.
 QList<QWidget *> focusTargets(players::PlayerPane &pane)

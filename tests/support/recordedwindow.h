@@ -23,4 +23,20 @@ struct RecordedWindow {
     app::MainWindow window;
 };
 
+// The recording engine behind a pane of a RecordedWindow.
+inline RecordingEngine &fake(players::PlayerPane &pane)
+{
+    return static_cast<RecordingEngine &>(pane.engine());
+}
+
+// A control as a screen reader names it: "Player 3: Play".
+inline QWidget *control(players::PlayerPane &pane, const QString &name)
+{
+    const QString spoken = pane.accessibleName() + QStringLiteral(": ") + name;
+    for (QWidget *w : pane.findChildren<QWidget *>())
+        if (w->accessibleName() == spoken)
+            return w;
+    return nullptr;
+}
+
 } // namespace testing
