@@ -8,6 +8,7 @@
 #include "help/helpcommands.h"
 #include "settings/opendialog.h"
 #include "app/playercommands.h"
+#include "app/panelink.h"
 #include "pane/playerpane.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ MainWindow::MainWindow(const players::EngineFactory &engines, std::optional<QPoi
 
     m_dialog = std::make_unique<players::OpenFileDialog>(*this, players::defaultDialogSettings());
     m_playerCommands = std::make_unique<players::PlayerCommands>(m_panes, *m_dialog);
+    m_paneLink = std::make_unique<players::PaneLink>(m_panes);
     m_helpCommands = std::make_unique<help::HelpCommands>(*m_label, *this);
     buildMenuBar(*menuBar(), MenuTargets{*m_playerCommands, *m_helpCommands, *this});
 

@@ -12,6 +12,7 @@ class QLabel;
 
 namespace players {
 class OpenFileDialog;
+class PaneLink;
 class PlayerCommands;
 class PlayerPane;
 } // namespace players
@@ -36,6 +37,8 @@ public:
     QLabel &label() const { return *m_label; }
     // The open-file dialog every open command shares.
     players::OpenFileDialog &openDialog() const { return *m_dialog; }
+    // The link between the panes, that every pane's menu turns on and off.
+    players::PaneLink &paneLink() const { return *m_paneLink; }
 
     // Ends the program at once: nothing is asked or saved.
     void mnuexit();
@@ -45,6 +48,7 @@ private:
     QLabel *m_label = nullptr;
     std::unique_ptr<players::OpenFileDialog> m_dialog;
     std::unique_ptr<players::PlayerCommands> m_playerCommands;
+    std::unique_ptr<players::PaneLink> m_paneLink;
     std::unique_ptr<help::HelpCommands> m_helpCommands;
 };
 

@@ -33,6 +33,7 @@ enum ReplyTag : std::uint64_t {
     kTimePosTag,
     kDurationTag,
     kEofReachedTag,
+    kFrameRateTag,
     kPrimeSeekTag,
     kTracksTag, // the track list as it changes, for the pane; kTrackListTag reads it once per file
     kCurrentAoTag,
@@ -121,6 +122,7 @@ const MpvEngine::ObservedProperty MpvEngine::kObservedProperties[] = {
     {kTimePosTag, "time-pos", MPV_FORMAT_DOUBLE, &MpvEngine::timePosChanged},
     {kDurationTag, "duration", MPV_FORMAT_DOUBLE, &MpvEngine::durationPropertyChanged},
     {kEofReachedTag, "eof-reached", MPV_FORMAT_FLAG, &MpvEngine::eofReachedChanged},
+    {kFrameRateTag, "container-fps", MPV_FORMAT_DOUBLE, &MpvEngine::frameRateChanged},
     {kTracksTag, "track-list", MPV_FORMAT_NODE, &MpvEngine::trackListChanged},
     {kCurrentAoTag, "current-ao", MPV_FORMAT_STRING, &MpvEngine::currentAoChanged},
     {kAvSyncTag, "avsync", MPV_FORMAT_DOUBLE, &MpvEngine::avSyncChanged},
@@ -419,7 +421,7 @@ void MpvEngine::endCatchUp()
     if (!std::exchange(m_catchingUp, false))
         return;
     m_catchUpTimer.stop();
-    setDouble("speed", m_settings.rate);
+    applySpeed();
 }
 
 void MpvEngine::announceReady()
@@ -544,10 +546,10 @@ void MpvEngine::scan(double factor)
     setScanFactor(factor);
     if (factor > 0) {
         m_scanTimer.stop();
-        setDouble("speed", m_settings.rate * factor);
+        setDouble("speed", m_settings.rate * m_speedTrim * factor);
         setFlag("pause", false);
     } else {
-        setDouble("speed", m_settings.rate);
+        applySpeed();
         setFlag("pause", true);
         m_scanTimer.start();
     }
@@ -561,7 +563,7 @@ void MpvEngine::endScan()
         return;
     setScanFactor(0.0);
     m_scanTimer.stop();
-    setDouble("speed", m_settings.rate);
+    applySpeed();
     // A rewind steps while paused: back to playing if the user was.
     setFlag("pause", m_requested != PlaybackState::Playing || m_held);
 }
@@ -588,6 +590,50 @@ void MpvEngine::scanStep()
         return;
     }
     seekTo(to);
+}
+
+void MpvEngine::setSpeedTrim(double factor)
+{
+    if (factor == m_speedTrim)
+        return;
+    m_speedTrim = factor;
+    // A fast forward keeps its own speed; the trim applies again when it ends.
+    if (scanFactor() <= 0.0)
+        applySpeed();
+}
+
+void MpvEngine::showFrameAt(double seconds)
+{
+    if (!m_loaded)
+        return;
+    // An exact seek shows the first frame that begins at the target or after it (less 5 ms), so
+    // a time between two frames would show the later one: aim just after the earlier one begins.
+    // For a variable frame rate this is the nearest the container's rate can tell.
+    const double before = m_framesPerSecond > 0 ? 1.0 / m_framesPerSecond - 0.0055 : 0.0;
+    const QByteArray to = number(std::max(0.0, seconds - std::max(0.0, before)));
+    command({"seek", to.constData(), "absolute+exact"});
+    if (m_eof && seconds < duration())
+        m_eof = false;
+}
+
+void MpvEngine::frameRateChanged(const mpv_event_property &property)
+{
+    m_framesPerSecond = doubleOf(property, 0.0);
+}
+
+void MpvEngine::applySpeed()
+{
+    setDouble("speed", (m_settings.rate > 0 ? m_settings.rate : 1.0) * m_speedTrim);
+}
+
+double MpvEngine::playbackPosition() const
+{
+    if (state() != PlaybackState::Playing || isScanning() || !m_sinceLatestPosition.isValid())
+        return m_latestPosition;
+    // time-pos changes once a frame; between two changes playback goes on at its speed. Never
+    // carried on past a frame or two: a pane that stalls must not seem to be playing.
+    const double since = std::min(m_sinceLatestPosition.nsecsElapsed() / 1e9, 0.05);
+    return m_latestPosition + since * (m_settings.rate > 0 ? m_settings.rate : 1.0) * m_speedTrim;
 }
 
 void MpvEngine::setVolume(int hundredthsDb)
@@ -895,6 +941,7 @@ void MpvEngine::outputDropsChanged(const mpv_event_property &property)
 void MpvEngine::timePosChanged(const mpv_event_property &property)
 {
     m_latestPosition = doubleOf(property, m_latestPosition);
+    m_sinceLatestPosition.start();
     // Only the held file's own positions: the last file's may still come while it loads.
     if (m_priming == Priming::Playing && m_loaded && property.format == MPV_FORMAT_DOUBLE) {
         if (m_primeFrom < 0.0) {

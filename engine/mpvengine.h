@@ -51,6 +51,10 @@ public:
     void setMuted(bool muted) override;
     void setVideoScale(VideoScale scale) override;
     void setFrameSize(QSize devicePixels) override;
+    void setSpeedTrim(double factor) override;
+    void showFrameAt(double seconds) override;
+    double playbackPosition() const override;
+    double framesPerSecond() const override { return m_framesPerSecond; }
 
     const QImage &frame() const override { return m_frame; }
     double shownZeroAt() const override;
@@ -104,6 +108,7 @@ private:
     void seekTo(double seconds);
     void scanStep();
     void updatePositionTimer();
+    void applySpeed();
     void flushPosition();
 
     void releaseVideoOutput();
@@ -112,6 +117,7 @@ private:
     void timePosChanged(const mpv_event_property &property);
     void durationPropertyChanged(const mpv_event_property &property);
     void eofReachedChanged(const mpv_event_property &property);
+    void frameRateChanged(const mpv_event_property &property);
     void trackListChanged(const mpv_event_property &property);
     void renderIfDue();
     void render();
@@ -149,6 +155,9 @@ private:
     bool m_eof = false;
     bool m_loaded = false;
     double m_latestPosition = 0.0;
+    QElapsedTimer m_sinceLatestPosition; // since time-pos last changed
+    double m_speedTrim = 1.0;
+    double m_framesPerSecond = 0.0; // the container's; 0 when not known
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_held = false;          // loaded or loading, waiting for release()
     bool m_readyAnnounced = false;

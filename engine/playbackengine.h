@@ -97,6 +97,17 @@ public:
     virtual void setVideoScale(VideoScale scale) = 0;
     // Size, in device pixels, of the picture the engine renders into frame().
     virtual void setFrameSize(QSize devicePixels) = 0;
+    // A small change of speed on top of the pane's own rate, pitch kept: linked panes are held in
+    // step with it. 1 is none.
+    virtual void setSpeedTrim(double factor) = 0;
+    // Seeks exactly to the frame that plays at that time: the last one that begins by then, so that
+    // clips of different frame rates show the same moment.
+    virtual void showFrameAt(double seconds) = 0;
+    // Where playback is now: the last position the engine reported, carried on at the playing
+    // speed since then. Finer than position(), which a seek bar is given a few times a second.
+    virtual double playbackPosition() const { return m_position; }
+    // The file's frame rate as its container gives it; 0 when not known.
+    virtual double framesPerSecond() const { return 0.0; }
 
     virtual const QImage &frame() const = 0;
 

@@ -162,6 +162,19 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
         seekRow->addWidget(m_time);
         rows->addLayout(seekRow);
     }
+    m_linkMark = new QLabel(this);
+    m_linkMark->setObjectName(QStringLiteral("linkMark"));
+    m_linkMark->setAccessibleName(tr("Linked"));
+    QFont small = m_linkMark->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_linkMark->setFont(small);
+    m_linkMark->setContentsMargins(2, 0, 6, 0);
+    m_linkMark->hide();
+    // Beside the time, which the seek bar makes room for; below the buttons when there is no seek row.
+    if (auto *seekRow = m_time ? qobject_cast<QHBoxLayout *>(rows->itemAt(0)->layout()) : nullptr)
+        seekRow->insertWidget(1, m_linkMark);
+    else
+        rows->addWidget(m_linkMark, 0, Qt::AlignRight);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(0);
@@ -377,6 +390,17 @@ void ControlBar::showPosition()
     if (m_state == PlaybackState::Stopped)
         text = text.isEmpty() ? tr("Stopped") : tr("Stopped %1").arg(text);
     m_time->setText(text);
+}
+
+void ControlBar::setLinkMark(const QString &text)
+{
+    m_linkMark->setText(text);
+    m_linkMark->setVisible(!text.isEmpty());
+}
+
+QString ControlBar::linkMark() const
+{
+    return m_linkMark->isHidden() ? QString() : m_linkMark->text();
 }
 
 void ControlBar::setVolume(int hundredthsDb)

@@ -31,6 +31,10 @@ public:
     void setPosition(double seconds);
     void setVolume(int hundredthsDb);
     void setMuted(bool muted);
+    // Shown beside the time while the pane is linked to the others, e.g. "linked +1.250 s"; empty
+    // hides it.
+    void setLinkMark(const QString &text);
+    QString linkMark() const;
     // Names every control after its pane for screen readers: "Player 2: Volume".
     void setPaneName(const QString &paneName);
 
@@ -81,6 +85,7 @@ private:
     QToolButton *m_fastForward = nullptr;
     JumpSlider *m_seek = nullptr;
     QLabel *m_time = nullptr;
+    QLabel *m_linkMark = nullptr;
     QToolButton *m_mute = nullptr;
     JumpSlider *m_volume = nullptr;
     FocusMark *m_focusMark = nullptr;

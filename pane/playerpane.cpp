@@ -107,16 +107,18 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     m_controls->setMuted(m_muted);
 
     PlaybackEngine *e = m_engine.get();
-    connect(m_controls, &ControlBar::playClicked, this, &PlayerPane::play);
-    connect(m_controls, &ControlBar::pauseClicked, e, &PlaybackEngine::pause);
-    connect(m_controls, &ControlBar::stopClicked, this, &PlayerPane::stop);
-    connect(m_controls, &ControlBar::skipBackClicked, e, [e] { e->seek(0.0); });
-    connect(m_controls, &ControlBar::skipForwardClicked, e, [e] { e->seek(e->duration()); });
+    connect(m_controls, &ControlBar::playClicked, this, [this] { userDoes(PaneIntent::Play); });
+    connect(m_controls, &ControlBar::pauseClicked, this, [this] { userDoes(PaneIntent::Pause); });
+    connect(m_controls, &ControlBar::stopClicked, this, [this] { userDoes(PaneIntent::Stop); });
+    connect(m_controls, &ControlBar::skipBackClicked, this, [this] { userDoes(PaneIntent::SeekTo, 0.0); });
+    connect(m_controls, &ControlBar::skipForwardClicked, this,
+            [this] { userDoes(PaneIntent::SeekTo, m_engine->duration()); });
     // The same scan button again ends the scan.
-    connect(m_controls, &ControlBar::rewindClicked, e, [e] { e->scan(e->scanFactor() < 0 ? 0.0 : -kScanFactor); });
-    connect(m_controls, &ControlBar::fastForwardClicked, e,
-            [e] { e->scan(e->scanFactor() > 0 ? 0.0 : kScanFactor); });
-    connect(m_controls, &ControlBar::seekRequested, e, &PlaybackEngine::seek);
+    connect(m_controls, &ControlBar::rewindClicked, this,
+            [this, e] { userDoes(PaneIntent::Scan, e->scanFactor() < 0 ? 0.0 : -kScanFactor); });
+    connect(m_controls, &ControlBar::fastForwardClicked, this,
+            [this, e] { userDoes(PaneIntent::Scan, e->scanFactor() > 0 ? 0.0 : kScanFactor); });
+    connect(m_controls, &ControlBar::seekRequested, this, [this](double to) { userDoes(PaneIntent::SeekTo, to); });
     connect(m_controls, &ControlBar::scrubRequested, e, &PlaybackEngine::scrub);
     connect(m_controls, &ControlBar::muteToggled, this, &PlayerPane::setMuted);
     connect(m_controls, &ControlBar::volumeRequested, this, &PlayerPane::setVolume);
@@ -159,12 +161,60 @@ void PlayerPane::setFileNameHeld(const QString &path)
 
 void PlayerPane::play()
 {
+    if (m_linked)
+        emit leftLink();
     m_engine->play();
 }
 
 void PlayerPane::stop()
 {
+    if (m_linked)
+        emit leftLink();
     m_engine->stop();
+}
+
+void PlayerPane::userDoes(PaneIntent intent, double value)
+{
+    if (m_linked)
+        emit intended(intent, value);
+    else
+        apply(intent, value);
+}
+
+void PlayerPane::apply(PaneIntent intent, double value)
+{
+    switch (intent) {
+    case PaneIntent::Play:
+        m_engine->play();
+        break;
+    case PaneIntent::Pause:
+        m_engine->pause();
+        break;
+    case PaneIntent::Stop:
+        m_engine->stop();
+        break;
+    case PaneIntent::SeekTo:
+        m_engine->seek(value);
+        break;
+    case PaneIntent::Scan:
+        m_engine->scan(value);
+        break;
+    case PaneIntent::StepForward:
+    case PaneIntent::StepBack:
+        m_engine->stepFrame(intent == PaneIntent::StepForward);
+        break;
+    }
+}
+
+void PlayerPane::setLinked(bool linked, const QString &mark)
+{
+    m_linked = linked;
+    m_controls->setLinkMark(linked ? mark : QString());
+}
+
+QString PlayerPane::linkMark() const
+{
+    return m_controls->linkMark();
 }
 
 QString PlayerPane::failureText() const
@@ -174,10 +224,7 @@ QString PlayerPane::failureText() const
 
 void PlayerPane::togglePlay()
 {
-    if (canPause(m_engine->state()))
-        m_engine->pause();
-    else
-        m_engine->play();
+    userDoes(canPause(m_engine->state()) ? PaneIntent::Pause : PaneIntent::Play);
 }
 
 void PlayerPane::clickedPicture()
@@ -195,12 +242,13 @@ void PlayerPane::doubleClickedPicture()
     // The first click of the two has already played or paused: put that back.
     const std::optional<PlaybackState> before = std::exchange(m_stateBeforeClick, std::nullopt);
     if (before && m_sinceClick.isValid() && m_sinceClick.elapsed() <= QApplication::doubleClickInterval()) {
+        // Linked, the click went to every linked pane, and so does putting it back.
         if (*before == PlaybackState::Playing)
-            m_engine->play();
+            userDoes(PaneIntent::Play);
         else if (*before == PlaybackState::Paused || *before == PlaybackState::Ended)
-            m_engine->pause();
+            userDoes(PaneIntent::Pause);
         else if (*before == PlaybackState::Stopped)
-            m_engine->stop();
+            userDoes(PaneIntent::Stop);
     }
     if (m_settings.allowChangeDisplaySize || m_fullScreen)
         setFullScreen(!m_fullScreen);
@@ -369,17 +417,23 @@ bool PlayerPane::handleKey(QKeyEvent *event)
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        if (m_settings.enableTracker && loaded)
-            m_engine->seekBy(event->key() == Qt::Key_Left ? -kSeekStepSeconds : kSeekStepSeconds);
+        if (m_settings.enableTracker && loaded) {
+            const double by = event->key() == Qt::Key_Left ? -kSeekStepSeconds : kSeekStepSeconds;
+            // Linked, the others go to the same time, from where this pane stands.
+            if (m_linked)
+                userDoes(PaneIntent::SeekTo, m_engine->position() + by);
+            else
+                m_engine->seekBy(by);
+        }
         return true;
     case Qt::Key_Home:
         if (m_settings.enableTracker && loaded)
-            m_engine->seek(0.0);
+            userDoes(PaneIntent::SeekTo, 0.0);
         return true;
     case Qt::Key_Comma:
     case Qt::Key_Period:
         if (m_settings.enablePositionControls && loaded)
-            m_engine->stepFrame(event->key() == Qt::Key_Period);
+            userDoes(event->key() == Qt::Key_Period ? PaneIntent::StepForward : PaneIntent::StepBack);
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down: {
@@ -538,6 +592,8 @@ void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
     m_stopAction->setEnabled(canStop(state));
     for (QAction *action : m_scaleActions->actions())
         action->setChecked(action->data().toInt() == int(m_scale));
+    m_previousFrameAction->setEnabled(holdsMedia(state) && m_settings.enablePositionControls);
+    m_nextFrameAction->setEnabled(holdsMedia(state) && m_settings.enablePositionControls);
     fillSubtitleMenu();
     m_soloAction->setChecked(m_solo);
     m_contextMenu->popup(event->globalPos());
@@ -547,9 +603,18 @@ QMenu *PlayerPane::buildContextMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("contextMenu"));
-    m_playAction = menu->addAction(withKey(tr("Play"), tr("Space")), this, &PlayerPane::play);
-    m_pauseAction = menu->addAction(withKey(tr("Pause"), tr("Space")), m_engine.get(), &PlaybackEngine::pause);
-    m_stopAction = menu->addAction(tr("Stop"), this, &PlayerPane::stop);
+    m_playAction = menu->addAction(withKey(tr("Play"), tr("Space")), this, [this] { userDoes(PaneIntent::Play); });
+    m_pauseAction = menu->addAction(withKey(tr("Pause"), tr("Space")), this, [this] { userDoes(PaneIntent::Pause); });
+    m_stopAction = menu->addAction(tr("Stop"), this, [this] { userDoes(PaneIntent::Stop); });
+    menu->addSeparator();
+    m_previousFrameAction = menu->addAction(withKey(tr("Previous frame"), QStringLiteral(",")), this, [this] { userDoes(PaneIntent::StepBack); });
+    m_nextFrameAction = menu->addAction(withKey(tr("Next frame"), QStringLiteral(".")), this, [this] { userDoes(PaneIntent::StepForward); });
+    m_previousFrameAction->setObjectName(QStringLiteral("previousFrame"));
+    m_nextFrameAction->setObjectName(QStringLiteral("nextFrame"));
+    if (!m_linkActions.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(m_linkActions);
+    }
     menu->addSeparator();
     QMenu *size = menu->addMenu(tr("Video size"));
     size->setEnabled(m_settings.allowChangeDisplaySize);

@@ -21,6 +21,17 @@ class ControlBar;
 class FocusMark;
 class VideoView;
 
+// What the user does with a pane's own controls, picture and keys: linked panes do it together.
+enum class PaneIntent {
+    Play,
+    Pause,
+    Stop,
+    SeekTo,      // value: the time, in seconds
+    Scan,        // value: the scan factor, 0 ends a scan
+    StepForward, // one frame
+    StepBack,
+};
+
 // One whole player: its engine, its picture and its own controls. The window drives it through
 // setFileName(), play() and stop(); everything else the user does with the pane's own controls.
 class PlayerPane final : public QWidget {
@@ -37,8 +48,20 @@ public:
     void setFileName(const QString &path);
     // As setFileName(), but the start waits for the engine's release(): see StartTogether.
     void setFileNameHeld(const QString &path);
+    // The window's commands on this pane alone. A linked pane leaves the link first (leftLink()):
+    // the others do not follow it.
     void play();
     void stop();
+
+    // Does what the user asked of this pane, on this pane alone.
+    void apply(PaneIntent intent, double value = 0.0);
+    // Linked, what the user does with the pane is reported by intended() and left to the link;
+    // mark is shown beside the pane's time.
+    void setLinked(bool linked, const QString &mark = {});
+    bool isLinked() const { return m_linked; }
+    QString linkMark() const;
+    // Items of the window's link, placed in the pane's right-click menu.
+    void setLinkActions(const QList<QAction *> &actions) { m_linkActions = actions; }
 
     PlaybackEngine &engine() { return *m_engine; }
     const PlaybackEngine &engine() const { return *m_engine; }
@@ -62,6 +85,10 @@ public:
     void toggleSolo();
     bool isSolo() const { return m_solo; }
 
+signals:
+    void intended(players::PaneIntent intent, double value);
+    void leftLink();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -75,6 +102,8 @@ protected:
 
 private:
     void togglePlay();
+    // What the user does: by way of the link when linked, else on this pane.
+    void userDoes(PaneIntent intent, double value = 0.0);
     void setVolume(int hundredthsDb);
     void setMuted(bool muted);
     void showMuted(bool muted);
@@ -101,10 +130,14 @@ private:
     QAction *m_pauseAction = nullptr;
     QAction *m_stopAction = nullptr;
     QActionGroup *m_scaleActions = nullptr;
+    QAction *m_previousFrameAction = nullptr;
+    QAction *m_nextFrameAction = nullptr;
     int m_volume;
     bool m_muted;
     VideoScale m_scale = VideoScale::Fit;
     bool m_fullScreen = false;
+    bool m_linked = false;
+    QList<QAction *> m_linkActions;
 
     PaneFinder m_findPane;
     FocusMark *m_focusMark = nullptr;

@@ -184,8 +184,8 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
         if (action->menu() && action->text() == QStringLiteral("Video size"))
             sizes = action->menu();
     }
-    QCOMPARE(captions, (QStringList{"Play\tSpace", "Pause\tSpace", "Stop", "Video size", "Subtitles",
-                                    "Solo sound\tS"}));
+    QCOMPARE(captions, (QStringList{"Play\tSpace", "Pause\tSpace", "Stop", "Previous frame\t,", "Next frame\t.",
+                                    "Link panes", "Align panes here", "Video size", "Subtitles", "Solo sound\tS"}));
     QVERIFY(sizes);
     QStringList sizeCaptions;
     for (QAction *action : sizes->actions())

@@ -33,6 +33,8 @@ public:
     void setSubtitleTrack(int id) override { record(QStringLiteral("subtitles %1").arg(id)); }
     void setVolume(int hundredthsDb) override { record(QStringLiteral("volume %1").arg(hundredthsDb)); }
     void setMuted(bool muted) override { record(muted ? QStringLiteral("mute on") : QStringLiteral("mute off")); }
+    void setSpeedTrim(double factor) override { record(QStringLiteral("speed trim %1").arg(factor)); }
+    void showFrameAt(double seconds) override { record(QStringLiteral("frame at %1").arg(seconds)); }
     void setVideoScale(players::VideoScale scale) override;
     void setFrameSize(QSize devicePixels) override;
     const QImage &frame() const override { return m_frame; }

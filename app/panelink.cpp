@@ -1,0 +1,385 @@
+#include "app/panelink.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace players {
+
+namespace {
+
+// Drifted by less than this share of a frame, a follower is left as it is (the readings wander by
+// a few milliseconds, and acting on that made panes drift apart); by less than the
+// seconds when the frame rate is not known.
+constexpr double kInStepFrames = 0.5;
+constexpr double kInStepSeconds = 0.004;
+// How much of each new reading goes into a follower's drift.
+constexpr double kDriftSmoothing = 0.3;
+// Off by more than this, a follower is sought; closer, its speed is trimmed.
+constexpr double kSeekBeyondSeconds = 0.5;
+// The largest trim of speed, either way: too small a change to hear, the pitch kept.
+constexpr double kLargestTrim = 0.04;
+// A follower off by this much gets the largest trim; closer, less in proportion.
+constexpr double kFullTrimSeconds = 0.5 * kLargestTrim;
+
+// Where a clip can show a time: its first frame before it begins, its last after it ends. A length
+// not known yet sets no end.
+double reachable(const PlaybackEngine &engine, double target)
+{
+    const double atLeast = std::max(0.0, target);
+    return engine.duration() > 0 ? std::min(atLeast, engine.duration()) : atLeast;
+}
+
+bool pastEnd(const PlaybackEngine &engine, double target)
+{
+    return engine.duration() > 0 && target >= engine.duration();
+}
+
+// A pane that stands still shows the frame for the time when that frame begins by then and the
+// next one does not.
+bool showsFrameFor(const PlaybackEngine &engine, double seconds)
+{
+    const double fps = engine.framesPerSecond();
+    const double at = engine.position();
+    return fps > 0 && at <= seconds + 1e-6 && seconds < at + 1.0 / fps - 1e-6;
+}
+
+QString markFor(double offset)
+{
+    if (std::abs(offset) < 0.0005)
+        return PaneLink::tr("linked");
+    return PaneLink::tr("linked %1%2 s").arg(offset > 0 ? QStringLiteral("+") : QStringLiteral("\u2212"))
+        .arg(std::abs(offset), 0, 'f', 3);
+}
+
+} // namespace
+
+PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
+    : QObject(parent), m_linkAction(tr("Link panes")), m_alignAction(tr("Align panes here"))
+{
+    m_linkAction.setObjectName(QStringLiteral("linkPanes"));
+    m_linkAction.setCheckable(true);
+    m_alignAction.setObjectName(QStringLiteral("alignPanes"));
+    m_alignAction.setEnabled(false);
+    connect(&m_linkAction, &QAction::toggled, this, &PaneLink::turned);
+    connect(&m_alignAction, &QAction::triggered, this, &PaneLink::alignHere);
+    m_holdTimer.setInterval(kHoldIntervalMs);
+    connect(&m_holdTimer, &QTimer::timeout, this, &PaneLink::hold);
+
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        Member &m = m_members.at(i);
+        m.pane = panes.at(i);
+        m.pane->setLinkActions({&m_linkAction, &m_alignAction});
+        connect(m.pane, &PlayerPane::intended, this,
+                [this, &m](PaneIntent intent, double value) { intended(m, intent, value); });
+        // A command of the window's on one pane is that pane's alone: it leaves, and shows it.
+        connect(m.pane, &PlayerPane::leftLink, this, [this, &m] {
+            m.letGo = true;
+            refresh();
+        });
+        PlaybackEngine &engine = m.pane->engine();
+        connect(&engine, &PlaybackEngine::stateChanged, this,
+                [this, &m](PlaybackState state) { paneStateChanged(m, state); });
+        connect(&engine, &PlaybackEngine::positionChanged, this, [this, &m] {
+            // A clock that stands still and moves was stepped or sought: the others follow at once.
+            // A pause is settled at the next hold, once the engine has stopped.
+            if (m.linked && clock() == &m && !m_scanning && !m_snapClock &&
+                m.pane->engine().state() != PlaybackState::Playing)
+                alignPaused();
+        });
+    }
+}
+
+int PaneLink::clockPane() const
+{
+    const Member *c = const_cast<PaneLink *>(this)->clock();
+    return c ? c->pane->number() : 0;
+}
+
+void PaneLink::turned(bool on)
+{
+    for (Member &m : m_members)
+        m.letGo = false;
+    refresh();
+    if (on) {
+        // Offsets of zero until aligned: every pane goes to the clock's time.
+        m_alignPending = true;
+        m_gentleAlign = true;
+        m_holdTimer.start();
+        hold();
+    } else {
+        m_holdTimer.stop();
+        m_alignPending = false;
+    }
+}
+
+void PaneLink::paneStateChanged(Member &m, PlaybackState state)
+{
+    if (state == PlaybackState::Opening || state == PlaybackState::Idle || state == PlaybackState::Failed) {
+        // A new file, or none: it joins again with no offset once it holds a playable file.
+        m.letGo = false;
+        m.offset = 0.0;
+        m.waiting = false;
+    }
+    const bool was = m.linked;
+    refresh();
+    if (!was && m.linked) {
+        m_alignPending = true;
+        m_gentleAlign = true;
+        hold();
+    }
+}
+
+void PaneLink::refresh()
+{
+    for (Member &m : m_members) {
+        const bool linked = isOn() && !m.letGo && holdsMedia(m.pane->engine().state());
+        if (m.linked && !linked) {
+            m.pane->engine().setSpeedTrim(1.0);
+            m.waiting = false;
+        }
+        m.linked = linked;
+        showMark(m);
+    }
+    m_alignAction.setEnabled(std::count_if(m_members.begin(), m_members.end(), [](const Member &m) {
+                                 return holdsMedia(m.pane->engine().state());
+                             }) > 1);
+}
+
+void PaneLink::showMark(Member &m)
+{
+    m.pane->setLinked(m.linked, markFor(m.offset));
+}
+
+void PaneLink::alignHere()
+{
+    // Measured from the pane the user last acted on, or the first that holds a file: it reads zero.
+    auto eligible = [](const Member &m) { return holdsMedia(m.pane->engine().state()); };
+    const Member *reference = m_clock && eligible(*m_clock) ? m_clock : nullptr;
+    for (const Member &m : m_members)
+        if (!reference && eligible(m))
+            reference = &m;
+    if (!reference)
+        return;
+    const double at = reference->pane->engine().playbackPosition();
+    for (Member &m : m_members) {
+        if (!eligible(m))
+            continue;
+        m.offset = m.pane->engine().playbackPosition() - at;
+        m.letGo = false;
+        m.waiting = false;
+    }
+    if (isOn())
+        refresh();
+    else
+        setOn(true);
+}
+
+PaneLink::Member *PaneLink::clock()
+{
+    if (m_clock && m_clock->linked)
+        return m_clock;
+    for (Member &m : m_members)
+        if (m.linked)
+            return &m;
+    return nullptr;
+}
+
+double PaneLink::commonTime(const Member &m) const
+{
+    return m.pane->engine().playbackPosition() - m.offset;
+}
+
+bool PaneLink::sameFrames(const Member &a, const Member &b) const
+{
+    const double fa = a.pane->engine().framesPerSecond(), fb = b.pane->engine().framesPerSecond();
+    return fa > 0 && fb > 0 && std::abs(fa - fb) < 1e-3 * fa;
+}
+
+double PaneLink::targetFor(const Member &m, double common) const
+{
+    return common + m.offset;
+}
+
+void PaneLink::intended(Member &from, PaneIntent intent, double value)
+{
+    if (!from.linked) {
+        from.pane->apply(intent, value);
+        return;
+    }
+    m_clock = &from;
+    for (Member &m : m_members) {
+        m.drift = 0.0;
+        m.stepped = false;
+    }
+    m_scanning = intent == PaneIntent::Scan && value != 0.0;
+    // Paused while playing, a pane's time lies between two frames and it may show either: once
+    // it has stopped, it too goes to the frame for its time.
+    m_snapClock = intent == PaneIntent::Pause || intent == PaneIntent::Stop;
+    // The clock goes first; the others are told where its time will be.
+    from.pane->apply(intent, value);
+    const double common = intent == PaneIntent::SeekTo ? value - from.offset : commonTime(from);
+    for (Member &m : m_members) {
+        if (!m.linked || &m == &from)
+            continue;
+        PlaybackEngine &engine = m.pane->engine();
+        const double target = targetFor(m, common);
+        const double to = reachable(engine, target);
+        switch (intent) {
+        case PaneIntent::Play:
+            m.waiting = target < 0.0;
+            if (std::abs(engine.playbackPosition() - to) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
+                engine.showFrameAt(to);
+            // A clip whose time has not come shows its first frame; one that has ended keeps its last.
+            if (!m.waiting && !pastEnd(engine, target))
+                m.pane->apply(PaneIntent::Play);
+            break;
+        case PaneIntent::SeekTo:
+            m.waiting = target < 0.0;
+            engine.showFrameAt(to);
+            if (m.waiting)
+                engine.pause();
+            break;
+        case PaneIntent::StepForward:
+        case PaneIntent::StepBack:
+            // A clip of the same frame rate that stands on the clock's time steps as fast as the
+            // clock; any other is sought to the frame for the clock's new time.
+            m.stepped = sameFrames(from, m) && engine.state() != PlaybackState::Playing && !m.waiting &&
+                        std::abs(commonTime(m) - common) < 0.5 / engine.framesPerSecond();
+            m.pane->apply(m.stepped ? intent : PaneIntent::Pause);
+            break;
+        case PaneIntent::Pause:
+        case PaneIntent::Stop:
+            m.pane->apply(intent);
+            break;
+        case PaneIntent::Scan:
+            m.pane->apply(intent, value);
+            break;
+        }
+    }
+    // Paused followers are put on the clock's frame once it has settled: when it moves, or at the
+    // next hold.
+    // A step always moves the clock, and its move is what the others follow.
+    if (intent != PaneIntent::Play && intent != PaneIntent::Scan && intent != PaneIntent::StepForward &&
+        intent != PaneIntent::StepBack)
+        m_alignPending = true;
+}
+
+// The followers of a clock that stands still show the frame for its time.
+void PaneLink::alignPaused()
+{
+    Member *c = clock();
+    if (!c)
+        return;
+    m_alignPending = false;
+    // Only a pane that stands where it was left may be judged by its position: one whose seek is
+    // under way reports where the seek aims, not the frame it shows.
+    const bool gentle = std::exchange(m_gentleAlign, false);
+    const double common = c->pane->engine().position() - c->offset;
+    if (std::exchange(m_snapClock, false))
+        c->pane->engine().showFrameAt(reachable(c->pane->engine(), common + c->offset));
+    for (Member &m : m_members) {
+        if (!m.linked || &m == c)
+            continue;
+        PlaybackEngine &engine = m.pane->engine();
+        const double target = targetFor(m, common);
+        m.waiting = target < 0.0;
+        // One that stepped with the clock is left alone once it shows the frame for the new time.
+        if (std::exchange(m.stepped, false) && showsFrameFor(engine, reachable(engine, target)))
+            continue;
+        if (engine.state() == PlaybackState::Playing)
+            engine.pause();
+        else if (gentle && showsFrameFor(engine, reachable(engine, target)))
+            continue; // a seek would only hold it up
+        engine.showFrameAt(reachable(engine, target));
+    }
+}
+
+// A step or a seek can be lost in a busy engine: a follower of a clock that stands still and does
+// not show the frame for the clock's time is sent there again.
+void PaneLink::mendPaused(const Member &c)
+{
+    if (m_scanning || m_snapClock)
+        return;
+    const double common = c.pane->engine().position() - c.offset;
+    for (Member &m : m_members) {
+        if (!m.linked || &m == &c)
+            continue;
+        PlaybackEngine &engine = m.pane->engine();
+        if (engine.state() == PlaybackState::Playing || engine.framesPerSecond() <= 0)
+            continue;
+        const double to = reachable(engine, targetFor(m, common));
+        if (!showsFrameFor(engine, to))
+            engine.showFrameAt(to);
+    }
+}
+
+void PaneLink::hold()
+{
+    Member *c = clock();
+    if (!c)
+        return;
+    if (c->pane->engine().state() != PlaybackState::Playing) {
+        // A clip that ended before the others: the first one still playing keeps the time.
+        if (c->pane->engine().state() == PlaybackState::Ended) {
+            for (Member &m : m_members)
+                if (m.linked && m.pane->engine().state() == PlaybackState::Playing) {
+                    m_clock = c = &m;
+                    break;
+                }
+        }
+        if (c->pane->engine().state() != PlaybackState::Playing) {
+            if (m_alignPending)
+                alignPaused();
+            else
+                mendPaused(*c);
+            return;
+        }
+    }
+    m_alignPending = false;
+    if (m_scanning)
+        return;
+    const double common = commonTime(*c);
+    for (Member &m : m_members) {
+        if (!m.linked || &m == c)
+            continue;
+        PlaybackEngine &engine = m.pane->engine();
+        const double target = targetFor(m, common);
+        if (target < 0.0) {
+            // Its clip starts later: its first frame until its time comes.
+            if (engine.state() == PlaybackState::Playing || !m.waiting) {
+                engine.pause();
+                engine.showFrameAt(0.0);
+            }
+            m.waiting = true;
+            engine.setSpeedTrim(1.0);
+            continue;
+        }
+        if (pastEnd(engine, target))
+            continue; // its clip has ended: it keeps its last frame
+        if (engine.state() != PlaybackState::Playing) {
+            engine.showFrameAt(target);
+            m.pane->apply(PaneIntent::Play);
+            m.waiting = false;
+            continue;
+        }
+        const double off = engine.playbackPosition() - target;
+        if (std::abs(off) > kSeekBeyondSeconds) {
+            engine.setSpeedTrim(1.0);
+            engine.showFrameAt(target);
+            m.drift = 0.0;
+            continue;
+        }
+        // Each reading is off by a few milliseconds, as the engines report when they can: act on
+        // the trend, and leave a pane alone while it stays within a fraction of a frame.
+        m.drift += kDriftSmoothing * (off - m.drift);
+        const double fps = std::max(engine.framesPerSecond(), c->pane->engine().framesPerSecond());
+        const double inStep = fps > 0 ? kInStepFrames / fps : kInStepSeconds;
+        if (std::abs(m.drift) < inStep)
+            engine.setSpeedTrim(1.0);
+        else
+            engine.setSpeedTrim(1.0 - std::clamp(m.drift / kFullTrimSeconds * kLargestTrim, -kLargestTrim, kLargestTrim));
+    }
+}
+
+} // namespace players

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "pane/playerpane.h"
+
+#include <QAction>
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+
+namespace players {
+
+// Links the window's panes: what the user does with one linked pane's own controls, picture and
+// keys is done to every linked pane, each at its own offset, and playing panes are held on one
+// clock. One state for the window, shown as the "Link panes" check in every pane's menu.
+class PaneLink final : public QObject {
+    Q_OBJECT
+
+public:
+    PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent = nullptr);
+
+    bool isOn() const { return m_linkAction.isChecked(); }
+    void setOn(bool on) { m_linkAction.setChecked(on); }
+    // The positions the panes that hold a file show now become their offsets to each other, and
+    // they are linked.
+    void alignHere();
+    // "Link panes" and "Align panes here", one of each for the window, in every pane's menu.
+    QAction &linkAction() { return m_linkAction; }
+    QAction &alignAction() { return m_alignAction; }
+    // Seconds pane number is ahead of the others' common time; 0 until aligned.
+    double offset(int number) const { return member(number).offset; }
+    // The pane the others follow, by number; 0 when none is linked.
+    int clockPane() const;
+
+    // Every this often the followers' positions are compared with the clock's.
+    static constexpr int kHoldIntervalMs = 250;
+
+private:
+    struct Member {
+        PlayerPane *pane = nullptr;
+        double offset = 0.0;
+        bool linked = false;
+        bool letGo = false;   // taken out by a command of the window's until it opens a new file
+        bool waiting = false; // its time has not come yet: it shows its first frame
+        bool stepped = false; // stepped with the clock, on the same frames: no seek after it
+        double drift = 0.0;   // how far ahead of the clock, smoothed over the last few holds
+    };
+
+    Member &member(int number) { return m_members.at(std::size_t(number - 1)); }
+    const Member &member(int number) const { return m_members.at(std::size_t(number - 1)); }
+    void turned(bool on);
+    void paneStateChanged(Member &m, PlaybackState state);
+    void refresh();
+    void showMark(Member &m);
+    void intended(Member &from, PaneIntent intent, double value);
+    Member *clock();
+    double commonTime(const Member &m) const;
+    double targetFor(const Member &m, double common) const;
+    bool sameFrames(const Member &a, const Member &b) const;
+    void alignPaused();
+    void mendPaused(const Member &c);
+    void hold();
+
+    std::array<Member, 4> m_members;
+    Member *m_clock = nullptr; // the pane the user last acted on
+    QAction m_linkAction;
+    QAction m_alignAction;
+    QTimer m_holdTimer;
+    bool m_alignPending = false; // paused followers go to the clock's frame once it has settled
+    bool m_snapClock = false;    // the clock was paused while playing: it too goes to its time's frame
+    bool m_gentleAlign = false; // the next alignment leaves a pane already on its frame alone
+    bool m_scanning = false;
+};
+
+} // namespace players

@@ -1,0 +1,284 @@
+// Four frame-numbered clips in the real window's four real panes, linked or not, played together;
+// prints one JSON line of what a viewer would see: for every frame number, how far apart in time
+// the panes first showed it, and the process's CPU time per second of playback. Linked, it then
+// seeks and steps frames from pane 1's keys and times how far apart the panes show the new frame.
+//
+//   fourplayers_linkbench [--linked] [--seconds N] [--events N] CLIP1 CLIP2 CLIP3 CLIP4
+//
+// The clips must be of one frame rate and carry their frame numbers as bench/linkbench.py makes them.
+#include "clock.h"
+#include "framenumber.h"
+
+#include "app/mainwindow.h"
+#include "app/panelink.h"
+#include "engine/mpvengine.h"
+#include "pane/playerpane.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int numberIn(const QImage &frame)
+{
+    const QList<QRect> pictures = framenumber::findPictures(frame);
+    return pictures.isEmpty() ? -1 : framenumber::readNumber(frame, pictures.first());
+}
+
+class LinkRun final : public QObject {
+public:
+    LinkRun(QStringList clips, bool linked, int seconds, int events)
+        : m_clips(std::move(clips)), m_linked(linked), m_seconds(seconds), m_events(events),
+          m_window(players::mpvEngineFactory({{"ao", "null"}}), QPointF(96, 96))
+    {
+        for (int n = 1; n <= 4; ++n) {
+            players::PlaybackEngine &engine = m_window.pane(n).engine();
+            connect(&engine, &players::PlaybackEngine::frameChanged, this, [this, n, &engine] {
+                const int number = numberIn(engine.frame());
+                auto &pane = m_panes.at(std::size_t(n - 1));
+                if (number < 0 || number == pane.shown)
+                    return;
+                pane.shown = number;
+                const std::int64_t at = bench::nowNs();
+                if (m_recording) {
+                    if (pane.firstShown.size() <= std::size_t(number))
+                        pane.firstShown.resize(std::size_t(number) + 1, -1);
+                    if (pane.firstShown.at(std::size_t(number)) < 0)
+                        pane.firstShown.at(std::size_t(number)) = at;
+                }
+                if (pane.changedAt < 0)
+                    pane.changedAt = at;
+            });
+        }
+        m_poll.setInterval(20);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            if (m_waitFor && m_waitFor()) {
+                m_waitFor = nullptr;
+                m_poll.stop();
+                std::exchange(m_then, nullptr)();
+            }
+        });
+    }
+
+    int run()
+    {
+        m_window.show();
+        QTimer::singleShot(0, this, &LinkRun::open);
+        QTimer::singleShot((m_seconds + 60 + 4 * m_events) * 1000, this, [this] { finish(3); });
+        return QApplication::exec();
+    }
+
+private:
+    struct Pane {
+        int shown = -1;
+        std::vector<std::int64_t> firstShown; // by frame number, while recording
+        std::int64_t changedAt = -1;          // the first new frame since the last event
+    };
+
+    players::PlayerPane &pane(int n) { return m_window.pane(n); }
+
+    void when(std::function<bool()> condition, std::function<void()> then)
+    {
+        m_waitFor = std::move(condition);
+        m_then = std::move(then);
+        m_poll.start();
+    }
+
+    void after(int ms, std::function<void()> then)
+    {
+        QTimer::singleShot(ms, this, std::move(then));
+    }
+
+    bool all(const std::function<bool(int)> &test)
+    {
+        for (int n = 1; n <= 4; ++n)
+            if (!test(n))
+                return false;
+        return true;
+    }
+
+    void key(int n, int which)
+    {
+        QKeyEvent press(QEvent::KeyPress, which, Qt::NoModifier);
+        QCoreApplication::sendEvent(&pane(n), &press);
+    }
+
+    void open()
+    {
+        for (int n = 1; n <= 4; ++n)
+            pane(n).setFileName(m_clips.at(n - 1));
+        when([this] { return all([this](int n) { return pane(n).engine().state() == players::PlaybackState::Playing; }); },
+             [this] {
+                 for (int n = 1; n <= 4; ++n) {
+                     pane(n).apply(players::PaneIntent::Pause);
+                     pane(n).apply(players::PaneIntent::SeekTo, 0.0);
+                 }
+                 when([this] { return all([this](int n) { return m_panes.at(std::size_t(n - 1)).shown == 0; }); },
+                      [this] { after(500, [this] { start(); }); });
+             });
+    }
+
+    void start()
+    {
+        if (m_linked)
+            m_window.paneLink().setOn(true);
+        m_recording = true;
+        m_cpuAtStart = cpuSeconds();
+        m_startedAt = bench::nowNs();
+        if (m_linked)
+            key(1, Qt::Key_Space); // pane 1's key plays every linked pane
+        else
+            for (int n = 1; n <= 4; ++n)
+                pane(n).play();
+        after(m_seconds * 1000, [this] { endPlaying(); });
+    }
+
+    void endPlaying()
+    {
+        m_cpu = (cpuSeconds() - m_cpuAtStart) / (double(bench::nowNs() - m_startedAt) / 1e9);
+        m_recording = false;
+        if (!m_linked || m_events == 0)
+            return finish(0);
+        key(1, Qt::Key_Space);
+        after(1000, [this] { nextEvent(0); });
+    }
+
+    // Seeks (the arrow key) and frame steps (the period key) in turn, each once all panes are still.
+    void nextEvent(int done)
+    {
+        if (done == 2 * m_events)
+            return finish(0);
+        for (Pane &p : m_panes)
+            p.changedAt = -1;
+        const std::int64_t at = bench::nowNs();
+        const bool seek = done % 2 == 0;
+        key(1 + done % 4, seek ? Qt::Key_Left : Qt::Key_Period);
+        when([this] { return std::all_of(m_panes.begin(), m_panes.end(), [](const Pane &p) { return p.changedAt >= 0; }); },
+             [this, at, seek, done] {
+                 std::int64_t first = m_panes.front().changedAt, last = first;
+                 for (const Pane &p : m_panes) {
+                     first = std::min(first, p.changedAt);
+                     last = std::max(last, p.changedAt);
+                 }
+                 (seek ? m_seekSpreads : m_stepSpreads).append(double(last - first) / 1e6);
+                 (seek ? m_seekLatencies : m_stepLatencies).append(double(last - at) / 1e6);
+                 after(800, [this, done] { nextEvent(done + 1); });
+             });
+    }
+
+    void finish(int status)
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        std::vector<double> spreads;
+        std::size_t frames = 0;
+        for (const Pane &p : m_panes)
+            frames = std::max(frames, p.firstShown.size());
+        int missing = 0;
+        for (std::size_t k = 0; k < frames; ++k) {
+            std::int64_t first = -1, last = -1;
+            bool everyPane = true;
+            for (const Pane &p : m_panes) {
+                const std::int64_t at = k < p.firstShown.size() ? p.firstShown.at(k) : -1;
+                if (at < 0) {
+                    everyPane = false;
+                    break;
+                }
+                first = first < 0 ? at : std::min(first, at);
+                last = std::max(last, at);
+            }
+            if (everyPane)
+                spreads.push_back(double(last - first) / 1e6);
+            else
+                ++missing;
+        }
+        std::sort(spreads.begin(), spreads.end());
+        auto quantile = [&spreads](double q) {
+            return spreads.empty() ? -1.0 : spreads.at(std::size_t(q * double(spreads.size() - 1)));
+        };
+        const QJsonObject result{
+            {QStringLiteral("status"), status},
+            {QStringLiteral("linked"), m_linked},
+            {QStringLiteral("cpu_s_per_s"), m_cpu},
+            {QStringLiteral("frames_compared"), int(spreads.size())},
+            {QStringLiteral("frames_not_in_every_pane"), missing},
+            {QStringLiteral("spread_worst_ms"), quantile(1.0)},
+            {QStringLiteral("spread_p99_ms"), quantile(0.99)},
+            {QStringLiteral("spread_median_ms"), quantile(0.5)},
+            {QStringLiteral("seek_spread_ms"), QJsonArray::fromVariantList(m_seekSpreads)},
+            {QStringLiteral("seek_latency_ms"), QJsonArray::fromVariantList(m_seekLatencies)},
+            {QStringLiteral("step_spread_ms"), QJsonArray::fromVariantList(m_stepSpreads)},
+            {QStringLiteral("step_latency_ms"), QJsonArray::fromVariantList(m_stepLatencies)},
+        };
+        std::printf("RESULT %s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+        std::fflush(stdout);
+        QApplication::exit(status);
+    }
+
+    QStringList m_clips;
+    bool m_linked;
+    int m_seconds;
+    int m_events;
+    app::MainWindow m_window;
+    std::array<Pane, 4> m_panes;
+    bool m_recording = false;
+    double m_cpuAtStart = 0.0;
+    double m_cpu = 0.0;
+    std::int64_t m_startedAt = 0;
+    QVariantList m_seekSpreads, m_seekLatencies, m_stepSpreads, m_stepLatencies;
+    QTimer m_poll;
+    std::function<bool()> m_waitFor;
+    std::function<void()> m_then;
+    bool m_done = false;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // libmpv needs it
+    QStringList args = QApplication::arguments().mid(1);
+    bool linked = false;
+    int seconds = 60, events = 0;
+    QStringList clips;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QLatin1String("--linked"))
+            linked = true;
+        else if (arg == QLatin1String("--seconds") && !args.isEmpty())
+            seconds = args.takeFirst().toInt();
+        else if (arg == QLatin1String("--events") && !args.isEmpty())
+            events = args.takeFirst().toInt();
+        else
+            clips << arg;
+    }
+    if (clips.size() != 4 || seconds <= 0) {
+        std::fprintf(stderr, "usage: fourplayers_linkbench [--linked] [--seconds N] [--events N] CLIP1 CLIP2 CLIP3 CLIP4\n");
+        return 2;
+    }
+    LinkRun run(clips, linked, seconds, events);
+    return run.run();
+}

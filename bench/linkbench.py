@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Linked panes: four different frame-numbered clips of one length played together, linked and not,
+in alternation in one run, so that the ratios hold on a shared machine. Prints one table.
+
+For every frame number, how far apart in time the four panes first showed it (the worst and the
+99th percentile over the run); linked, how far apart they show the new frame after a seek or a
+frame step from one pane's keys; and CPU time per second of playback, linked over unlinked.
+
+    python3 bench/linkbench.py --build build [--seconds 45] [--rounds 1] [--cores 11-14] [--two-cores 11,12]
+
+Needs an X server (run it under scripts/with-x11.sh); clips are made once with ffmpeg and kept.
+"""
+
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+
+CLIP_SECONDS = 65  # 12 bits of frame number: at most 4096 frames, over a minute at 60 frames/s
+SOURCES = [("a", "testsrc2", 440), ("b", "testsrc", 550), ("c", "rgbtestsrc", 660), ("d", "smptehdbars", 770)]
+CASES = {"1080p30": ("1920x1080", 30), "720p60": ("1280x720", 60)}
+BIT = "mod(floor(N/pow(2\\,X))\\,2)"
+
+
+def log(*args):
+    print(*args, file=sys.stderr, flush=True)
+
+
+def clip(media, case, letter, source, tone):
+    size, fps = CASES[case]
+    width, height = (int(v) for v in size.split("x"))
+    path = os.path.join(media, f"{letter}{height}.mp4")
+    if os.path.exists(path):
+        return path
+    log(f"making {path}")
+    bars = height // 4
+    graph = (f"color=c=black:s=12x2:r={fps}:d={CLIP_SECONDS},format=gbrp,"
+             f"geq=r=255*{BIT}:g=255*{BIT}:b=255*(1-{BIT}),scale={width}:{bars}:flags=neighbor,setsar=1,"
+             f"format=yuv420p[bars];"
+             f"{source}=s={width}x{height - bars}:r={fps}:d={CLIP_SECONDS},format=yuv420p,setsar=1[c];"
+             f"[bars][c]vstack=inputs=2,format=yuv420p[v];sine=f={tone}:r=48000:d={CLIP_SECONDS}[a]")
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-filter_complex", graph, "-map", "[v]", "-map", "[a]",
+                    "-c:v", "libx264", "-preset", "veryfast", "-g", str(2 * fps), "-c:a", "aac", "-ac", "2",
+                    "-shortest", path + ".part.mp4"], check=True)
+    os.replace(path + ".part.mp4", path)
+    return path
+
+
+def run(binary, cores, linked, seconds, events, clips):
+    command = ["nice", "-n", "10", "taskset", "-c", cores, binary, "--seconds", str(seconds)]
+    if linked:
+        command += ["--linked", "--events", str(events)]
+    out = subprocess.run(command + clips, capture_output=True, text=True, timeout=seconds + 120)
+    for line in out.stdout.splitlines():
+        if line.startswith("RESULT "):
+            return json.loads(line[len("RESULT "):])
+    raise RuntimeError(f"no result from {command}: {out.stderr[-2000:]}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--seconds", type=int, default=45)
+    parser.add_argument("--events", type=int, default=6, help="seeks and as many frame steps after the linked run")
+    parser.add_argument("--rounds", type=int, default=1)
+    parser.add_argument("--cores", default="11-14")
+    parser.add_argument("--two-cores", default="11,12")
+    parser.add_argument("--only", default="", help="comma-separated case names, e.g. 1080p30")
+    args = parser.parse_args()
+    binary = os.path.join(args.build, "bench", "fourplayers_linkbench")
+    media = os.path.join(args.build, "bench", "linkmedia")
+    os.makedirs(media, exist_ok=True)
+    cases = [c for c in CASES if not args.only or c in args.only.split(",")]
+    rows = []
+    for case in cases:
+        clips = [clip(media, case, *s) for s in SOURCES]
+        frame_ms = 1000.0 / CASES[case][1]
+        for label, cores in (("all cores", args.cores), ("2 cores", args.two_cores)):
+            ratios, linked_runs, unlinked_runs = [], [], []
+            for r in range(args.rounds):
+                # Alternate which goes first, so that neither always gets the quieter moment.
+                order = (True, False) if r % 2 == 0 else (False, True)
+                got = {}
+                for linked in order:
+                    log(f"{case} {label} round {r + 1} {'linked' if linked else 'unlinked'}")
+                    got[linked] = run(binary, cores, linked, args.seconds, args.events, clips)
+                    log(json.dumps(got[linked]))
+                linked_runs.append(got[True])
+                unlinked_runs.append(got[False])
+                ratios.append(got[True]["cpu_s_per_s"] / got[False]["cpu_s_per_s"])
+            rows.append((case, label, frame_ms, linked_runs, unlinked_runs, ratios))
+
+    print(f"{args.seconds} s of playback per run, {args.rounds} round(s); cores {args.cores} and {args.two_cores}")
+    print("| case | cores | frame | spread worst / p99, linked | unlinked | seek: spread worst / median | "
+          "frame step: spread worst / median | CPU s/s linked / unlinked | ratio |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for case, label, frame_ms, linked, unlinked, ratios in rows:
+        seeks = [v for run_ in linked for v in run_["seek_spread_ms"]]
+        steps = [v for run_ in linked for v in run_["step_spread_ms"]]
+        worst = lambda runs, key: max(r[key] for r in runs)
+        print(f"| {case} | {label} | {frame_ms:.1f} ms "
+              f"| {worst(linked, 'spread_worst_ms'):.1f} / {worst(linked, 'spread_p99_ms'):.1f} ms "
+              f"| {worst(unlinked, 'spread_worst_ms'):.1f} / {worst(unlinked, 'spread_p99_ms'):.1f} ms "
+              f"| {max(seeks, default=-1):.0f} / {statistics.median(seeks) if seeks else -1:.0f} ms "
+              f"| {max(steps, default=-1):.0f} / {statistics.median(steps) if steps else -1:.0f} ms "
+              f"| {statistics.mean(r['cpu_s_per_s'] for r in linked):.2f} / "
+              f"{statistics.mean(r['cpu_s_per_s'] for r in unlinked):.2f} "
+              f"| {statistics.mean(ratios):.3f} ({', '.join(f'{x:.3f}' for x in ratios)}) |")
+
+
+if __name__ == "__main__":
+    main()

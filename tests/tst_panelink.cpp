@@ -1,0 +1,280 @@
+// Linked panes through real engines, read from the frame numbers the panes show: what the user does
+// with one linked pane lands every linked pane on the frame for the same time, offsets included.
+#include "app/mainwindow.h"
+#include "app/panelink.h"
+#include "framenumber.h"
+#include "pane/controlbar.h"
+#include "pane/playerpane.h"
+#include "support/media.h"
+#include "support/menu.h"
+
+#include <QMenu>
+#include <QToolButton>
+#include <QtTest>
+
+#include <array>
+#include <cmath>
+
+using players::PaneIntent;
+using players::PlaybackState;
+using players::PlayerPane;
+using testing::mediaPath;
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+
+// The frame number the pane's picture shows now; -1 when none can be read.
+int shownFrame(PlayerPane &pane)
+{
+    auto *video = pane.findChild<QWidget *>(QStringLiteral("video"));
+    if (!video)
+        return -1;
+    const QImage pixels = testing::grabPixels(*video);
+    const QList<QRect> pictures = framenumber::findPictures(pixels);
+    return pictures.size() == 1 ? framenumber::readNumber(pixels, pictures.first()) : -1;
+}
+
+struct Clip {
+    const char *name;
+    int framesPerSecond;
+};
+constexpr Clip k30{"numbered30.mp4", 30};
+constexpr Clip k60{"numbered60.mp4", 60};
+
+// The frame a clip shows at a time: the last one that began by then.
+int frameAt(const Clip &clip, double seconds)
+{
+    return std::max(0, int(std::floor(seconds * clip.framesPerSecond + 1e-6)));
+}
+
+class Window {
+public:
+    Window() : window(testing::quietMpvEngines(), QPointF(96, 96))
+    {
+        window.show();
+    }
+
+    PlayerPane &pane(int number) { return window.pane(number); }
+    players::PaneLink &link() { return window.paneLink(); }
+
+    // Opens each clip into its pane and leaves it paused at its time.
+    void openPausedAt(int number, const Clip &clip, double seconds)
+    {
+        clips.at(std::size_t(number - 1)) = clip;
+        PlayerPane &p = pane(number);
+        p.setFileName(mediaPath(QString::fromLatin1(clip.name)));
+        QTRY_COMPARE_WITH_TIMEOUT(p.engine().state(), PlaybackState::Playing, kTimeoutMs);
+        p.apply(PaneIntent::Pause);
+        p.apply(PaneIntent::SeekTo, seconds);
+        QTRY_COMPARE_WITH_TIMEOUT(shownFrame(p), frameAt(clip, seconds), kTimeoutMs);
+    }
+
+    // Every pane that shows a clip shows the frame for common time plus its offset.
+    void expectInStep(const QList<int> &numbers, double common)
+    {
+        for (int n : numbers) {
+            const double at = std::max(0.0, common + link().offset(n));
+            const int expected = frameAt(clips.at(std::size_t(n - 1)), at);
+            QTRY_VERIFY2_WITH_TIMEOUT(shownFrame(pane(n)) == expected,
+                                      qPrintable(QStringLiteral("pane %1 shows frame %2, not %3 (time %4)")
+                                                     .arg(n)
+                                                     .arg(shownFrame(pane(n)))
+                                                     .arg(expected)
+                                                     .arg(at)),
+                                      kTimeoutMs);
+        }
+    }
+
+    app::MainWindow window;
+    std::array<Clip, 4> clips{k30, k30, k30, k30};
+};
+
+QAction *menuItem(PlayerPane &pane, const QString &name)
+{
+    // The pane's menu is made the first time it opens.
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10), pane.mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(&pane, &event);
+    auto *menu = pane.findChild<QMenu *>(QStringLiteral("contextMenu"));
+    if (!menu)
+        return nullptr;
+    menu->hide();
+    for (QAction *action : menu->actions())
+        if (action->objectName() == name || action->text() == name)
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+class PaneLinkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void linkIsOneCheckInEveryPanesMenu();
+    void alignedPanesSeekStepPauseAndPlayAsOne();
+    void linkSurvivesABadFileInOnePane();
+    void unlinkedPanesStayIndependent();
+    void windowCommandOnALinkedPaneTakesItOutOfTheLink();
+};
+
+void PaneLinkTest::linkIsOneCheckInEveryPanesMenu()
+{
+    Window w;
+    QAction *first = menuItem(w.pane(1), QStringLiteral("linkPanes"));
+    QVERIFY(first);
+    QVERIFY(first->isCheckable());
+    for (int n = 2; n <= 4; ++n)
+        QCOMPARE(menuItem(w.pane(n), QStringLiteral("linkPanes")), first);
+    for (int n = 1; n <= 4; ++n) {
+        QVERIFY(menuItem(w.pane(n), QStringLiteral("alignPanes")));
+        QVERIFY(menuItem(w.pane(n), QStringLiteral("nextFrame")));
+        QVERIFY(menuItem(w.pane(n), QStringLiteral("previousFrame")));
+    }
+    // Panes without files: nothing is linked, and nothing shows it.
+    first->trigger();
+    QVERIFY(first->isChecked());
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(w.pane(n).linkMark(), QString());
+}
+
+void PaneLinkTest::alignedPanesSeekStepPauseAndPlayAsOne()
+{
+    Window w;
+    // Pane 2 a second ahead of pane 1, pane 3 a second behind, pane 4 (60 frames/s) half a second ahead.
+    w.openPausedAt(1, k30, 2.0);
+    w.openPausedAt(2, k30, 3.0);
+    w.openPausedAt(3, k30, 1.0);
+    w.openPausedAt(4, k60, 2.5);
+    QAction *align = menuItem(w.pane(1), QStringLiteral("alignPanes"));
+    QVERIFY(align && align->isEnabled());
+    align->trigger();
+    QVERIFY(w.link().isOn());
+    QCOMPARE(w.pane(1).linkMark(), QStringLiteral("linked"));
+    QCOMPARE(w.pane(2).linkMark(), QStringLiteral("linked +1.000 s"));
+    QCOMPARE(w.pane(3).linkMark(), QStringLiteral("linked \u22121.000 s"));
+    QCOMPARE(w.pane(4).linkMark(), QStringLiteral("linked +0.500 s"));
+    const QList<int> all{1, 2, 3, 4};
+    w.expectInStep(all, 2.0);
+
+    // The arrow key on pane 2: five seconds on from its 3 s, so 7 s of common time.
+    QTest::keyClick(&w.pane(2), Qt::Key_Right);
+    w.expectInStep(all, 7.0);
+
+    // One frame of pane 3's clip forward; the others show their frames for its new time.
+    QTest::keyClick(&w.pane(3), Qt::Key_Period);
+    w.expectInStep(all, 7.0 + 1.0 / 30);
+    // And back, from pane 4's menu: one of its 60 frames/s.
+    QAction *previousFrame = menuItem(w.pane(4), QStringLiteral("previousFrame"));
+    QVERIFY(previousFrame);
+    previousFrame->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(shownFrame(w.pane(4)), frameAt(k60, 7.5 + 1.0 / 30 - 1.0 / 60), kTimeoutMs);
+    w.expectInStep(all, 7.0 + 1.0 / 30 - 1.0 / 60);
+
+    // Skip back on pane 1: pane 3, whose clip starts a second later, shows its first frame.
+    auto *skipBack = w.pane(1).findChild<QToolButton *>(QStringLiteral("skipback"));
+    QVERIFY(skipBack);
+    skipBack->click();
+    w.expectInStep(all, 0.0);
+
+    // Play from pane 1's picture key; pane 3 starts once its time comes.
+    QTest::keyClick(&w.pane(1), Qt::Key_Space);
+    for (int n : all)
+        QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(3)) > 3, kTimeoutMs);
+    // Paused from pane 3's controls: every pane stands on the frame for the clock's time.
+    auto *pause = w.pane(3).findChild<QToolButton *>(QStringLiteral("pause"));
+    QVERIFY(pause);
+    pause->click();
+    for (int n : all)
+        QTRY_VERIFY_WITH_TIMEOUT(w.pane(n).engine().state() != PlaybackState::Playing, kTimeoutMs);
+    // Every pane comes to show the frame for the time pane 3 shows.
+    auto inStepWithPane3 = [&w, &all] {
+        const double common = shownFrame(w.pane(3)) / 30.0 - w.link().offset(3);
+        for (int n : all)
+            if (shownFrame(w.pane(n)) != frameAt(w.clips.at(std::size_t(n - 1)), common + w.link().offset(n)))
+                return false;
+        return common > 1.0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(inStepWithPane3(), kTimeoutMs);
+}
+
+void PaneLinkTest::linkSurvivesABadFileInOnePane()
+{
+    Window w;
+    w.openPausedAt(1, k30, 1.0);
+    w.openPausedAt(2, k60, 1.0);
+    w.openPausedAt(3, k30, 1.0);
+    w.link().setOn(true);
+    w.pane(4).setFileName(mediaPath(QStringLiteral("damaged.mkv")));
+    QTRY_COMPARE_WITH_TIMEOUT(w.pane(4).engine().state(), PlaybackState::Failed, kTimeoutMs);
+    QCOMPARE(w.pane(4).linkMark(), QString());
+    for (int n : {1, 2, 3})
+        QCOMPARE(w.pane(n).linkMark(), QStringLiteral("linked"));
+
+    QTest::keyClick(&w.pane(2), Qt::Key_Right);
+    w.expectInStep({1, 2, 3}, 6.0);
+    QTest::keyClick(&w.pane(1), Qt::Key_Period);
+    w.expectInStep({1, 2, 3}, 6.0 + 1.0 / 30);
+
+    // A playable file again: it joins, with no offset, on the frame of the others' time.
+    w.clips.at(3) = k30;
+    w.pane(4).setFileName(mediaPath(QStringLiteral("numbered30.mp4")));
+    QTRY_COMPARE_WITH_TIMEOUT(w.pane(4).linkMark(), QStringLiteral("linked"), kTimeoutMs);
+    w.expectInStep({1, 2, 3, 4}, 6.0 + 1.0 / 30);
+}
+
+void PaneLinkTest::unlinkedPanesStayIndependent()
+{
+    Window w;
+    w.openPausedAt(1, k30, 2.0);
+    w.openPausedAt(2, k30, 4.0);
+    QVERIFY(!w.link().isOn());
+    QTest::keyClick(&w.pane(1), Qt::Key_Right);
+    QTRY_COMPARE_WITH_TIMEOUT(shownFrame(w.pane(1)), frameAt(k30, 7.0), kTimeoutMs);
+    QTest::keyClick(&w.pane(1), Qt::Key_Period);
+    QTRY_COMPARE_WITH_TIMEOUT(shownFrame(w.pane(1)), frameAt(k30, 7.0) + 1, kTimeoutMs);
+    QTest::keyClick(&w.pane(1), Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(w.pane(1).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) > frameAt(k30, 7.0) + 5, kTimeoutMs);
+    // Pane 2 never moved, nor ever played.
+    QCOMPARE(w.pane(2).engine().state(), PlaybackState::Paused);
+    QCOMPARE(shownFrame(w.pane(2)), frameAt(k30, 4.0));
+    QCOMPARE(w.pane(2).linkMark(), QString());
+}
+
+void PaneLinkTest::windowCommandOnALinkedPaneTakesItOutOfTheLink()
+{
+    Window w;
+    w.openPausedAt(1, k30, 1.0);
+    w.openPausedAt(2, k30, 1.0);
+    w.openPausedAt(3, k30, 1.0);
+    w.link().setOn(true);
+    QCOMPARE(w.pane(2).linkMark(), QStringLiteral("linked"));
+
+    // Play Player2 from the menu bar: pane 2 alone plays, and shows it is no longer linked.
+    testing::trigger(w.window, "ply2");
+    QTRY_COMPARE_WITH_TIMEOUT(w.pane(2).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    QCOMPARE(w.pane(2).linkMark(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(2)) > frameAt(k30, 1.0) + 5, kTimeoutMs);
+    for (int n : {1, 3}) {
+        QCOMPARE(w.pane(n).engine().state(), PlaybackState::Paused);
+        QCOMPARE(shownFrame(w.pane(n)), frameAt(k30, 1.0));
+        QCOMPARE(w.pane(n).linkMark(), QStringLiteral("linked"));
+    }
+    QVERIFY(w.link().isOn());
+
+    // The linked panes still go as one; pane 2 goes its own way.
+    QTest::keyClick(&w.pane(1), Qt::Key_Right);
+    w.expectInStep({1, 3}, 6.0);
+    QCOMPARE(w.pane(2).engine().state(), PlaybackState::Playing);
+
+    // Unchecking the link lets every pane go its own way; checking it again takes pane 2 back.
+    w.link().linkAction().trigger();
+    QCOMPARE(w.pane(1).linkMark(), QString());
+    w.link().linkAction().trigger();
+    QCOMPARE(w.pane(2).linkMark(), QStringLiteral("linked"));
+}
+
+QTEST_MAIN(PaneLinkTest)
+#include "tst_panelink.moc"
