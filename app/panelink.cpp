@@ -22,12 +22,16 @@ constexpr double kLargestTrim = 0.04;
 // A follower off by this much gets the largest trim; closer, less in proportion.
 constexpr double kFullTrimSeconds = 0.5 * kLargestTrim;
 
-// Where a clip can show a time: its first frame before it begins, its last after it ends. A length
-// not known yet sets no end.
+// Where a clip can show a time: its first frame before it begins, its last after it ends (half a
+// frame before its end, where that frame shows). A length not known yet sets no end.
 double reachable(const PlaybackEngine &engine, double target)
 {
     const double atLeast = std::max(0.0, target);
-    return engine.duration() > 0 ? std::min(atLeast, engine.duration()) : atLeast;
+    if (engine.duration() <= 0)
+        return atLeast;
+    const double fps = engine.framesPerSecond();
+    const double last = fps > 0 ? std::max(0.0, engine.duration() - 0.5 / fps) : engine.duration();
+    return std::min(atLeast, last);
 }
 
 bool pastEnd(const PlaybackEngine &engine, double target)
@@ -36,12 +40,13 @@ bool pastEnd(const PlaybackEngine &engine, double target)
 }
 
 // A pane that stands still shows the frame for the time when that frame begins by then and the
-// next one does not.
+// next one does not. Frame times in a container are rounded to its time base: a millisecond of slack.
+constexpr double kFrameTimeSlack = 0.001;
 bool showsFrameFor(const PlaybackEngine &engine, double seconds)
 {
     const double fps = engine.framesPerSecond();
     const double at = engine.position();
-    return fps > 0 && at <= seconds + 1e-6 && seconds < at + 1.0 / fps - 1e-6;
+    return fps > 0 && at <= seconds + kFrameTimeSlack && seconds < at + 1.0 / fps - kFrameTimeSlack;
 }
 
 QString markFor(double offset)
@@ -80,12 +85,11 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
         PlaybackEngine &engine = m.pane->engine();
         connect(&engine, &PlaybackEngine::stateChanged, this,
                 [this, &m](PlaybackState state) { paneStateChanged(m, state); });
-        connect(&engine, &PlaybackEngine::positionChanged, this, [this, &m] {
-            // A clock that stands still and moves was stepped or sought: the others follow at once.
-            // A pause is settled at the next hold, once the engine has stopped.
-            if (m.linked && clock() == &m && !m_scanning && !m_snapClock &&
-                m.pane->engine().state() != PlaybackState::Playing)
-                alignPaused();
+        // A pane whose seek or step has ended shows where it stands: the panes that stand still
+        // are put on the clock's frame from what they show, never from where a move was aimed.
+        connect(&engine, &PlaybackEngine::settled, this, [this, &m] {
+            if (m.linked)
+                settlePaused();
         });
     }
 }
@@ -103,13 +107,10 @@ void PaneLink::turned(bool on)
     refresh();
     if (on) {
         // Offsets of zero until aligned: every pane goes to the clock's time.
-        m_alignPending = true;
-        m_gentleAlign = true;
         m_holdTimer.start();
         hold();
     } else {
         m_holdTimer.stop();
-        m_alignPending = false;
     }
 }
 
@@ -123,11 +124,8 @@ void PaneLink::paneStateChanged(Member &m, PlaybackState state)
     }
     const bool was = m.linked;
     refresh();
-    if (!was && m.linked) {
-        m_alignPending = true;
-        m_gentleAlign = true;
+    if (!was && m.linked)
         hold();
-    }
 }
 
 void PaneLink::refresh()
@@ -210,12 +208,9 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
     m_clock = &from;
     for (Member &m : m_members) {
         m.drift = 0.0;
-        m.stepped = false;
+        m.soughtTo.reset();
     }
     m_scanning = intent == PaneIntent::Scan && value != 0.0;
-    // Paused while playing, a pane's time lies between two frames and it may show either: once
-    // it has stopped, it too goes to the frame for its time.
-    m_snapClock = intent == PaneIntent::Pause || intent == PaneIntent::Stop;
     // The clock goes first; the others are told where its time will be.
     from.pane->apply(intent, value);
     const double common = intent == PaneIntent::SeekTo ? value - from.offset : commonTime(from);
@@ -236,18 +231,20 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
             break;
         case PaneIntent::SeekTo:
             m.waiting = target < 0.0;
-            engine.showFrameAt(to);
+            seekFollower(m, to);
             if (m.waiting)
                 engine.pause();
             break;
         case PaneIntent::StepForward:
-        case PaneIntent::StepBack:
-            // A clip of the same frame rate that stands on the clock's time steps as fast as the
-            // clock; any other is sought to the frame for the clock's new time.
-            m.stepped = sameFrames(from, m) && engine.state() != PlaybackState::Playing && !m.waiting &&
-                        std::abs(commonTime(m) - common) < 0.5 / engine.framesPerSecond();
-            m.pane->apply(m.stepped ? intent : PaneIntent::Pause);
+        case PaneIntent::StepBack: {
+            // A clip of the same frame rate that stands on the clock's frame steps as fast as the
+            // clock; any other is sought to the frame for the clock's new time once the clock has
+            // settled there.
+            const bool steps = sameFrames(from, m) && engine.state() != PlaybackState::Playing && !m.waiting &&
+                               engine.isSettled() && showsFrameFor(engine, reachable(engine, target));
+            m.pane->apply(steps ? intent : PaneIntent::Pause);
             break;
+        }
         case PaneIntent::Pause:
         case PaneIntent::Stop:
             m.pane->apply(intent);
@@ -257,60 +254,44 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
             break;
         }
     }
-    // Paused followers are put on the clock's frame once it has settled: when it moves, or at the
-    // next hold.
-    // A step always moves the clock, and its move is what the others follow.
-    if (intent != PaneIntent::Play && intent != PaneIntent::Scan && intent != PaneIntent::StepForward &&
-        intent != PaneIntent::StepBack)
-        m_alignPending = true;
+    // Paused followers are put on the clock's frame as each pane settles, and at every hold.
 }
 
-// The followers of a clock that stands still show the frame for its time.
-void PaneLink::alignPaused()
+void PaneLink::seekFollower(Member &m, double to)
+{
+    m.soughtTo = to;
+    m.pane->engine().showFrameAt(to);
+}
+
+// The followers of a clock that stands still show the frame for its time. Only what a settled pane
+// shows counts: one whose seek or step is under way reports where the move aims, or where it began.
+// A seek or a step lost in a busy engine is mended here, as each pane settles and at every hold.
+void PaneLink::settlePaused()
 {
     Member *c = clock();
-    if (!c)
+    if (!c || m_scanning)
         return;
-    m_alignPending = false;
-    // Only a pane that stands where it was left may be judged by its position: one whose seek is
-    // under way reports where the seek aims, not the frame it shows.
-    const bool gentle = std::exchange(m_gentleAlign, false);
-    const double common = c->pane->engine().position() - c->offset;
-    if (std::exchange(m_snapClock, false))
-        c->pane->engine().showFrameAt(reachable(c->pane->engine(), common + c->offset));
+    const PlaybackEngine &clockEngine = c->pane->engine();
+    if (clockEngine.state() == PlaybackState::Playing || !clockEngine.isSettled())
+        return;
+    const double common = clockEngine.position() - c->offset;
     for (Member &m : m_members) {
         if (!m.linked || &m == c)
             continue;
         PlaybackEngine &engine = m.pane->engine();
         const double target = targetFor(m, common);
         m.waiting = target < 0.0;
-        // One that stepped with the clock is left alone once it shows the frame for the new time.
-        if (std::exchange(m.stepped, false) && showsFrameFor(engine, reachable(engine, target)))
-            continue;
-        if (engine.state() == PlaybackState::Playing)
+        if (engine.state() == PlaybackState::Playing) {
             engine.pause();
-        else if (gentle && showsFrameFor(engine, reachable(engine, target)))
-            continue; // a seek would only hold it up
-        engine.showFrameAt(reachable(engine, target));
-    }
-}
-
-// A step or a seek can be lost in a busy engine: a follower of a clock that stands still and does
-// not show the frame for the clock's time is sent there again.
-void PaneLink::mendPaused(const Member &c)
-{
-    if (m_scanning || m_snapClock)
-        return;
-    const double common = c.pane->engine().position() - c.offset;
-    for (Member &m : m_members) {
-        if (!m.linked || &m == &c)
+            continue; // judged once it stands
+        }
+        if (!engine.isSettled())
+            continue; // judged when it settles
+        const double to = reachable(engine, target);
+        // Once sought to a time, a pane whose clip cannot show that frame exactly is left there.
+        if (showsFrameFor(engine, to) || (m.soughtTo && std::abs(*m.soughtTo - to) < 1e-6))
             continue;
-        PlaybackEngine &engine = m.pane->engine();
-        if (engine.state() == PlaybackState::Playing || engine.framesPerSecond() <= 0)
-            continue;
-        const double to = reachable(engine, targetFor(m, common));
-        if (!showsFrameFor(engine, to))
-            engine.showFrameAt(to);
+        seekFollower(m, to);
     }
 }
 
@@ -329,14 +310,10 @@ void PaneLink::hold()
                 }
         }
         if (c->pane->engine().state() != PlaybackState::Playing) {
-            if (m_alignPending)
-                alignPaused();
-            else
-                mendPaused(*c);
+            settlePaused();
             return;
         }
     }
-    m_alignPending = false;
     if (m_scanning)
         return;
     const double common = commonTime(*c);
@@ -357,6 +334,8 @@ void PaneLink::hold()
         }
         if (pastEnd(engine, target))
             continue; // its clip has ended: it keeps its last frame
+        if (!engine.isSettled())
+            continue; // a seek under way: judged once it shows where it went
         if (engine.state() != PlaybackState::Playing) {
             engine.showFrameAt(target);
             m.pane->apply(PaneIntent::Play);

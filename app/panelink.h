@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
 
 namespace players {
 
@@ -42,8 +43,8 @@ private:
         bool linked = false;
         bool letGo = false;   // taken out by a command of the window's until it opens a new file
         bool waiting = false; // its time has not come yet: it shows its first frame
-        bool stepped = false; // stepped with the clock, on the same frames: no seek after it
         double drift = 0.0;   // how far ahead of the clock, smoothed over the last few holds
+        std::optional<double> soughtTo; // where the link last sent it while standing still
     };
 
     Member &member(int number) { return m_members.at(std::size_t(number - 1)); }
@@ -57,8 +58,8 @@ private:
     double commonTime(const Member &m) const;
     double targetFor(const Member &m, double common) const;
     bool sameFrames(const Member &a, const Member &b) const;
-    void alignPaused();
-    void mendPaused(const Member &c);
+    void seekFollower(Member &m, double to);
+    void settlePaused();
     void hold();
 
     std::array<Member, 4> m_members;
@@ -66,9 +67,6 @@ private:
     QAction m_linkAction;
     QAction m_alignAction;
     QTimer m_holdTimer;
-    bool m_alignPending = false; // paused followers go to the clock's frame once it has settled
-    bool m_snapClock = false;    // the clock was paused while playing: it too goes to its time's frame
-    bool m_gentleAlign = false; // the next alignment leaves a pane already on its frame alone
     bool m_scanning = false;
 };
 

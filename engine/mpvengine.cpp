@@ -43,6 +43,8 @@ enum ReplyTag : std::uint64_t {
     kPreloadedHook,
     kTrackListTag,
     kDecoderThreadsTag,
+    kMoveTag,   // a seek or a frame step: the picture moves, and settles once mpv shows its frame
+    kSettleTag, // time-pos read once a move has settled: the time of the frame shown
 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
@@ -54,6 +56,9 @@ constexpr qsizetype kZeroSamples = 30;   // half a second of frames at 60 frames
 constexpr qsizetype kFewestZeroSamples = 20;
 constexpr qsizetype kZeroSampleRank = 2; // the third least: one early outlier moves no pane
 constexpr double kCatchUpFactor = 0.1;   // a tenth faster: a gain of 10 ms takes 100 ms
+// Longest a seek or a step is waited on before the picture is taken as settled where it is: mpv
+// may drop a step it cannot take, and nothing must wait on it for ever.
+constexpr int kLongestMoveMs = 3000;
 
 double steadySeconds()
 {
@@ -204,6 +209,9 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
     connect(&m_catchUpTimer, &QTimer::timeout, this, &MpvEngine::endCatchUp);
     m_scanTimer.setInterval(kScanIntervalMs);
     connect(&m_scanTimer, &QTimer::timeout, this, &MpvEngine::scanStep);
+    m_moveTimer.setSingleShot(true);
+    m_moveTimer.setInterval(kLongestMoveMs);
+    connect(&m_moveTimer, &QTimer::timeout, this, &MpvEngine::moveTimedOut);
 }
 
 MpvEngine::~MpvEngine()
@@ -310,6 +318,9 @@ void MpvEngine::openFile(const QString &path, bool held)
     }
     m_loaded = false;
     m_eof = false;
+    m_move = Move::None;
+    m_stepsWaiting = 0;
+    m_moveTimer.stop();
     m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
     m_soundNoted = false;
     if (path.isEmpty()) {
@@ -437,7 +448,7 @@ void MpvEngine::play()
     // At its end the file plays again from the start. A seek to the end while there clears mpv's
     // end-of-file flag without setting it again, so the state says it too.
     if (m_eof || state() == PlaybackState::Ended) {
-        command({"seek", "0", "absolute"});
+        moveCommand({"seek", "0", "absolute"});
         m_eof = false;
     }
     retrySound();
@@ -459,7 +470,7 @@ void MpvEngine::stop()
         return;
     setFlag("pause", true);
     if (m_settings.autoRewind) {
-        command({"seek", "0", "absolute"});
+        moveCommand({"seek", "0", "absolute"});
         m_eof = false;
     }
     request(PlaybackState::Stopped);
@@ -485,7 +496,7 @@ void MpvEngine::seek(double seconds)
 void MpvEngine::seekTo(double seconds)
 {
     const QByteArray to = number(std::max(0.0, seconds));
-    command({"seek", to.constData(), "absolute"});
+    moveCommand({"seek", to.constData(), "absolute"});
     m_zeroSamples.clear();
     if (m_eof && seconds < duration())
         m_eof = false;
@@ -499,7 +510,7 @@ void MpvEngine::seekBy(double seconds)
     // mpv adds a relative seek to one still under way, and counts from the last target, not from
     // the position last reported: every press counts.
     const QByteArray by = number(seconds);
-    command({"seek", by.constData(), "relative+exact"});
+    moveCommand({"seek", by.constData(), "relative+exact"});
     if (m_eof && seconds < 0)
         m_eof = false;
 }
@@ -510,7 +521,7 @@ void MpvEngine::scrub(double seconds)
         return;
     finishScan();
     const QByteArray to = number(std::max(0.0, seconds));
-    command({"seek", to.constData(), "absolute+keyframes"});
+    moveCommand({"seek", to.constData(), "absolute+keyframes"});
     if (m_eof && seconds < duration())
         m_eof = false;
 }
@@ -520,10 +531,74 @@ void MpvEngine::stepFrame(bool forward)
     if (!m_loaded || !takeOver())
         return;
     setFlag("pause", true);
-    command({forward ? "frame-step" : "frame-back-step"});
-    if (!forward)
-        m_eof = false;
     request(PlaybackState::Paused);
+    // A step sent while a seek is under way is taken by the seek's first frame, or dropped: it
+    // waits until the picture has settled, and every step asked for is taken.
+    if (m_move != Move::None)
+        m_stepsWaiting += forward ? 1 : -1;
+    else
+        sendStep(forward);
+}
+
+void MpvEngine::sendStep(bool forward)
+{
+    if (forward && m_eof) {
+        settle(); // at the last frame there is none to step to
+        return;
+    }
+    m_stepFrom = m_latestPosition;
+    if (forward) {
+        beginMove(Move::StepForward);
+        command({"frame-step"});
+    } else {
+        m_eof = false;
+        moveCommand({"frame-back-step"});
+    }
+}
+
+void MpvEngine::moveCommand(std::initializer_list<const char *> args)
+{
+    beginMove(Move::Seek);
+    ++m_movesUnanswered;
+    command(args, kMoveTag);
+}
+
+void MpvEngine::beginMove(Move move)
+{
+    m_move = move;
+    ++m_moveNumber;
+    m_moveTimer.start();
+}
+
+// mpv has shown the frame of its last seek: its time is read, and then the picture has settled.
+void MpvEngine::restarted()
+{
+    if (m_move != Move::Seek || m_movesUnanswered > 0)
+        return;
+    mpv_get_property_async(m_mpv.get(), kSettleTag + (m_moveNumber << 8), "time-pos", MPV_FORMAT_DOUBLE);
+}
+
+void MpvEngine::settle()
+{
+    m_move = Move::None;
+    m_moveTimer.stop();
+    flushPosition();
+    if (m_stepsWaiting != 0) {
+        const bool forward = m_stepsWaiting > 0;
+        m_stepsWaiting += forward ? -1 : 1;
+        sendStep(forward);
+        return;
+    }
+    emit settled();
+}
+
+// A move mpv never answered: the picture is taken as settled where it is.
+void MpvEngine::moveTimedOut()
+{
+    m_movesUnanswered = 0;
+    m_stepsWaiting = 0;
+    if (m_move != Move::None)
+        mpv_get_property_async(m_mpv.get(), kSettleTag + (m_moveNumber << 8), "time-pos", MPV_FORMAT_DOUBLE);
 }
 
 void MpvEngine::setSubtitleTrack(int id)
@@ -611,7 +686,7 @@ void MpvEngine::showFrameAt(double seconds)
     // For a variable frame rate this is the nearest the container's rate can tell.
     const double before = m_framesPerSecond > 0 ? 1.0 / m_framesPerSecond - 0.0055 : 0.0;
     const QByteArray to = number(std::max(0.0, seconds - std::max(0.0, before)));
-    command({"seek", to.constData(), "absolute+exact"});
+    moveCommand({"seek", to.constData(), "absolute+exact"});
     if (m_eof && seconds < duration())
         m_eof = false;
 }
@@ -842,6 +917,11 @@ void MpvEngine::handleEvent(const mpv_event &event)
         break;
     }
     case MPV_EVENT_COMMAND_REPLY:
+        if (event.reply_userdata == kMoveTag && m_movesUnanswered > 0) {
+            // A seek mpv refused moves nothing: nothing to wait for.
+            if (--m_movesUnanswered == 0 && event.error < 0 && m_move == Move::Seek)
+                restarted();
+        }
         if (event.reply_userdata == kLoadFileTag && event.error < 0) {
             m_loaded = false;
             leaveThreadShare();
@@ -854,6 +934,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
             m_priming = Priming::Primed;
             announceReady();
         }
+        restarted();
         break;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto &property = *static_cast<const mpv_event_property *>(event.data);
@@ -870,6 +951,15 @@ void MpvEngine::handleEvent(const mpv_event &event)
         mpv_get_property_async(m_mpv.get(), kTrackListTag, "track-list", MPV_FORMAT_NODE);
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
+        if ((event.reply_userdata & 0xff) == kSettleTag) {
+            const auto *property = static_cast<const mpv_event_property *>(event.data);
+            // Only the answer for the latest move, and only while nothing newer is under way.
+            if ((event.reply_userdata >> 8) == m_moveNumber && m_move != Move::None && m_movesUnanswered == 0) {
+                if (event.error >= 0 && property)
+                    m_latestPosition = doubleOf(*property, m_latestPosition);
+                settle();
+            }
+        }
         if (event.reply_userdata == kTrackListTag) {
             const auto *property = static_cast<const mpv_event_property *>(event.data);
             const bool read = event.error >= 0 && property && property->format == MPV_FORMAT_NODE;
@@ -941,6 +1031,11 @@ void MpvEngine::outputDropsChanged(const mpv_event_property &property)
 void MpvEngine::timePosChanged(const mpv_event_property &property)
 {
     m_latestPosition = doubleOf(property, m_latestPosition);
+    // A step forward is done once the next frame is shown; the frame's time is the new position.
+    if (m_move == Move::StepForward && property.format == MPV_FORMAT_DOUBLE && m_latestPosition != m_stepFrom) {
+        settle();
+        return;
+    }
     m_sinceLatestPosition.start();
     // Only the held file's own positions: the last file's may still come while it loads.
     if (m_priming == Priming::Playing && m_loaded && property.format == MPV_FORMAT_DOUBLE) {
@@ -981,6 +1076,8 @@ void MpvEngine::eofReachedChanged(const mpv_event_property &property)
     if (eof && m_loaded && !m_eof && m_priming == Priming::Off)
         reachEnd();
     m_eof = eof;
+    if (eof && m_move == Move::StepForward)
+        settle(); // stepped onto the end: the last frame stays
 }
 
 void MpvEngine::trackListChanged(const mpv_event_property &property)
@@ -1035,7 +1132,7 @@ void MpvEngine::reachEnd()
 {
     endScan();
     if (m_settings.autoRewind) {
-        command({"seek", "0", "absolute"});
+        moveCommand({"seek", "0", "absolute"});
         setFlag("pause", true);
         m_requested = PlaybackState::Stopped;
         setState(PlaybackState::Stopped);

@@ -55,6 +55,7 @@ public:
     void showFrameAt(double seconds) override;
     double playbackPosition() const override;
     double framesPerSecond() const override { return m_framesPerSecond; }
+    bool isSettled() const override { return m_move == Move::None; }
 
     const QImage &frame() const override { return m_frame; }
     double shownZeroAt() const override;
@@ -106,6 +107,13 @@ private:
     void endScan();
     void finishScan();
     void seekTo(double seconds);
+    enum class Move { None, Seek, StepForward };
+    void moveCommand(std::initializer_list<const char *> args);
+    void sendStep(bool forward);
+    void beginMove(Move move);
+    void restarted();
+    void settle();
+    void moveTimedOut();
     void scanStep();
     void updatePositionTimer();
     void applySpeed();
@@ -178,6 +186,14 @@ private:
     bool m_soundNoted = false;  // the pane was told so for this file
     QTimer m_positionTimer;
     QTimer m_scanTimer;
+    // The picture's last move (a seek, or a step forward; a step back is a seek to mpv), until
+    // mpv shows where it took the picture.
+    Move m_move = Move::None;
+    std::uint64_t m_moveNumber = 0;
+    int m_movesUnanswered = 0; // seeks mpv has not yet taken in
+    int m_stepsWaiting = 0;    // steps asked for while a move was under way; negative: back
+    double m_stepFrom = 0.0;
+    QTimer m_moveTimer;
 };
 
 // Real mpv engines for the four panes, each with the extra options on top of its own.

@@ -108,6 +108,8 @@ public:
     virtual double playbackPosition() const { return m_position; }
     // The file's frame rate as its container gives it; 0 when not known.
     virtual double framesPerSecond() const { return 0.0; }
+    // No seek or frame step is under way: position() is the time of the frame shown.
+    virtual bool isSettled() const { return true; }
 
     virtual const QImage &frame() const = 0;
 
@@ -139,6 +141,8 @@ signals:
     // Something the user should know about the file that still plays, e.g. that it plays without sound.
     void noticed(const QString &text);
     void readyToStart();
+    // A seek or frame step has ended: the picture shows its frame, and position() is its time.
+    void settled();
     void tracksChanged();
     void scanChanged(double factor);
 
