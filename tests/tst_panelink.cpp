@@ -7,6 +7,7 @@
 #include "pane/playerpane.h"
 #include "support/media.h"
 #include "support/menu.h"
+#include "support/recordedwindow.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -14,11 +15,17 @@
 
 #include <array>
 #include <cmath>
+#include <string_view>
 
 using players::PaneIntent;
 using players::PlaybackState;
 using players::PlayerPane;
 using testing::mediaPath;
+
+QToolButton *button(PlayerPane &pane, const char *name)
+{
+    return qobject_cast<QToolButton *>(testing::control(pane, QString::fromLatin1(name)));
+}
 
 namespace {
 
@@ -41,6 +48,8 @@ struct Clip {
 };
 constexpr Clip k30{"numbered30.mp4", 30};
 constexpr Clip k60{"numbered60.mp4", 60};
+constexpr Clip kShort30{"numbered30short.mp4", 30}; // 3 s: its last frame is number 89
+constexpr int kShortLastFrame = 89;
 
 // The frame a clip shows at a time: the last one that began by then.
 int frameAt(const Clip &clip, double seconds)
@@ -86,6 +95,30 @@ public:
         }
     }
 
+    // Every pane shows the frame for the time the reference pane shows; that time is returned
+    // through common (as a number of seconds of common time), or -1 while they are not in step.
+    bool inStepWith(int reference, const QList<int> &numbers, double *common = nullptr)
+    {
+        const Clip &clip = clips.at(std::size_t(reference - 1));
+        const int frame = shownFrame(pane(reference));
+        if (frame < 0)
+            return false;
+        const double at = double(frame) / clip.framesPerSecond - link().offset(reference);
+        for (int n : numbers) {
+            const Clip &other = clips.at(std::size_t(n - 1));
+            if (shownFrame(pane(n)) != std::min(frameAt(other, at + link().offset(n)), lastFrame(n)))
+                return false;
+        }
+        if (common)
+            *common = at;
+        return true;
+    }
+    int lastFrame(int number)
+    {
+        const Clip &clip = clips.at(std::size_t(number - 1));
+        return std::string_view(clip.name) == kShort30.name ? kShortLastFrame : 1 << 20;
+    }
+
     app::MainWindow window;
     std::array<Clip, 4> clips{k30, k30, k30, k30};
 };
@@ -114,6 +147,8 @@ private slots:
     void linkIsOneCheckInEveryPanesMenu();
     void alignedPanesSeekStepPauseAndPlayAsOne();
     void linkSurvivesABadFileInOnePane();
+    void scanWhileLinkedMovesEveryPane();
+    void clipThatEndsFirstKeepsItsLastFrame();
     void unlinkedPanesStayIndependent();
     void windowCommandOnALinkedPaneTakesItOutOfTheLink();
 };
@@ -172,7 +207,7 @@ void PaneLinkTest::alignedPanesSeekStepPauseAndPlayAsOne()
     w.expectInStep(all, 7.0 + 1.0 / 30 - 1.0 / 60);
 
     // Skip back on pane 1: pane 3, whose clip starts a second later, shows its first frame.
-    auto *skipBack = w.pane(1).findChild<QToolButton *>(QStringLiteral("skipback"));
+    QToolButton *skipBack = button(w.pane(1), "Skip back");
     QVERIFY(skipBack);
     skipBack->click();
     w.expectInStep(all, 0.0);
@@ -183,7 +218,7 @@ void PaneLinkTest::alignedPanesSeekStepPauseAndPlayAsOne()
         QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Playing, kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(3)) > 3, kTimeoutMs);
     // Paused from pane 3's controls: every pane stands on the frame for the clock's time.
-    auto *pause = w.pane(3).findChild<QToolButton *>(QStringLiteral("pause"));
+    QToolButton *pause = button(w.pane(3), "Pause");
     QVERIFY(pause);
     pause->click();
     for (int n : all)
@@ -222,6 +257,83 @@ void PaneLinkTest::linkSurvivesABadFileInOnePane()
     w.pane(4).setFileName(mediaPath(QStringLiteral("numbered30.mp4")));
     QTRY_COMPARE_WITH_TIMEOUT(w.pane(4).linkMark(), QStringLiteral("linked"), kTimeoutMs);
     w.expectInStep({1, 2, 3, 4}, 6.0 + 1.0 / 30);
+}
+
+void PaneLinkTest::scanWhileLinkedMovesEveryPane()
+{
+    Window w;
+    w.openPausedAt(1, k30, 1.0);
+    w.openPausedAt(2, k60, 1.0);
+    w.openPausedAt(3, k30, 1.0);
+    w.link().setOn(true);
+    const QList<int> all{1, 2, 3};
+    w.expectInStep(all, 1.0);
+
+    // Fast forward on pane 2: every picture runs on.
+    QToolButton *fastForward = button(w.pane(2), "Fast forward");
+    QVERIFY(fastForward && fastForward->isEnabled());
+    fastForward->click();
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) > frameAt(k30, 3.0) && shownFrame(w.pane(2)) > frameAt(k60, 3.0) &&
+                                 shownFrame(w.pane(3)) > frameAt(k30, 3.0),
+                             kTimeoutMs);
+    // Play ends the scan; paused again, every pane stands on the frame for pane 2's time.
+    button(w.pane(2), "Play")->click();
+    for (int n : all)
+        QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    button(w.pane(2), "Pause")->click();
+    double common = -1.0;
+    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, all, &common), kTimeoutMs);
+    QVERIFY2(common > 3.0, qPrintable(QString::number(common)));
+
+    // Rewind from pane 1: every picture goes back; paused there, they stand in step.
+    const double before = common;
+    QToolButton *rewind = button(w.pane(1), "Rewind");
+    QVERIFY(rewind && rewind->isEnabled());
+    rewind->click();
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) < frameAt(k30, before - 1.0) &&
+                                 shownFrame(w.pane(2)) < frameAt(k60, before - 1.0) &&
+                                 shownFrame(w.pane(3)) < frameAt(k30, before - 1.0),
+                             kTimeoutMs);
+    button(w.pane(1), "Pause")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, all, &common), kTimeoutMs);
+    QVERIFY2(common < before - 1.0, qPrintable(QString::number(common)));
+}
+
+void PaneLinkTest::clipThatEndsFirstKeepsItsLastFrame()
+{
+    Window w;
+    w.openPausedAt(1, k30, 2.0);
+    w.openPausedAt(2, kShort30, 2.0);
+    w.openPausedAt(3, k60, 2.0);
+    w.link().setOn(true);
+    const QList<int> all{1, 2, 3};
+    w.expectInStep(all, 2.0);
+
+    // Played from pane 1 past the short clip's end: it keeps its last frame, the others play on.
+    QTest::keyClick(&w.pane(1), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) > frameAt(k30, 5.5), kTimeoutMs);
+    QCOMPARE(shownFrame(w.pane(2)), kShortLastFrame);
+    QCOMPARE(w.pane(3).engine().state(), PlaybackState::Playing);
+    const int later = shownFrame(w.pane(3));
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(3)) > later, kTimeoutMs);
+    QCOMPARE(shownFrame(w.pane(2)), kShortLastFrame);
+
+    // Paused, the short clip still shows its last frame, the others the clock's time.
+    QTest::keyClick(&w.pane(1), Qt::Key_Space);
+    double common = -1.0;
+    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, all, &common), kTimeoutMs);
+    QVERIFY2(common > 5.5, qPrintable(QString::number(common)));
+    QCOMPARE(shownFrame(w.pane(2)), kShortLastFrame);
+
+    // Sought back within its length, it comes in again, and plays with the others.
+    QTest::keyClick(&w.pane(1), Qt::Key_Left);
+    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, all, &common) && common > 0.4 && common < 2.0, kTimeoutMs);
+    QVERIFY(shownFrame(w.pane(2)) < kShortLastFrame);
+    QTest::keyClick(&w.pane(1), Qt::Key_Space);
+    for (int n : all)
+        QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    const int from = shownFrame(w.pane(2));
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(2)) > from + 5 && shownFrame(w.pane(2)) < kShortLastFrame, kTimeoutMs);
 }
 
 void PaneLinkTest::unlinkedPanesStayIndependent()
