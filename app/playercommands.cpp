@@ -4,6 +4,8 @@
 #include "pane/playerpane.h"
 #include "app/starttogether.h"
 
+#include <utility>
+
 namespace players {
 
 PlayerCommands::PlayerCommands(const std::array<PlayerPane *, 4> &panes, OpenFileDialog &dialog)
@@ -33,16 +35,28 @@ void PlayerCommands::mnuall()
     m_startTogether = new StartTogether(engines, m_panes.front());
 }
 
+// Every pane plays or stops, as the command says; the linked panes do it as one, from the first of
+// them, and stay linked.
 void PlayerCommands::mnupall()
 {
-    for (PlayerPane *each : m_panes)
-        each->play();
+    bool linkedDone = false;
+    for (PlayerPane *each : m_panes) {
+        if (!each->isLinked())
+            each->play();
+        else if (!std::exchange(linkedDone, true))
+            each->playWithLink();
+    }
 }
 
 void PlayerCommands::mnustopall()
 {
-    for (PlayerPane *each : m_panes)
-        each->stop();
+    bool linkedDone = false;
+    for (PlayerPane *each : m_panes) {
+        if (!each->isLinked())
+            each->stop();
+        else if (!std::exchange(linkedDone, true))
+            each->stopWithLink();
+    }
 }
 
 } // namespace players

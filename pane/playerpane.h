@@ -52,6 +52,10 @@ public:
     // the others do not follow it.
     void play();
     void stop();
+    // The window's commands on every pane: a linked pane takes the linked panes with it, as its
+    // own Play and Stop buttons do, so that they stay linked and in step.
+    void playWithLink() { userDoes(PaneIntent::Play); }
+    void stopWithLink() { userDoes(PaneIntent::Stop); }
 
     // Does what the user asked of this pane, on this pane alone.
     void apply(PaneIntent intent, double value = 0.0);

@@ -151,6 +151,7 @@ private slots:
     void clipThatEndsFirstKeepsItsLastFrame();
     void unlinkedPanesStayIndependent();
     void windowCommandOnALinkedPaneTakesItOutOfTheLink();
+    void playAllAndStopAllKeepThePanesLinkedAndInStep();
 };
 
 void PaneLinkTest::linkIsOneCheckInEveryPanesMenu()
@@ -386,6 +387,39 @@ void PaneLinkTest::windowCommandOnALinkedPaneTakesItOutOfTheLink()
     QCOMPARE(w.pane(1).linkMark(), QString());
     w.link().linkAction().trigger();
     QCOMPARE(w.pane(2).linkMark(), QStringLiteral("linked"));
+}
+
+void PaneLinkTest::playAllAndStopAllKeepThePanesLinkedAndInStep()
+{
+    Window w;
+    w.openPausedAt(1, k30, 1.0);
+    w.openPausedAt(2, k60, 3.0);
+    w.openPausedAt(3, k30, 2.0);
+    w.link().alignHere();
+    const QList<int> linked{1, 2, 3};
+
+    // Play All plays every pane, and the linked ones stay linked: paused, they stand in step.
+    testing::trigger(w.window, "mnupall");
+    for (int n : linked)
+        QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) > frameAt(k30, 2.0), kTimeoutMs);
+    QCOMPARE(w.pane(1).linkMark(), QStringLiteral("linked"));
+    QCOMPARE(w.pane(2).linkMark(), QStringLiteral("linked +2.000 s"));
+    QCOMPARE(w.pane(3).linkMark(), QStringLiteral("linked +1.000 s"));
+    QTest::keyClick(&w.pane(2), Qt::Key_Space);
+    double common = -1.0;
+    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, linked, &common), kTimeoutMs);
+    QVERIFY2(common > 1.0, qPrintable(QString::number(common)));
+
+    // Stop All stops every pane, still linked and in step.
+    QTest::keyClick(&w.pane(3), Qt::Key_Space);
+    for (int n : linked)
+        QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    testing::trigger(w.window, "mnustopall");
+    for (int n : linked)
+        QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Stopped, kTimeoutMs);
+    QCOMPARE(w.pane(2).linkMark(), QStringLiteral("linked +2.000 s"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, linked), kTimeoutMs);
 }
 
 QTEST_MAIN(PaneLinkTest)
