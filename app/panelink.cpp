@@ -21,6 +21,8 @@ constexpr double kSeekBeyondSeconds = 0.5;
 constexpr double kLargestTrim = 0.04;
 // A follower off by this much gets the largest trim; closer, less in proportion.
 constexpr double kFullTrimSeconds = 0.5 * kLargestTrim;
+// The longest the panes' pictures wait for each other after a seek or a step.
+constexpr int kLongestPictureHoldMs = 1000;
 
 // Where a clip can show a time: its first frame before it begins, its last after it ends (half a
 // frame before its end, where that frame shows). A length not known yet sets no end.
@@ -70,6 +72,9 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
     connect(&m_alignAction, &QAction::triggered, this, &PaneLink::alignHere);
     m_holdTimer.setInterval(kHoldIntervalMs);
     connect(&m_holdTimer, &QTimer::timeout, this, &PaneLink::hold);
+    m_pictureTimer.setSingleShot(true);
+    m_pictureTimer.setInterval(kLongestPictureHoldMs);
+    connect(&m_pictureTimer, &QTimer::timeout, this, &PaneLink::releasePictures);
 
     for (std::size_t i = 0; i < panes.size(); ++i) {
         Member &m = m_members.at(i);
@@ -88,8 +93,10 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
         // A pane whose seek or step has ended shows where it stands: the panes that stand still
         // are put on the clock's frame from what they show, never from where a move was aimed.
         connect(&engine, &PlaybackEngine::settled, this, [this, &m] {
-            if (m.linked)
-                settlePaused();
+            if (!m.linked)
+                return;
+            settlePaused();
+            releasePicturesWhenSettled();
         });
     }
 }
@@ -111,6 +118,7 @@ void PaneLink::turned(bool on)
         hold();
     } else {
         m_holdTimer.stop();
+        releasePictures();
     }
 }
 
@@ -134,6 +142,7 @@ void PaneLink::refresh()
         const bool linked = isOn() && !m.letGo && holdsMedia(m.pane->engine().state());
         if (m.linked && !linked) {
             m.pane->engine().setSpeedTrim(1.0);
+            m.pane->engine().holdPicture(false);
             m.waiting = false;
         }
         m.linked = linked;
@@ -211,6 +220,12 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         m.soughtTo.reset();
     }
     m_scanning = intent == PaneIntent::Scan && value != 0.0;
+    // Each pane decodes a seek's frame from its own keyframe, and they finish at different times:
+    // their pictures wait for each other, and show the new time together.
+    if (intent == PaneIntent::SeekTo || intent == PaneIntent::StepForward || intent == PaneIntent::StepBack)
+        holdPictures();
+    else
+        releasePictures();
     // The clock goes first; the others are told where its time will be.
     from.pane->apply(intent, value);
     const double common = intent == PaneIntent::SeekTo ? value - from.offset : commonTime(from);
@@ -255,6 +270,33 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         }
     }
     // Paused followers are put on the clock's frame as each pane settles, and at every hold.
+}
+
+void PaneLink::holdPictures()
+{
+    for (Member &m : m_members)
+        if (m.linked)
+            m.pane->engine().holdPicture(true);
+    m_picturesHeld = true;
+    m_pictureTimer.start();
+}
+
+void PaneLink::releasePicturesWhenSettled()
+{
+    if (!m_picturesHeld)
+        return;
+    for (const Member &m : m_members)
+        if (m.linked && !m.pane->engine().isSettled())
+            return;
+    releasePictures();
+}
+
+void PaneLink::releasePictures()
+{
+    m_picturesHeld = false;
+    m_pictureTimer.stop();
+    for (Member &m : m_members)
+        m.pane->engine().holdPicture(false);
 }
 
 void PaneLink::seekFollower(Member &m, double to)
@@ -311,6 +353,7 @@ void PaneLink::hold()
         }
         if (c->pane->engine().state() != PlaybackState::Playing) {
             settlePaused();
+            releasePicturesWhenSettled();
             return;
         }
     }

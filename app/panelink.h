@@ -60,6 +60,9 @@ private:
     bool sameFrames(const Member &a, const Member &b) const;
     void seekFollower(Member &m, double to);
     void settlePaused();
+    void holdPictures();
+    void releasePicturesWhenSettled();
+    void releasePictures();
     void hold();
 
     std::array<Member, 4> m_members;
@@ -67,6 +70,8 @@ private:
     QAction m_linkAction;
     QAction m_alignAction;
     QTimer m_holdTimer;
+    QTimer m_pictureTimer; // the longest the pictures are held for a seek or a step
+    bool m_picturesHeld = false;
     bool m_scanning = false;
 };
 

@@ -311,6 +311,7 @@ void MpvEngine::openFile(const QString &path, bool held)
     m_held = held && m_settings.autoStart;
     m_readyAnnounced = false;
     setFileName(path);
+    holdPicture(false);
     // Nothing of the last file's picture may show as the new file's until the new one draws its own.
     if (!m_frame.isNull()) {
         m_frame.fill(Qt::black);
@@ -778,6 +779,7 @@ void MpvEngine::setFrameSize(QSize devicePixels)
 {
     if (devicePixels == m_frameSize)
         return;
+    holdPicture(false);
     m_frameSize = devicePixels;
     if (devicePixels.isEmpty()) {
         m_frame = QImage();
@@ -798,6 +800,21 @@ void MpvEngine::setFrameSize(QSize devicePixels)
     if (m_loaded)
         render();
     else
+        emit frameChanged();
+}
+
+void MpvEngine::holdPicture(bool hold)
+{
+    if (hold == m_pictureHeld)
+        return;
+    m_pictureHeld = hold;
+    if (hold) {
+        m_heldPicture = m_frame.copy();
+        m_drawnWhileHeld = false;
+        return;
+    }
+    m_heldPicture = QImage();
+    if (std::exchange(m_drawnWhileHeld, false))
         emit frameChanged();
 }
 
@@ -829,7 +846,10 @@ void MpvEngine::render()
     };
     if (mpv_render_context_render(m_render, params) >= 0) {
         ++m_framesRendered;
-        emit frameChanged();
+        if (m_pictureHeld)
+            m_drawnWhileHeld = true;
+        else
+            emit frameChanged();
         if (m_held && m_loaded)
             announceReady();
     }

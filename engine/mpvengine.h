@@ -57,7 +57,8 @@ public:
     double framesPerSecond() const override { return m_framesPerSecond; }
     bool isSettled() const override { return m_move == Move::None; }
 
-    const QImage &frame() const override { return m_frame; }
+    const QImage &frame() const override { return m_pictureHeld ? m_heldPicture : m_frame; }
+    void holdPicture(bool hold) override;
     double shownZeroAt() const override;
     void catchUp(double seconds) override;
 
@@ -154,6 +155,9 @@ private:
     QByteArray m_filters; // the vf last set
     std::unique_ptr<uchar, BufferDeleter> m_buffer;
     QImage m_frame;
+    bool m_pictureHeld = false;
+    bool m_drawnWhileHeld = false;
+    QImage m_heldPicture; // what frame() shows while the picture is held
 
     std::atomic_bool m_drainPosted = false;
     std::atomic_bool m_renderPosted = false;

@@ -110,6 +110,9 @@ public:
     virtual double framesPerSecond() const { return 0.0; }
     // No seek or frame step is under way: position() is the time of the frame shown.
     virtual bool isSettled() const { return true; }
+    // While held, frame() stays the picture shown when the hold began; new frames are drawn aside
+    // and shown when it ends, so that linked panes show the frame of a seek together.
+    virtual void holdPicture(bool hold) { Q_UNUSED(hold); }
 
     virtual const QImage &frame() const = 0;
 
