@@ -3,7 +3,9 @@
 // the panes first showed it, and the process's CPU time per second of playback. Linked, it then
 // seeks and steps frames from pane 1's keys and times how far apart the panes show the new frame.
 //
-//   fourplayers_linkbench [--linked] [--seconds N] [--events N] CLIP1 CLIP2 CLIP3 CLIP4
+//   fourplayers_linkbench [--linked] [--seconds N] [--events N] [--ao OUTPUT] CLIP1 CLIP2 CLIP3 CLIP4
+//
+// OUTPUT is the engines' sound output: null (the default) or, e.g., pulse for a real sound server.
 //
 // The clips must be of one frame rate and carry their frame numbers as bench/linkbench.py makes them.
 #include "clock.h"
@@ -48,12 +50,13 @@ int numberIn(const QImage &frame)
 
 class LinkRun final : public QObject {
 public:
-    LinkRun(QStringList clips, bool linked, int seconds, int events)
+    LinkRun(QStringList clips, bool linked, int seconds, int events, const QByteArray &soundOutput)
         : m_clips(std::move(clips)), m_linked(linked), m_seconds(seconds), m_events(events),
-          m_window(players::mpvEngineFactory({{"ao", "null"}}), QPointF(96, 96))
+          m_window(players::mpvEngineFactory({{"ao", soundOutput}}), QPointF(96, 96))
     {
         for (int n = 1; n <= 4; ++n) {
             players::PlaybackEngine &engine = m_window.pane(n).engine();
+            connect(&engine, &players::PlaybackEngine::noticed, this, [this] { m_soundLost = true; });
             connect(&engine, &players::PlaybackEngine::frameChanged, this, [this, n, &engine] {
                 const int number = numberIn(engine.frame());
                 auto &pane = m_panes.at(std::size_t(n - 1));
@@ -222,6 +225,7 @@ private:
             {QStringLiteral("status"), status},
             {QStringLiteral("linked"), m_linked},
             {QStringLiteral("cpu_s_per_s"), m_cpu},
+            {QStringLiteral("sound_lost"), m_soundLost},
             {QStringLiteral("frames_compared"), int(spreads.size())},
             {QStringLiteral("frames_not_in_every_pane"), missing},
             {QStringLiteral("spread_worst_ms"), quantile(1.0)},
@@ -252,6 +256,7 @@ private:
     std::function<bool()> m_waitFor;
     std::function<void()> m_then;
     bool m_done = false;
+    bool m_soundLost = false; // a pane fell back to playing without sound
 };
 
 } // namespace
@@ -263,6 +268,7 @@ int main(int argc, char *argv[])
     QStringList args = QApplication::arguments().mid(1);
     bool linked = false;
     int seconds = 60, events = 0;
+    QByteArray soundOutput = "null";
     QStringList clips;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -272,13 +278,16 @@ int main(int argc, char *argv[])
             seconds = args.takeFirst().toInt();
         else if (arg == QLatin1String("--events") && !args.isEmpty())
             events = args.takeFirst().toInt();
+        else if (arg == QLatin1String("--ao") && !args.isEmpty())
+            soundOutput = args.takeFirst().toUtf8();
         else
             clips << arg;
     }
     if (clips.size() != 4 || seconds <= 0) {
-        std::fprintf(stderr, "usage: fourplayers_linkbench [--linked] [--seconds N] [--events N] CLIP1 CLIP2 CLIP3 CLIP4\n");
+        std::fprintf(stderr, "usage: fourplayers_linkbench [--linked] [--seconds N] [--events N] [--ao OUTPUT] "
+                             "CLIP1 CLIP2 CLIP3 CLIP4\n");
         return 2;
     }
-    LinkRun run(clips, linked, seconds, events);
+    LinkRun run(clips, linked, seconds, events, soundOutput);
     return run.run();
 }

@@ -6,9 +6,13 @@ For every frame number, how far apart in time the four panes first showed it (th
 99th percentile over the run); linked, how far apart they show the new frame after a seek or a
 frame step from one pane's keys; and CPU time per second of playback, linked over unlinked.
 
-    python3 bench/linkbench.py --build build [--seconds 45] [--rounds 1] [--cores 11-14] [--two-cores 11,12]
+    python3 bench/linkbench.py --build build [--compare OTHER_BUILD] [--seconds 45] [--rounds 1]
+        [--cores 11-14] [--two-cores 11,12] [--ao null|pulse]
 
-Needs an X server (run it under scripts/with-x11.sh); clips are made once with ffmpeg and kept.
+--compare runs a second build's benchmark in the same rounds, in alternation, for a table of both
+side by side (e.g. before and after a change). --ao pulse plays the sound through a real sound server.
+Needs an X server (run it under scripts/with-x11.sh, or with a sound server under
+tests/desktop/desktop-session.sh none server); clips are made once with ffmpeg and kept.
 """
 
 import argparse
@@ -48,8 +52,8 @@ def clip(media, case, letter, source, tone):
     return path
 
 
-def run(binary, cores, linked, seconds, events, clips):
-    command = ["nice", "-n", "10", "taskset", "-c", cores, binary, "--seconds", str(seconds)]
+def run(binary, cores, linked, seconds, events, clips, ao):
+    command = ["nice", "-n", "10", "taskset", "-c", cores, binary, "--seconds", str(seconds), "--ao", ao]
     if linked:
         command += ["--linked", "--events", str(events)]
     out = subprocess.run(command + clips, capture_output=True, text=True, timeout=seconds + 120)
@@ -62,6 +66,8 @@ def run(binary, cores, linked, seconds, events, clips):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
+    parser.add_argument("--compare", default="", help="another build, run in the same rounds")
+    parser.add_argument("--ao", default="null", help="the engines' sound output")
     parser.add_argument("--seconds", type=int, default=45)
     parser.add_argument("--events", type=int, default=6, help="seeks and as many frame steps after the linked run")
     parser.add_argument("--rounds", type=int, default=1)
@@ -69,7 +75,8 @@ def main():
     parser.add_argument("--two-cores", default="11,12")
     parser.add_argument("--only", default="", help="comma-separated case names, e.g. 1080p30")
     args = parser.parse_args()
-    binary = os.path.join(args.build, "bench", "fourplayers_linkbench")
+    builds = [args.build] + ([args.compare] if args.compare else [])
+    binaries = {b: os.path.join(b, "bench", "fourplayers_linkbench") for b in builds}
     media = os.path.join(args.build, "bench", "linkmedia")
     os.makedirs(media, exist_ok=True)
     cases = [c for c in CASES if not args.only or c in args.only.split(",")]
@@ -78,36 +85,43 @@ def main():
         clips = [clip(media, case, *s) for s in SOURCES]
         frame_ms = 1000.0 / CASES[case][1]
         for label, cores in (("all cores", args.cores), ("2 cores", args.two_cores)):
-            ratios, linked_runs, unlinked_runs = [], [], []
+            runs = {b: ([], [], []) for b in builds}
             for r in range(args.rounds):
                 # Alternate which goes first, so that neither always gets the quieter moment.
                 order = (True, False) if r % 2 == 0 else (False, True)
-                got = {}
-                for linked in order:
-                    log(f"{case} {label} round {r + 1} {'linked' if linked else 'unlinked'}")
-                    got[linked] = run(binary, cores, linked, args.seconds, args.events, clips)
-                    log(json.dumps(got[linked]))
-                linked_runs.append(got[True])
-                unlinked_runs.append(got[False])
-                ratios.append(got[True]["cpu_s_per_s"] / got[False]["cpu_s_per_s"])
-            rows.append((case, label, frame_ms, linked_runs, unlinked_runs, ratios))
+                for build in (builds if r % 2 == 0 else builds[::-1]):
+                    ratios, linked_runs, unlinked_runs = runs[build]
+                    got = {}
+                    for linked in order:
+                        log(f"{case} {label} {build} round {r + 1} {'linked' if linked else 'unlinked'}")
+                        got[linked] = run(binaries[build], cores, linked, args.seconds, args.events, clips, args.ao)
+                        log(json.dumps(got[linked]))
+                    linked_runs.append(got[True])
+                    unlinked_runs.append(got[False])
+                    ratios.append(got[True]["cpu_s_per_s"] / got[False]["cpu_s_per_s"])
+            for build in builds:
+                ratios, linked_runs, unlinked_runs = runs[build]
+                rows.append((case, label, build, frame_ms, linked_runs, unlinked_runs, ratios))
 
-    print(f"{args.seconds} s of playback per run, {args.rounds} round(s); cores {args.cores} and {args.two_cores}")
-    print("| case | cores | frame | spread worst / p99, linked | unlinked | seek: spread worst / median | "
-          "frame step: spread worst / median | CPU s/s linked / unlinked | ratio |")
-    print("|---|---|---|---|---|---|---|---|---|")
-    for case, label, frame_ms, linked, unlinked, ratios in rows:
+    print(f"{args.seconds} s of playback per run, {args.rounds} round(s); cores {args.cores} and {args.two_cores}; "
+          f"sound output {args.ao}")
+    print("| case | cores | build | frame | spread worst / p99, linked | unlinked | seek: spread worst / median | "
+          "frame step: spread worst / median | CPU s/s linked / unlinked | ratio | sound |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for case, label, build, frame_ms, linked, unlinked, ratios in rows:
+        lost = any(r.get("sound_lost", False) for r in linked + unlinked)
         seeks = [v for run_ in linked for v in run_["seek_spread_ms"]]
         steps = [v for run_ in linked for v in run_["step_spread_ms"]]
         worst = lambda runs, key: max(r[key] for r in runs)
-        print(f"| {case} | {label} | {frame_ms:.1f} ms "
+        print(f"| {case} | {label} | {build} | {frame_ms:.1f} ms "
               f"| {worst(linked, 'spread_worst_ms'):.1f} / {worst(linked, 'spread_p99_ms'):.1f} ms "
               f"| {worst(unlinked, 'spread_worst_ms'):.1f} / {worst(unlinked, 'spread_p99_ms'):.1f} ms "
               f"| {max(seeks, default=-1):.0f} / {statistics.median(seeks) if seeks else -1:.0f} ms "
               f"| {max(steps, default=-1):.0f} / {statistics.median(steps) if steps else -1:.0f} ms "
               f"| {statistics.mean(r['cpu_s_per_s'] for r in linked):.2f} / "
               f"{statistics.mean(r['cpu_s_per_s'] for r in unlinked):.2f} "
-              f"| {statistics.mean(ratios):.3f} ({', '.join(f'{x:.3f}' for x in ratios)}) |")
+              f"| {statistics.mean(ratios):.3f} ({', '.join(f'{x:.3f}' for x in ratios)}) "
+              f"| {'lost' if lost else args.ao} |")
 
 
 if __name__ == "__main__":
