@@ -58,9 +58,17 @@ public:
             players::PlaybackEngine &engine = m_window.pane(n).engine();
             connect(&engine, &players::PlaybackEngine::noticed, this, [this] { m_soundLost = true; });
             connect(&engine, &players::PlaybackEngine::frameChanged, this, [this, n, &engine] {
-                const int number = numberIn(engine.frame());
+                const int read = numberIn(engine.frame());
                 auto &pane = m_panes.at(std::size_t(n - 1));
-                if (number < 0 || number == pane.shown)
+                if (read < 0)
+                    return;
+                // The bars count to 4096 and start again: a longer clip is numbered on from the wraps.
+                int number = read + pane.wraps * kNumberWrap;
+                if (number < pane.shown - kNumberWrap / 2) {
+                    ++pane.wraps;
+                    number += kNumberWrap;
+                }
+                if (number == pane.shown)
                     return;
                 pane.shown = number;
                 const std::int64_t at = bench::nowNs();
@@ -93,8 +101,11 @@ public:
     }
 
 private:
+    static constexpr int kNumberWrap = 1 << framenumber::kFrameBits;
+
     struct Pane {
         int shown = -1;
+        int wraps = 0; // times the frame number has started again from 0
         std::vector<std::int64_t> firstShown; // by frame number, while recording
         std::int64_t changedAt = -1;          // the first new frame since the last event
     };

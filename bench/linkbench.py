@@ -16,13 +16,14 @@ tests/desktop/desktop-session.sh none server); clips are made once with ffmpeg a
 """
 
 import argparse
+import concurrent.futures
 import json
 import os
 import statistics
 import subprocess
 import sys
 
-CLIP_SECONDS = 65  # 12 bits of frame number: at most 4096 frames, over a minute at 60 frames/s
+CLIP_SECONDS = 65  # 12 bits of frame number count to 4096 frames and start again; the benchmark counts on
 SOURCES = [("a", "testsrc2", 440), ("b", "testsrc", 550), ("c", "rgbtestsrc", 660), ("d", "smptehdbars", 770)]
 CASES = {"1080p30": ("1920x1080", 30), "720p60": ("1280x720", 60)}
 BIT = "mod(floor(N/pow(2\\,X))\\,2)"
@@ -32,19 +33,20 @@ def log(*args):
     print(*args, file=sys.stderr, flush=True)
 
 
-def clip(media, case, letter, source, tone):
+def clip(media, case, letter, source, tone, seconds=CLIP_SECONDS):
     size, fps = CASES[case]
     width, height = (int(v) for v in size.split("x"))
-    path = os.path.join(media, f"{letter}{height}.mp4")
+    length = "" if seconds == CLIP_SECONDS else f"-{seconds}s"
+    path = os.path.join(media, f"{letter}{height}{length}.mp4")
     if os.path.exists(path):
         return path
     log(f"making {path}")
     bars = height // 4
-    graph = (f"color=c=black:s=12x2:r={fps}:d={CLIP_SECONDS},format=gbrp,"
+    graph = (f"color=c=black:s=12x2:r={fps}:d={seconds},format=gbrp,"
              f"geq=r=255*{BIT}:g=255*{BIT}:b=255*(1-{BIT}),scale={width}:{bars}:flags=neighbor,setsar=1,"
              f"format=yuv420p[bars];"
-             f"{source}=s={width}x{height - bars}:r={fps}:d={CLIP_SECONDS},format=yuv420p,setsar=1[c];"
-             f"[bars][c]vstack=inputs=2,format=yuv420p[v];sine=f={tone}:r=48000:d={CLIP_SECONDS}[a]")
+             f"{source}=s={width}x{height - bars}:r={fps}:d={seconds},format=yuv420p,setsar=1[c];"
+             f"[bars][c]vstack=inputs=2,format=yuv420p[v];sine=f={tone}:r=48000:d={seconds}[a]")
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-filter_complex", graph, "-map", "[v]", "-map", "[a]",
                     "-c:v", "libx264", "-preset", "veryfast", "-g", str(2 * fps), "-c:a", "aac", "-ac", "2",
                     "-shortest", path + ".part.mp4"], check=True)
@@ -74,6 +76,7 @@ def main():
     parser.add_argument("--cores", default="11-14")
     parser.add_argument("--two-cores", default="11,12")
     parser.add_argument("--only", default="", help="comma-separated case names, e.g. 1080p30")
+    parser.add_argument("--core-sets", default="all,2", help="which of the two core sets: all, 2 or both")
     args = parser.parse_args()
     builds = [args.build] + ([args.compare] if args.compare else [])
     binaries = {b: os.path.join(b, "bench", "fourplayers_linkbench") for b in builds}
@@ -82,9 +85,13 @@ def main():
     cases = [c for c in CASES if not args.only or c in args.only.split(",")]
     rows = []
     for case in cases:
-        clips = [clip(media, case, *s) for s in SOURCES]
+        # A clip longer than the run, so that every pane plays to the end of the run.
+        seconds = max(CLIP_SECONDS, args.seconds + 10)
+        with concurrent.futures.ThreadPoolExecutor() as pool:
+            clips = list(pool.map(lambda s: clip(media, case, *s, seconds=seconds), SOURCES))
         frame_ms = 1000.0 / CASES[case][1]
-        for label, cores in (("all cores", args.cores), ("2 cores", args.two_cores)):
+        sets = [("all cores", args.cores, "all"), ("2 cores", args.two_cores, "2")]
+        for label, cores, _ in (s for s in sets if s[2] in args.core_sets.split(",")):
             runs = {b: ([], [], []) for b in builds}
             for r in range(args.rounds):
                 # Alternate which goes first, so that neither always gets the quieter moment.
