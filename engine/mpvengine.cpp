@@ -45,6 +45,7 @@ enum ReplyTag : std::uint64_t {
     kDecoderThreadsTag,
     kMoveTag,   // a seek or a frame step: the picture moves, and settles once mpv shows its frame
     kSettleTag, // time-pos read once a move has settled: the time of the frame shown
+    kStepTag,   // time-pos read when a frame is drawn during a step forward
 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
@@ -457,11 +458,24 @@ void MpvEngine::play()
     request(PlaybackState::Playing);
 }
 
+namespace {
+
+// mpv is paused there already, or unpaused only for a frame step, which it pauses after by itself:
+// a pause sent again would cancel the step.
+bool standsStill(PlaybackState state)
+{
+    return state == PlaybackState::Paused || state == PlaybackState::Stopped || state == PlaybackState::Ended;
+}
+
+} // namespace
+
 void MpvEngine::pause()
 {
+    const bool still = standsStill(state());
     if (!takeOver())
         return;
-    setFlag("pause", true);
+    if (!still)
+        setFlag("pause", true);
     request(PlaybackState::Paused);
 }
 
@@ -529,9 +543,11 @@ void MpvEngine::scrub(double seconds)
 
 void MpvEngine::stepFrame(bool forward)
 {
+    const bool still = standsStill(state());
     if (!m_loaded || !takeOver())
         return;
-    setFlag("pause", true);
+    if (!still)
+        setFlag("pause", true);
     request(PlaybackState::Paused);
     // A step sent while a seek is under way is taken by the seek's first frame, or dropped: it
     // waits until the picture has settled, and every step asked for is taken.
@@ -846,6 +862,10 @@ void MpvEngine::render()
     };
     if (mpv_render_context_render(m_render, params) >= 0) {
         ++m_framesRendered;
+        // mpv tells a changed time-pos only when it differs from the one it told last, which a
+        // step forward just after steps back may not: the time is read when the step's frame comes.
+        if (m_move == Move::StepForward)
+            mpv_get_property_async(m_mpv.get(), kStepTag + (m_moveNumber << 8), "time-pos", MPV_FORMAT_DOUBLE);
         if (m_pictureHeld)
             m_drawnWhileHeld = true;
         else
@@ -977,6 +997,14 @@ void MpvEngine::handleEvent(const mpv_event &event)
             if ((event.reply_userdata >> 8) == m_moveNumber && m_move != Move::None && m_movesUnanswered == 0) {
                 if (event.error >= 0 && property)
                     m_latestPosition = doubleOf(*property, m_latestPosition);
+                settle();
+            }
+        }
+        if ((event.reply_userdata & 0xff) == kStepTag && (event.reply_userdata >> 8) == m_moveNumber &&
+            m_move == Move::StepForward && event.error >= 0 && event.data) {
+            const double at = doubleOf(*static_cast<const mpv_event_property *>(event.data), m_stepFrom);
+            if (at != m_stepFrom) {
+                m_latestPosition = at;
                 settle();
             }
         }

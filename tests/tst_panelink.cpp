@@ -150,6 +150,8 @@ private slots:
     void scanWhileLinkedMovesEveryPane();
     void clipThatEndsFirstKeepsItsLastFrame();
     void unlinkedPanesStayIndependent();
+    void quickFrameStepsEachTakeOneFrame_data();
+    void quickFrameStepsEachTakeOneFrame();
     void windowCommandOnALinkedPaneTakesItOutOfTheLink();
     void playAllAndStopAllKeepThePanesLinkedAndInStep();
 };
@@ -354,6 +356,34 @@ void PaneLinkTest::unlinkedPanesStayIndependent()
     QCOMPARE(w.pane(2).engine().state(), PlaybackState::Paused);
     QCOMPARE(shownFrame(w.pane(2)), frameAt(k30, 4.0));
     QCOMPARE(w.pane(2).linkMark(), QString());
+}
+
+void PaneLinkTest::quickFrameStepsEachTakeOneFrame_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("one pane") << false;
+    QTest::newRow("linked panes") << true;
+}
+
+// Keys pressed faster than a pane can step: each press is one frame, none is lost.
+void PaneLinkTest::quickFrameStepsEachTakeOneFrame()
+{
+    QFETCH(bool, linked);
+    Window w;
+    w.openPausedAt(1, k30, 4.0);
+    w.openPausedAt(2, k60, 4.0);
+    w.link().setOn(linked);
+    const int start = frameAt(k30, 4.0);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&w.pane(1), Qt::Key_Comma);
+    QTRY_COMPARE_WITH_TIMEOUT(shownFrame(w.pane(1)), start - 3, kTimeoutMs);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&w.pane(1), Qt::Key_Period);
+    QTRY_COMPARE_WITH_TIMEOUT(shownFrame(w.pane(1)), start + 2, kTimeoutMs);
+    if (linked)
+        w.expectInStep({1, 2}, 4.0 + 2.0 / 30);
+    else
+        QCOMPARE(shownFrame(w.pane(2)), frameAt(k60, 4.0));
 }
 
 void PaneLinkTest::windowCommandOnALinkedPaneTakesItOutOfTheLink()
