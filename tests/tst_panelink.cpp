@@ -147,6 +147,7 @@ private slots:
     void linkIsOneCheckInEveryPanesMenu();
     void alignedPanesSeekStepPauseAndPlayAsOne();
     void linkSurvivesABadFileInOnePane();
+    void seekWhilePlayingHoldsALatePaneOnItsFirstFrame();
     void scanWhileLinkedMovesEveryPane();
     void clipThatEndsFirstKeepsItsLastFrame();
     void unlinkedPanesStayIndependent();
@@ -260,6 +261,32 @@ void PaneLinkTest::linkSurvivesABadFileInOnePane()
     w.pane(4).setFileName(mediaPath(QStringLiteral("numbered30.mp4")));
     QTRY_COMPARE_WITH_TIMEOUT(w.pane(4).linkMark(), QStringLiteral("linked"), kTimeoutMs);
     w.expectInStep({1, 2, 3, 4}, 6.0 + 1.0 / 30);
+}
+
+void PaneLinkTest::seekWhilePlayingHoldsALatePaneOnItsFirstFrame()
+{
+    Window w;
+    // Pane 2's clip starts a second after pane 1's.
+    w.openPausedAt(1, k30, 2.0);
+    w.openPausedAt(2, k30, 1.0);
+    w.link().alignHere();
+    QCOMPARE(w.pane(2).linkMark(), QStringLiteral("linked \u22121.000 s"));
+    QTest::keyClick(&w.pane(1), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) > frameAt(k30, 2.5) && shownFrame(w.pane(2)) > frameAt(k30, 1.5),
+                             kTimeoutMs);
+
+    // Home on pane 1 while they play: pane 1 plays on from the start, pane 2 shows its first frame
+    // and stands there until its time comes, then plays in step.
+    QTest::keyClick(&w.pane(1), Qt::Key_Home);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) >= 3 && shownFrame(w.pane(1)) < frameAt(k30, 0.8), kTimeoutMs);
+    QCOMPARE(shownFrame(w.pane(2)), 0);
+    QVERIFY(w.pane(2).engine().state() != PlaybackState::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(w.pane(2).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(2)) > 10, kTimeoutMs);
+    QTest::keyClick(&w.pane(1), Qt::Key_Space);
+    double common = -1.0;
+    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, {1, 2}, &common), kTimeoutMs);
+    QVERIFY2(common > 1.0, qPrintable(QString::number(common)));
 }
 
 void PaneLinkTest::scanWhileLinkedMovesEveryPane()
