@@ -118,7 +118,7 @@ void VideoView::describe()
         doing = tr("played %1 to the end").arg(shownName());
         break;
     case PlaybackState::Failed:
-        doing = tr("cannot play %1").arg(shownName());
+        doing = shownName().isEmpty() ? tr("cannot play") : tr("cannot play %1").arg(shownName());
         break;
     }
     if (m_engine.duration() > 0 && m_engine.state() != PlaybackState::Failed)
@@ -187,8 +187,10 @@ void VideoView::onStateChanged(PlaybackState state)
 
 void VideoView::showFailure(const QString &fileName, const QString &reason)
 {
-    const QString name = fileName.isEmpty() ? tr("(no file name)") : QFileInfo(fileName).fileName();
-    m_message->setText(tr("Cannot play \u201c%1\u201d\n%2").arg(name, reason));
+    // Without a file, it is the pane that cannot play: its engine is missing.
+    m_message->setText(fileName.isEmpty()
+                           ? tr("Cannot play\n%1").arg(reason)
+                           : tr("Cannot play \u201c%1\u201d\n%2").arg(QFileInfo(fileName).fileName(), reason));
     m_message->setToolTip(fileName);
     m_message->show();
     update();
