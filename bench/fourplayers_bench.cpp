@@ -3,7 +3,8 @@
 // from outside (CPU time, peak memory).
 //
 //   fourplayers_bench startup
-//       builds the window as the program does and exits at its first paint on screen
+//       builds the window with the engines linked in, as the program did before it loaded them as a
+//       module (bench/startup_probe.cpp starts as the program does), and exits at its first paint
 //   fourplayers_bench play [--option NAME=VALUE]... [--shrink-in-renderer] CLIP
 //       "Open In All" with the clip, then plays until every pane has ended
 //   fourplayers_bench play [--option NAME=VALUE]... [--shrink-in-renderer] CLIP1 CLIP2 CLIP3 CLIP4
@@ -61,7 +62,8 @@ constexpr int kHeartbeatMs = 10;
 
 int startup()
 {
-    // As the program starts: the engines with no extra option, the screen's own resolution.
+    // As the program started when it linked the engine: the engines with no extra option, made
+    // before the window shows, at the screen's own resolution.
     app::MainWindow window(players::mpvEngineFactory());
     bench::FirstPaint firstPaint(window, [&window](std::int64_t shownAt) {
         printResult({{QStringLiteral("first_paint_ns"), double(shownAt)},

@@ -398,22 +398,29 @@ def run_mpv(clip, frames, cores=ALL_CORES):
             "avsync_ms": max(c.worst_avsync for c in counters) * 1000.0, "late": len(late)}
 
 
-def run_startup(bench, bare, rounds):
-    program, reference = [], []
-    for _ in range(rounds + 1):  # the first round only warms the caches
+def run_startup(probe, linked, bare, rounds):
+    """Process start to first paint, in turn: the program (the engine module loaded after the
+    paint), the same window with the engine linked in as it was before, and a bare Qt window."""
+    program, before, reference, engines = [], [], [], []
+
+    def first_paint(command):
         begun = time.monotonic_ns()
-        (result,), _ = Processes([[bench, "startup"]]).wait(60)
+        (result,), _ = Processes([command]).wait(60)
         report = result_line(result["stdout"])
         if not report:
-            raise RuntimeError(f"start-up run failed: {result['stderr'][-2000:]}")
+            raise RuntimeError(f"start-up run of {command[0]} failed: {result['stderr'][-2000:]}")
+        return begun, report
+
+    for _ in range(rounds + 1):  # the first round only warms the caches
+        begun, report = first_paint([probe])
         program.append((report["first_paint_ns"] - begun) / 1e6)
-        begun = time.monotonic_ns()
-        (result,), _ = Processes([[bare, str(report["width"]), str(report["height"])]]).wait(60)
-        shown = result_line(result["stdout"])
-        if not shown:
-            raise RuntimeError(f"bare window run failed: {result['stderr'][-2000:]}")
+        engines.append((report["engines_ready_ns"] - begun) / 1e6)
+        begun, linked_report = first_paint([linked, "startup"])
+        before.append((linked_report["first_paint_ns"] - begun) / 1e6)
+        begun, shown = first_paint([bare, str(report["width"]), str(report["height"])])
         reference.append((shown["first_paint_ns"] - begun) / 1e6)
-    return program[1:], reference[1:], (report["width"], report["height"])
+    return {"program": program[1:], "linked": before[1:], "bare": reference[1:], "engines": engines[1:],
+            "size": (report["width"], report["height"])}
 
 
 def median(values):
@@ -552,11 +559,16 @@ def table(runs, startup):
                      f"painted: {fmt(max(paint), 1) if paint else '-'} ms worst frame", "", "<= 1 frame",
                      verdict(worst <= 1)])
     if startup:
-        program, bare, size = startup
-        value = median(program) / median(bare)
+        size, bare = startup["size"], median(startup["bare"])
+        value = median(startup["program"]) / bare
         rows.append([f"start-up ms, process start to first paint, median ({size[0]}x{size[1]})",
-                     fmt(median(program), 0), f"bare Qt window {fmt(median(bare), 0)}", fmt(value), "<= 1.50",
+                     fmt(median(startup["program"]), 0), f"bare Qt window {fmt(bare, 0)}", fmt(value), "<= 1.50",
                      verdict(value <= 1.50)])
+        linked = median(startup["linked"]) / bare
+        rows.append(["start-up ms, the engine linked into the binary (as before)", fmt(median(startup["linked"]), 0),
+                     f"bare Qt window {fmt(bare, 0)}", fmt(linked), "", ""])
+        rows.append(["start-up ms, process start to all four engines made", fmt(median(startup["engines"]), 0),
+                     "", "", "", ""])
     return rows
 
 
@@ -578,6 +590,7 @@ def main():
     args.build = os.path.abspath(args.build)  # the file dialog is given full paths
     bench = os.path.join(args.build, "bench", "fourplayers_bench")
     bare = os.path.join(args.build, "bench", "fourplayers_bench_bare")
+    probe = os.path.join(args.build, "app", "fourplayers_startup_probe")  # beside the engine module
     for tool in ("ffmpeg", "ffprobe", "mpv", "taskset", "pulseaudio", "pactl"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is missing (scripts/packages.txt lists its package)")
@@ -633,7 +646,7 @@ def main():
     startup = None
     if "startup" in chosen:
         log("start-up")
-        startup = run_startup(bench, bare, max(5, 2 * args.rounds))
+        startup = run_startup(probe, bench, bare, max(5, 2 * args.rounds))
 
     if args.json:
         with open(args.json, "w") as out:

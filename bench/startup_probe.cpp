@@ -17,21 +17,26 @@
 
 int main(int argc, char *argv[])
 {
+    const std::int64_t mainAt = bench::nowNs();
     players::quietenSoundLibraries();
     QApplication application(argc, argv);
+    const std::int64_t applicationAt = bench::nowNs();
     std::setlocale(LC_NUMERIC, "C");
     app::EngineLoader loader(QDir(QCoreApplication::applicationDirPath())
                                  .absoluteFilePath(QString::fromLatin1(players::kEngineModuleFile)));
     app::MainWindow window(loader.factory());
+    const std::int64_t windowAt = bench::nowNs();
 
     std::int64_t paintedAt = 0;
     std::int64_t enginesAt = 0;
     const auto report = [&] {
         if (paintedAt == 0 || enginesAt == 0)
             return;
-        std::printf("RESULT {\"first_paint_ns\": %lld, \"engines_ready_ns\": %lld, \"width\": %d, \"height\": %d}\n",
-                    static_cast<long long>(paintedAt), static_cast<long long>(enginesAt), window.width(),
-                    window.height());
+        std::printf("RESULT {\"main_ns\": %lld, \"application_ns\": %lld, \"window_built_ns\": %lld, "
+                    "\"first_paint_ns\": %lld, \"engines_ready_ns\": %lld, \"width\": %d, \"height\": %d}\n",
+                    static_cast<long long>(mainAt), static_cast<long long>(applicationAt),
+                    static_cast<long long>(windowAt), static_cast<long long>(paintedAt),
+                    static_cast<long long>(enginesAt), window.width(), window.height());
         std::fflush(stdout);
         QApplication::quit();
     };
