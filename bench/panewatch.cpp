@@ -120,6 +120,7 @@ QJsonObject PaneWatch::report() const
         {QStringLiteral("decoder_drops"), double(m_engine ? m_engine->timing().decoderDrops : 0)},
         {QStringLiteral("output_drops"), double(m_engine ? m_engine->timing().outputDrops : 0)},
         {QStringLiteral("decoder_threads"), m_engine ? m_engine->timing().decoderThreads : 0},
+        {QStringLiteral("loop_filter_skipped"), m_engine && m_engine->timing().loopFilterSkipped},
         {QStringLiteral("shown"), shown},
     };
 }

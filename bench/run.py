@@ -275,6 +275,7 @@ def run_program(bench, options, clips, frames, cores=ALL_CORES):
         "stall_ms": report["longest_stall_ms"],
         "avsync_ms": max(p["avsync_worst_ms"] for p in panes),
         "threads": [p["decoder_threads"] for p in panes],
+        "loop_filter_skipped": [p.get("loop_filter_skipped", False) for p in panes],
         "gap_ms": max(longest_gap_ms(p) for p in panes),
         # Distinct pictures shown: each frame of the bench's clips differs from every other.
         "frames": [len(first_showings(p)) / frames[os.path.basename(p["file"])] for p in panes],
@@ -519,7 +520,9 @@ def table(runs, startup):
         rows.append(row)
     for name in program_cases:
         threads = sorted({t for r in runs[name] for t in r["threads"]})
-        rows.append(["decoder threads per pane, " + LABELS[name], "/".join(map(str, threads)), "", "", "", ""])
+        skipped = any(s for r in runs[name] for s in r.get("loop_filter_skipped", []))
+        rows.append(["decoder threads per pane, " + LABELS[name],
+                     "/".join(map(str, threads)) + (", loop filter skipped" if skipped else ""), "", "", "", ""])
     for name in program_cases:
         value = max(r["avsync_ms"] for r in runs[name])
         ref = MPV_BESIDE.get(name)

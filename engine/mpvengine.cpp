@@ -154,6 +154,10 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
             m_fixedDecoderThreads = true;
             m_timing.decoderThreads = value.toInt();
         }
+        if (name == "vd-lavc-skiploopfilter") {
+            m_fixedLoopFilter = true;
+            m_timing.loopFilterSkipped = value != "default" && value != "none";
+        }
     }
 
     if (int err = mpv_initialize(m_mpv.get()); err < 0)
@@ -831,7 +835,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         }
         break;
     case MPV_EVENT_SET_PROPERTY_REPLY:
-        if (event.reply_userdata == kDecoderThreadsTag)
+        if (event.reply_userdata == kDecoderThreadsTag && --m_decoderRepliesDue <= 0)
             finishHook();
         break;
     default:
@@ -859,14 +863,28 @@ void MpvEngine::chooseDecoderThreads(const VideoDemand &demand)
 {
     const int wanted = decoderThreadsWanted(demand);
     const int threads = m_threads ? m_threads->choose(this, wanted) : wanted;
-    if (threads == m_timing.decoderThreads) {
+    std::vector<std::pair<const char *, QByteArray>> changes;
+    if (threads != m_timing.decoderThreads) {
+        m_timing.decoderThreads = threads;
+        changes.emplace_back("vd-lavc-threads", QByteArray::number(threads));
+    }
+    if (!m_fixedLoopFilter) {
+        const bool skip = skipsLoopFilter(demand, threads, m_frameSize);
+        if (skip != m_timing.loopFilterSkipped) {
+            m_timing.loopFilterSkipped = skip;
+            changes.emplace_back("vd-lavc-skiploopfilter", skip ? "all" : "default");
+        }
+    }
+    // The hook goes on once every change has been answered, in whatever order the answers come.
+    m_decoderRepliesDue = int(changes.size());
+    if (changes.empty()) {
         finishHook();
         return;
     }
-    m_timing.decoderThreads = threads;
-    const QByteArray value = QByteArray::number(threads);
-    const char *text = value.constData();
-    mpv_set_property_async(m_mpv.get(), kDecoderThreadsTag, "vd-lavc-threads", MPV_FORMAT_STRING, &text);
+    for (const auto &[name, value] : changes) {
+        const char *text = value.constData();
+        mpv_set_property_async(m_mpv.get(), kDecoderThreadsTag, name, MPV_FORMAT_STRING, &text);
+    }
 }
 
 void MpvEngine::leaveThreadShare()

@@ -65,6 +65,7 @@ public:
         std::int64_t decoderDrops = 0;  // frames the decoder skipped to catch up
         std::int64_t outputDrops = 0;   // decoded frames never handed over for rendering
         int decoderThreads = 1;         // chosen for the file last opened
+        bool loopFilterSkipped = false; // for the file last opened, see skipsLoopFilter()
     };
     const Timing &timing() const { return m_timing; }
 
@@ -130,6 +131,8 @@ private:
 
     std::shared_ptr<DecoderThreadShare> m_threads;
     bool m_fixedDecoderThreads = false;
+    bool m_fixedLoopFilter = false; // an extra option set it
+    int m_decoderRepliesDue = 0;    // changes to the decoder the hook still waits for
     std::uint64_t m_pendingHook = 0; // the file waits in mpv until its decoder threads are set
     bool m_hookPending = false;
     Timing m_timing;
