@@ -92,8 +92,11 @@ public:
         m_heartbeat.setInterval(kHeartbeatMs);
         connect(&m_heartbeat, &QTimer::timeout, this, [this] {
             const std::int64_t now = bench::nowNs();
-            if (m_lastBeatNs)
-                m_longestStallNs = std::max(m_longestStallNs, std::int64_t(now - m_lastBeatNs - kHeartbeatMs * 1'000'000LL));
+            const std::int64_t stall = now - m_lastBeatNs - kHeartbeatMs * 1'000'000LL;
+            if (m_lastBeatNs && stall > m_longestStallNs) {
+                m_longestStallNs = stall;
+                m_longestStallEndNs = now;
+            }
             m_lastBeatNs = now;
         });
         m_firstPaint = std::make_unique<bench::FirstPaint>(m_window, [this](std::int64_t) { giveCommands(); });
@@ -120,6 +123,7 @@ private:
     void giveCommands()
     {
         m_guiCpuAtCommands = threadCpuSeconds();
+        m_commandsAtNs = bench::nowNs();
         m_heartbeat.start();
         if (m_clips.size() == 1) {
             QAction *openInAll = action("mnuall");
@@ -167,6 +171,11 @@ private:
         printResult({{QStringLiteral("status"), status},
                      {QStringLiteral("gui_cpu_s"), threadCpuSeconds() - m_guiCpuAtCommands},
                      {QStringLiteral("longest_stall_ms"), double(m_longestStallNs) / 1e6},
+                     // When it ended, from the first command, and from the answer to the last dialog:
+                     // whether the window was held up by the dialog or by the playing panes.
+                     {QStringLiteral("longest_stall_end_ms"), double(m_longestStallEndNs - m_commandsAtNs) / 1e6},
+                     {QStringLiteral("longest_stall_end_after_dialog_ms"),
+                      double(m_longestStallEndNs - m_answerer.acceptedAtNs()) / 1e6},
                      {QStringLiteral("panes"), panes}});
         QApplication::exit(status);
     }
@@ -180,6 +189,8 @@ private:
     QTimer m_heartbeat;
     std::int64_t m_lastBeatNs = 0;
     std::int64_t m_longestStallNs = 0;
+    std::int64_t m_longestStallEndNs = 0;
+    std::int64_t m_commandsAtNs = 0;
     double m_guiCpuAtCommands = 0.0;
     bool m_done = false;
 };

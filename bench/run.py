@@ -273,6 +273,7 @@ def run_program(bench, options, clips, frames, cores=ALL_CORES):
         "wall": wall,
         "gui_cpu": report["gui_cpu_s"] / seconds,
         "stall_ms": report["longest_stall_ms"],
+        "stall_end_after_dialog_ms": report.get("longest_stall_end_after_dialog_ms"),
         "avsync_ms": max(p["avsync_worst_ms"] for p in panes),
         "threads": [p["decoder_threads"] for p in panes],
         "loop_filter_skipped": [p.get("loop_filter_skipped", False) for p in panes],
@@ -532,8 +533,12 @@ def table(runs, startup):
         rows.append(["longest time without a new picture ms, worst pane, " + LABELS[name],
                      fmt(max(r["gap_ms"] for r in runs[name]), 0), "", "", "", ""])
     for name in program_cases:
-        value = max(r["stall_ms"] for r in runs[name])
-        rows.append(["window's thread, longest stall ms, " + LABELS[name], fmt(value, 0), "", "",
+        worst = max(runs[name], key=lambda r: r["stall_ms"])
+        value = worst["stall_ms"]
+        # Where it ended: a negative time is before the last file dialog was answered.
+        after = worst.get("stall_end_after_dialog_ms")
+        where = "" if after is None else f"ended {after:.0f} ms after the dialog's answer"
+        rows.append(["window's thread, longest stall ms, " + LABELS[name], fmt(value, 0), where, "",
                      "<= 100", verdict(value <= 100)])
     for name in program_cases:
         values = [v for r in runs[name] for v in r["first_frame_ms"]]
