@@ -60,6 +60,25 @@ double threadCpuSeconds()
 
 constexpr int kHeartbeatMs = 10;
 
+// The calling thread's time on a core, and its time ready to run but waiting for one, from Linux's
+// scheduler statistics.
+struct Schedule {
+    std::int64_t runningNs = 0;
+    std::int64_t waitingNs = 0;
+};
+
+Schedule threadSchedule()
+{
+    Schedule schedule;
+    if (std::FILE *file = std::fopen("/proc/thread-self/schedstat", "r")) {
+        long long running = 0, waiting = 0;
+        if (std::fscanf(file, "%lld %lld", &running, &waiting) == 2)
+            schedule = {running, waiting};
+        std::fclose(file);
+    }
+    return schedule;
+}
+
 int startup()
 {
     // As the program started when it linked the engine: the engines with no extra option, made
@@ -92,12 +111,16 @@ public:
         m_heartbeat.setInterval(kHeartbeatMs);
         connect(&m_heartbeat, &QTimer::timeout, this, [this] {
             const std::int64_t now = bench::nowNs();
+            const Schedule schedule = threadSchedule();
             const std::int64_t stall = now - m_lastBeatNs - kHeartbeatMs * 1'000'000LL;
             if (m_lastBeatNs && stall > m_longestStallNs) {
                 m_longestStallNs = stall;
                 m_longestStallEndNs = now;
+                m_longestStallRunningNs = schedule.runningNs - m_lastSchedule.runningNs;
+                m_longestStallWaitingNs = schedule.waitingNs - m_lastSchedule.waitingNs;
             }
             m_lastBeatNs = now;
+            m_lastSchedule = schedule;
         });
         m_firstPaint = std::make_unique<bench::FirstPaint>(m_window, [this](std::int64_t) { giveCommands(); });
         m_poll.setInterval(50);
@@ -176,6 +199,10 @@ private:
                      {QStringLiteral("longest_stall_end_ms"), double(m_longestStallEndNs - m_commandsAtNs) / 1e6},
                      {QStringLiteral("longest_stall_end_after_dialog_ms"),
                       double(m_longestStallEndNs - m_answerer.acceptedAtNs()) / 1e6},
+                     // Of that stall: the window's thread running, and ready to run but kept waiting
+                     // for a core; the rest it slept, waiting on something.
+                     {QStringLiteral("longest_stall_running_ms"), double(m_longestStallRunningNs) / 1e6},
+                     {QStringLiteral("longest_stall_waiting_ms"), double(m_longestStallWaitingNs) / 1e6},
                      {QStringLiteral("panes"), panes}});
         QApplication::exit(status);
     }
@@ -190,6 +217,9 @@ private:
     std::int64_t m_lastBeatNs = 0;
     std::int64_t m_longestStallNs = 0;
     std::int64_t m_longestStallEndNs = 0;
+    std::int64_t m_longestStallRunningNs = 0;
+    std::int64_t m_longestStallWaitingNs = 0;
+    Schedule m_lastSchedule;
     std::int64_t m_commandsAtNs = 0;
     double m_guiCpuAtCommands = 0.0;
     bool m_done = false;

@@ -274,6 +274,8 @@ def run_program(bench, options, clips, frames, cores=ALL_CORES):
         "gui_cpu": report["gui_cpu_s"] / seconds,
         "stall_ms": report["longest_stall_ms"],
         "stall_end_after_dialog_ms": report.get("longest_stall_end_after_dialog_ms"),
+        "stall_running_ms": report.get("longest_stall_running_ms"),
+        "stall_waiting_ms": report.get("longest_stall_waiting_ms"),
         "avsync_ms": max(p["avsync_worst_ms"] for p in panes),
         "threads": [p["decoder_threads"] for p in panes],
         "loop_filter_skipped": [p.get("loop_filter_skipped", False) for p in panes],
@@ -538,6 +540,9 @@ def table(runs, startup):
         # Where it ended: a negative time is before the last file dialog was answered.
         after = worst.get("stall_end_after_dialog_ms")
         where = "" if after is None else f"ended {after:.0f} ms after the dialog's answer"
+        if worst.get("stall_waiting_ms") is not None:
+            where += (f"; {worst['stall_running_ms']:.0f} ms running, {worst['stall_waiting_ms']:.0f} ms"
+                      " waiting for a core")
         rows.append(["window's thread, longest stall ms, " + LABELS[name], fmt(value, 0), where, "",
                      "<= 100", verdict(value <= 100)])
     for name in program_cases:
