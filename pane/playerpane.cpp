@@ -143,6 +143,8 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
 
 PlayerPane::~PlayerPane()
 {
+    // The focus moves while the pane's children go, after this body: no longer the pane's to show.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The picture refers to the engine, so it goes first, wherever it is shown; what it sends while
     // it goes is no longer the pane's to handle.
     if (m_video)
