@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,8 +19,8 @@ EngineLoader::EngineLoader(QString modulePath) : m_modulePath(std::move(modulePa
 EngineLoader::~EngineLoader()
 {
     // A load cannot be broken off: wait for it, so that its thread never outlives what it reports to.
-    if (m_loading.joinable())
-        m_loading.join();
+    if (m_loading)
+        m_loading->wait();
 }
 
 players::EngineFactory EngineLoader::factory()
@@ -76,16 +77,15 @@ void EngineLoader::load()
     // in the middle of playing; global, so that the sound libraries it brings can be quietened.
     m_module.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::ExportExternalSymbolsHint);
     // Loading is no call into the engine: it may run off this thread.
-    m_loading = std::thread([this] {
-        const bool ok = m_module.load();
-        QMetaObject::invokeMethod(this, [this, ok] { loaded(ok); }, Qt::QueuedConnection);
-    });
+    m_loading.reset(QThread::create([this] { m_loadedOk = m_module.load(); }));
+    connect(m_loading.get(), &QThread::finished, this, &EngineLoader::loaded);
+    m_loading->start();
 }
 
-void EngineLoader::loaded(bool ok)
+void EngineLoader::loaded()
 {
-    m_loading.join();
-    if (!ok) {
+    m_loading->wait();
+    if (!m_loadedOk) {
         refuseAll(tr("the media engine could not be loaded: %1").arg(m_module.errorString()));
         return;
     }

@@ -7,9 +7,10 @@
 #include <QPointer>
 #include <QString>
 
-#include <thread>
+#include <memory>
 #include <vector>
 
+class QThread;
 class QWidget;
 
 namespace players {
@@ -54,14 +55,15 @@ private:
         QPointer<players::LateEngine> engine;
     };
 
-    void loaded(bool ok);
+    void loaded();
     void makeNext();
     void refuseAll(const QString &reason);
     void finish();
 
     QString m_modulePath;
     QLibrary m_module;
-    std::thread m_loading;
+    std::unique_ptr<QThread> m_loading;
+    bool m_loadedOk = false; // written by the loading thread, read once it has finished
     bool m_started = false;
     bool m_done = false;
     QWidget *m_window = nullptr;
