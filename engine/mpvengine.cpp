@@ -300,6 +300,7 @@ void MpvEngine::openFile(const QString &path, bool held)
     endCatchUp();
     m_held = held && m_settings.autoStart;
     m_readyAnnounced = false;
+    m_startPicture = false;
     setFileName(path);
     // Nothing of the last file's picture may show as the new file's until the new one draws its own.
     if (!m_frame.isNull()) {
@@ -673,6 +674,7 @@ void MpvEngine::setFrameSize(QSize devicePixels)
     std::memset(m_buffer.get(), 0, bytes);
     m_frame = QImage(m_buffer.get(), devicePixels.width(), devicePixels.height(), stride,
                      QImage::Format_RGB32);
+    m_startPicture = false; // the new buffer is black: the next frame is drawn, even while priming
     applyVideoScale();
     if (m_loaded)
         render();
@@ -698,15 +700,22 @@ void MpvEngine::render()
     char format[] = "bgr0"; // QImage::Format_RGB32 on little-endian
     // Never sleep in mpv until the frame's display time: that would hold up the other panes' frames.
     int blockForTargetTime = 0;
+    // Priming's frames are taken from mpv, so that it plays on, but the start picture stays.
+    int skip = m_startPicture && (m_priming == Priming::Playing || m_priming == Priming::Rewinding) ? 1 : 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, size},
         {MPV_RENDER_PARAM_SW_FORMAT, format},
         {MPV_RENDER_PARAM_SW_STRIDE, &stride},
         {MPV_RENDER_PARAM_SW_POINTER, m_buffer.get()},
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_render(m_render, params) >= 0) {
+    if (mpv_render_context_render(m_render, params) >= 0 && !skip) {
+        // mpv hands over the next frame only once this one is drawn: the first frame drawn after the
+        // held file loaded is the one it starts from.
+        if (m_held && m_loaded && m_priming != Priming::Off)
+            m_startPicture = true;
         ++m_framesRendered;
         emit frameChanged();
         if (m_held && m_loaded)
