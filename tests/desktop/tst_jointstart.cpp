@@ -86,7 +86,13 @@ void JointStartDesktopTest::openInAllKeepsThePanesWithinOneFrame()
     QVERIFY2(window != 0, "the program's window did not appear");
     QVERIFY2(testing::openInAllByKeyboard(window, clip), "Open In All showed no file dialog");
 
-    // Four pictures on screen, moving, and the sound of all four panes going to the server.
+    // The four pictures come on screen at the clip's start, all at once, and wait there until the
+    // panes start together: no pane shows a picture that has moved on before the others show one.
+    QList<int> first;
+    QTRY_VERIFY_WITH_TIMEOUT((first = framesOnScreen()).size() == 4, 20000);
+    QVERIFY2(first == QList<int>({0, 0, 0, 0}), qPrintable(QStringLiteral("the first pictures show frames %1").arg(describe(first))));
+
+    // Then moving, and the sound of all four panes going to the server.
     QTRY_VERIFY_WITH_TIMEOUT(framesOnScreen().size() == 4 && framesOnScreen().first() > 0, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(soundClients().size(), 4, 5000);
 
