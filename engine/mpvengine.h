@@ -94,7 +94,6 @@ private:
     void rewindPrimed();
     void endPriming();
     void announceReady();
-    void endCatchUp();
     bool takeOver();
     void request(PlaybackState wanted);
     void reachEnd();
@@ -166,8 +165,7 @@ private:
     // Recent (steady clock - position / rate) while playing at the pane's rate: the least of them
     // tell when time 0 was shown, least delayed by the way the position comes here.
     QList<double> m_zeroSamples;
-    QTimer m_catchUpTimer;
-    bool m_catchingUp = false;
+    double m_pictureLead = 0.0; // seconds the picture is moved on against the sound, for this file
     QByteArray m_soundOutputs;  // the outputs the engine was told to try
     bool m_soundLost = false;   // fell back to silence from the outputs above
     bool m_soundNoted = false;  // the pane was told so for this file

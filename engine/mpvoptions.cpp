@@ -89,18 +89,12 @@ EngineOptions mpvOptionsFor(const PaneSettings &s)
     add("cache-pause-wait", number(s.bufferingTime));
     add("sid", s.showCaptioning ? QByteArray("auto") : QByteArray("no"));
     add("sub-auto", s.showCaptioning ? QByteArray("exact") : QByteArray("no"));
-    QByteArray filters;
     if (s.balance != 0) {
         // Balance attenuates the far channel, in hundredths of a decibel like the volume.
         const double left = s.balance > 0 ? std::pow(10.0, -std::min(s.balance, 10000) / 2000.0) : 1.0;
         const double right = s.balance < 0 ? std::pow(10.0, std::max(s.balance, -10000) / 2000.0) : 1.0;
-        filters = "lavfi=[pan=stereo|c0=" + number(left) + "*c0|c1=" + number(right) + "*c1],";
+        add("af", "lavfi=[pan=stereo|c0=" + number(left) + "*c0|c1=" + number(right) + "*c1]");
     }
-    // The filter that keeps the pitch at other speeds stays in at every speed. Left to itself, mpv
-    // puts it in as the speed leaves 1 and takes it out as it comes back, and each time restarts the
-    // sound, whose clock the picture follows: a pane played a moment faster to catch up with the
-    // others jumped two or three frames. At speed 1 the filter passes the sound through.
-    add("af", filters + "scaletempo2");
     add("video-unscaled", "no");
     return options;
 }

@@ -67,15 +67,14 @@ void MpvOptionsTest::settingGivesItsOption_data()
     row("captions hidden, none looked for", [](PaneSettings &s) { s.showCaptioning = false; }, "sub-auto", "no");
     row("captions shown", [](PaneSettings &s) { s.showCaptioning = true; }, "sid", "auto");
     row("captions shown, with their file", [](PaneSettings &s) { s.showCaptioning = true; }, "sub-auto", "exact");
-    // The pitch-keeping filter is always there, so that a change of speed never restarts the sound.
-    row("balance centred", [](PaneSettings &s) { s.balance = 0; }, "af", "scaletempo2");
+    row("balance centred", [](PaneSettings &s) { s.balance = 0; }, "af", nullptr);
     // 20 dB down is a tenth of the amplitude.
-    row("balance right", [](PaneSettings &s) { s.balance = 2000; }, "af", "lavfi=[pan=stereo|c0=0.1*c0|c1=1*c1],scaletempo2");
-    row("balance left", [](PaneSettings &s) { s.balance = -2000; }, "af", "lavfi=[pan=stereo|c0=1*c0|c1=0.1*c1],scaletempo2");
+    row("balance right", [](PaneSettings &s) { s.balance = 2000; }, "af", "lavfi=[pan=stereo|c0=0.1*c0|c1=1*c1]");
+    row("balance left", [](PaneSettings &s) { s.balance = -2000; }, "af", "lavfi=[pan=stereo|c0=1*c0|c1=0.1*c1]");
     row("balance far right, clamped", [](PaneSettings &s) { s.balance = 30000; },
-        "af", "lavfi=[pan=stereo|c0=1e-05*c0|c1=1*c1],scaletempo2");
+        "af", "lavfi=[pan=stereo|c0=1e-05*c0|c1=1*c1]");
     row("balance far left, clamped", [](PaneSettings &s) { s.balance = -30000; },
-        "af", "lavfi=[pan=stereo|c0=1*c0|c1=1e-05*c1],scaletempo2");
+        "af", "lavfi=[pan=stereo|c0=1*c0|c1=1e-05*c1]");
     row("picture fitted to the pane", [](PaneSettings &) {}, "video-unscaled", "no");
 }
 
