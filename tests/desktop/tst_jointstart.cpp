@@ -17,9 +17,11 @@
 namespace {
 
 constexpr int kClipSeconds = 12;
-// The joint start settles in its first seconds (each pane's sound output starts, then the panes
-// behind catch up); from then on the pictures must stay in step to the end.
-constexpr int kSettledSeconds = 3;
+// The joint start settles in its first second (each pane's sound output starts, then the panes
+// behind catch up); from then on the pictures must stay in step to the end. The two seconds after
+// that, when the panes behind catch up, are watched closely, in every screenshot that can be taken.
+constexpr int kSettledSeconds = 1;
+constexpr int kWatchedSeconds = 3;
 constexpr int kScreenshots = 12;
 const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
 
@@ -97,9 +99,17 @@ void JointStartDesktopTest::openInAllKeepsThePanesWithinOneFrame()
     QTRY_COMPARE_WITH_TIMEOUT(soundClients().size(), 4, 5000);
 
     QTRY_VERIFY_WITH_TIMEOUT(framesOnScreen().value(0) >= kSettledSeconds * framesPerSecond, 20000);
+    int closeLooks = 0;
+    for (QList<int> frames; (frames = framesOnScreen()).value(0) < kWatchedSeconds * framesPerSecond; ++closeLooks) {
+        QCOMPARE(frames.size(), 4);
+        QVERIFY2(!frames.contains(-1), qPrintable(describe(frames)));
+        const auto [least, most] = std::minmax_element(frames.begin(), frames.end());
+        QVERIFY2(*most - *least <= 1, qPrintable(QStringLiteral("the panes show frames %1").arg(describe(frames))));
+    }
+    QVERIFY2(closeLooks > 0, "no screenshot came in the seconds watched closely");
     const int lastFrame = (kClipSeconds - 1) * framesPerSecond;
-    const int step = (lastFrame - kSettledSeconds * framesPerSecond) / kScreenshots;
-    int latest = kSettledSeconds * framesPerSecond - step;
+    const int step = (lastFrame - kWatchedSeconds * framesPerSecond) / kScreenshots;
+    int latest = kWatchedSeconds * framesPerSecond - step;
     for (int shot = 0; shot < kScreenshots; ++shot) {
         // Each screenshot once the pictures have moved on a good way from the one before.
         QList<int> frames;
