@@ -26,6 +26,7 @@ private slots:
     void playAndStopReachEveryPaneInOrder();
     void cancelledDialogChangesNothing();
     void dialogRemembersTheLastFileAcrossCommands();
+    void dialogRefusesAFileThatDoesNotExist();
     void openInAllPlaysTheClipInFourRealPanes();
 
 private:
@@ -162,6 +163,7 @@ void CommandsTest::dialogRemembersTheLastFileAcrossCommands()
     helper.queue([&](QWidget *widget) {
         auto *dialog = qobject_cast<QFileDialog *>(widget);
         QVERIFY(dialog);
+        QCOMPARE(dialog->objectName(), QStringLiteral("CD1"));
         // Nothing preset before the first choice.
         QVERIFY(dialog->windowTitle().isEmpty() || !dialog->windowTitle().contains(QLatin1String("last")));
         firstDirectory = dialog->directory().absolutePath();
@@ -189,6 +191,33 @@ void CommandsTest::dialogRemembersTheLastFileAcrossCommands()
     helper.chooseFile(sibling);
     testing::trigger(window, "open2");
     QCOMPARE(log.calls, (QStringList{"3 open " + path, "2 open " + sibling}));
+}
+
+void CommandsTest::dialogRefusesAFileThatDoesNotExist()
+{
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    window.show();
+    ModalHelper helper;
+    bool stayedOpen = false;
+    helper.queue([&](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        QVERIFY(dialog);
+        // Off the helper's own timer, so that it can answer the box the dialog opens from here: the
+        // dialog says the file is missing and stays open for another choice.
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            ModalHelper::typeAndAccept(*dialog, m_dir.filePath(QStringLiteral("missing.mkv")));
+            stayedOpen = dialog->isVisible();
+            dialog->reject();
+        });
+    });
+    helper.acceptMessageBox();
+    testing::trigger(window, "open2");
+    QVERIFY(stayedOpen);
+    QCOMPARE(helper.boxes().size(), 1);
+    QVERIFY(helper.boxes().first().text.contains(QLatin1String("missing.mkv")));
+    QVERIFY(log.calls.isEmpty());
+    QCOMPARE(helper.unanswered(), 0);
 }
 
 void CommandsTest::openInAllPlaysTheClipInFourRealPanes()

@@ -44,6 +44,8 @@ private slots:
     void decodedValues();
     void storedBlockRoundTrips();
     void changedSettingsRoundTrip();
+    void eachFlagIsStoredOnItsOwn_data();
+    void eachFlagIsStoredOnItsOwn();
     void rejectedBlocks_data();
     void rejectedBlocks();
 };
@@ -120,6 +122,37 @@ void TestDialogBlock::changedSettingsRoundTrip()
     QCOMPARE(wordAt(block, 20), 2u);
     QCOMPARE(wordAt(block, 24), 260u);
     QCOMPARE(wordAt(block, 28), 1u);
+}
+
+void TestDialogBlock::eachFlagIsStoredOnItsOwn_data()
+{
+    QTest::addColumn<int>("bit");
+    QTest::newRow("file must exist") << 0;
+    QTest::newRow("path must exist") << 1;
+    QTest::newRow("hide read-only") << 2;
+    QTest::newRow("keep working directory") << 3;
+}
+
+void TestDialogBlock::eachFlagIsStoredOnItsOwn()
+{
+    QFETCH(int, bit);
+    const auto flag = [bit](DialogSettings &settings) -> bool & {
+        bool *flags[] = {&settings.fileMustExist, &settings.pathMustExist, &settings.hideReadOnly,
+                         &settings.keepWorkingDirectory};
+        return *flags[bit];
+    };
+    const std::uint32_t mask = 1u << bit;
+
+    DialogSettings cleared = defaultDialogSettings();
+    flag(cleared) = false;
+    const QByteArray block = serializeDialogSettings(cleared);
+    QCOMPARE(wordAt(block, 16), 0xfu & ~mask);
+    QVERIFY(parseDialogSettings(block) == cleared);
+
+    DialogSettings alone = defaultDialogSettings();
+    alone.fileMustExist = alone.pathMustExist = alone.hideReadOnly = alone.keepWorkingDirectory = false;
+    flag(alone) = true;
+    QCOMPARE(wordAt(serializeDialogSettings(alone), 16), mask);
 }
 
 void TestDialogBlock::rejectedBlocks_data()

@@ -142,6 +142,7 @@ void WindowTest::labelStartsEmptyInBoldSansSerif()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QImage client = window.centralWidget()->grab().toImage();
     const QRgb background = client.pixel(292, 100);
+    QCOMPARE(QColor(background), QColor(1, 0, 66));
     for (int y = 8; y < 201; y += 4)
         for (int x = 289; x < 296; ++x)
             QCOMPARE(client.pixel(x, y), background);
