@@ -76,10 +76,9 @@ bool PaneWatch::eventFilter(QObject *, QEvent *event)
 {
     if (event->type() != QEvent::Paint || !m_engine)
         return false;
-    // The pane draws the engine's frame in these states; a frame counts once, however often painted.
-    const PlaybackState state = m_pane.engine().state();
+    // The pane draws the engine's frame when it shows one; a frame counts once, however often painted.
     const QImage &frame = m_pane.engine().frame();
-    const bool drawsFrame = !frame.isNull() && players::holdsMedia(state);
+    const bool drawsFrame = m_pane.engine().showsFrame();
     const std::uint64_t rendered = m_engine->framesRendered();
     if (drawsFrame && rendered != m_lastDrawnRender) {
         m_lastDrawnRender = rendered;

@@ -52,7 +52,8 @@ constexpr double kPrimeSeconds = 0.3;
 constexpr qsizetype kZeroSamples = 30;   // half a second of frames at 60 frames/s
 constexpr qsizetype kFewestZeroSamples = 20;
 constexpr qsizetype kZeroSampleRank = 2; // the third least: one early outlier moves no pane
-constexpr double kCatchUpFactor = 0.1;   // a tenth faster: a gain of 10 ms takes 100 ms
+// How far a picture may be moved on against its own sound, in all, for one file: a few frames.
+constexpr double kLongestPictureLead = 0.1;
 
 double steadySeconds()
 {
@@ -202,8 +203,6 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
 
     m_positionTimer.setInterval(kPositionIntervalMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
-    m_catchUpTimer.setSingleShot(true);
-    connect(&m_catchUpTimer, &QTimer::timeout, this, &MpvEngine::endCatchUp);
     m_scanTimer.setInterval(kScanIntervalMs);
     connect(&m_scanTimer, &QTimer::timeout, this, &MpvEngine::scanStep);
 }
@@ -301,9 +300,11 @@ void MpvEngine::openFile(const QString &path, bool held)
 {
     endScan();
     endPriming();
-    endCatchUp();
     m_held = held && m_settings.autoStart;
     m_readyAnnounced = false;
+    if (std::exchange(m_pictureLead, 0.0) != 0.0)
+        setDouble("audio-delay", 0.0);
+    m_startPicture = false;
     setFileName(path);
     // Nothing of the last file's picture may show as the new file's until the new one draws its own.
     if (!m_frame.isNull()) {
@@ -357,7 +358,6 @@ bool MpvEngine::takeOver()
     // The user's play, pause or stop ends a scan and goes before a joint start.
     m_held = false;
     endPriming();
-    endCatchUp();
     endScan();
     return true;
 }
@@ -406,24 +406,20 @@ double MpvEngine::shownZeroAt() const
     return sorted.at(kZeroSampleRank);
 }
 
+// The picture follows the sound's clock: shifted against its sound, it moves on at once, and the
+// sound plays on as it was. A moment of faster play did the same more slowly, but each change of
+// speed restarts mpv's sound (it puts a pitch-keeping filter in, and takes it out again), and the
+// picture then stood still for two or three frames.
 void MpvEngine::catchUp(double seconds)
 {
-    if (seconds <= 0.0 || state() != PlaybackState::Playing || isScanning() || m_held ||
-        m_settings.rate <= 0.0)
+    if (seconds <= 0.0 || state() != PlaybackState::Playing || isScanning() || m_held)
         return;
-    m_zeroSamples.clear();
-    m_catchingUp = true;
-    setDouble("speed", m_settings.rate * (1.0 + kCatchUpFactor));
-    m_catchUpTimer.start(int(std::lround(seconds / kCatchUpFactor * 1000.0)));
-}
-
-void MpvEngine::endCatchUp()
-{
-    m_zeroSamples.clear();
-    if (!std::exchange(m_catchingUp, false))
+    const double lead = std::min(m_pictureLead + seconds, kLongestPictureLead);
+    if (lead <= m_pictureLead)
         return;
-    m_catchUpTimer.stop();
-    setDouble("speed", m_settings.rate);
+    m_pictureLead = lead;
+    m_zeroSamples.clear();
+    setDouble("audio-delay", m_pictureLead);
 }
 
 void MpvEngine::announceReady()
@@ -540,7 +536,6 @@ void MpvEngine::scan(double factor)
 {
     if (!m_loaded || !m_settings.allowScan)
         return;
-    endCatchUp();
     if (factor == 0.0) {
         finishScan();
         return;
@@ -677,6 +672,7 @@ void MpvEngine::setFrameSize(QSize devicePixels)
     std::memset(m_buffer.get(), 0, bytes);
     m_frame = QImage(m_buffer.get(), devicePixels.width(), devicePixels.height(), stride,
                      QImage::Format_RGB32);
+    m_startPicture = false; // the new buffer is black: the next frame is drawn, even while priming
     applyVideoScale();
     if (m_loaded)
         render();
@@ -702,15 +698,22 @@ void MpvEngine::render()
     char format[] = "bgr0"; // QImage::Format_RGB32 on little-endian
     // Never sleep in mpv until the frame's display time: that would hold up the other panes' frames.
     int blockForTargetTime = 0;
+    // Priming's frames are taken from mpv, so that it plays on, but the start picture stays.
+    int skip = m_startPicture && (m_priming == Priming::Playing || m_priming == Priming::Rewinding) ? 1 : 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, size},
         {MPV_RENDER_PARAM_SW_FORMAT, format},
         {MPV_RENDER_PARAM_SW_STRIDE, &stride},
         {MPV_RENDER_PARAM_SW_POINTER, m_buffer.get()},
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_render(m_render, params) >= 0) {
+    if (mpv_render_context_render(m_render, params) >= 0 && !skip) {
+        // mpv hands over the next frame only once this one is drawn: the first frame drawn after the
+        // held file loaded is the one it starts from.
+        if (m_held && m_loaded && m_priming != Priming::Off)
+            m_startPicture = true;
         ++m_framesRendered;
         emit frameChanged();
         if (m_held && m_loaded)
@@ -921,7 +924,7 @@ void MpvEngine::timePosChanged(const mpv_event_property &property)
         } else if (m_latestPosition >= m_primeFrom + kPrimeSeconds)
             rewindPrimed();
     }
-    if (state() == PlaybackState::Playing && !m_held && !isScanning() && !m_catchingUp &&
+    if (state() == PlaybackState::Playing && !m_held && !isScanning() &&
         property.format == MPV_FORMAT_DOUBLE && m_settings.rate > 0) {
         m_zeroSamples.append(steadySeconds() - m_latestPosition / m_settings.rate);
         if (m_zeroSamples.size() > kZeroSamples)

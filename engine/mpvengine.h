@@ -53,6 +53,7 @@ public:
     void setFrameSize(QSize devicePixels) override;
 
     const QImage &frame() const override { return m_frame; }
+    bool holdsStartPicture() const override { return m_held && m_startPicture; }
     double shownZeroAt() const override;
     void catchUp(double seconds) override;
 
@@ -94,7 +95,6 @@ private:
     void rewindPrimed();
     void endPriming();
     void announceReady();
-    void endCatchUp();
     bool takeOver();
     void request(PlaybackState wanted);
     void reachEnd();
@@ -162,11 +162,13 @@ private:
     Priming m_priming = Priming::Off;
     double m_primeFrom = -1.0; // where the held file began playing
     bool m_muted = false;      // the user's mute, kept while priming mutes the engine
+    // The held file's first picture is in m_frame: the pane shows it at once, and the frames that
+    // priming plays on are not drawn over it.
+    bool m_startPicture = false;
     // Recent (steady clock - position / rate) while playing at the pane's rate: the least of them
     // tell when time 0 was shown, least delayed by the way the position comes here.
     QList<double> m_zeroSamples;
-    QTimer m_catchUpTimer;
-    bool m_catchingUp = false;
+    double m_pictureLead = 0.0; // seconds the picture is moved on against the sound, for this file
     QByteArray m_soundOutputs;  // the outputs the engine was told to try
     bool m_soundLost = false;   // fell back to silence from the outputs above
     bool m_soundNoted = false;  // the pane was told so for this file

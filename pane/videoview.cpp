@@ -59,7 +59,8 @@ VideoView::VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidt
     m_animation.setInterval(40);
     connect(&m_animation, &QTimer::timeout, this, [this] {
         ++m_animationStep;
-        update();
+        if (!m_engine.showsFrame()) // no ring over a held file's start picture
+            update();
     });
 
     connect(&engine, &PlaybackEngine::frameChanged, this, qOverload<>(&QWidget::update));
@@ -237,13 +238,13 @@ void VideoView::paintEvent(QPaintEvent *)
     const QRect picture = pictureRect();
     const PlaybackState state = m_engine.state();
     const QImage &frame = m_engine.frame();
-    const bool showFrame = !frame.isNull() && holdsMedia(state);
+    const bool showFrame = m_engine.showsFrame();
     if (showFrame)
         painter.drawImage(picture, frame);
     else
         painter.fillRect(picture, Qt::black);
 
-    if (state == PlaybackState::Opening && m_animateOpening) {
+    if (state == PlaybackState::Opening && m_animateOpening && !showFrame) {
         // A turning ring while the file opens.
         painter.setRenderHint(QPainter::Antialiasing);
         const int side = std::min(picture.width(), picture.height()) / 4;
