@@ -1,8 +1,9 @@
 #include "app/startup.h"
-#include "engine/mpvengine.h"
+#include "engine/enginemodule.h"
 #include "engine/soundoutput.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <clocale>
 
@@ -14,5 +15,7 @@ int main(int argc, char *argv[])
     players::quietenSoundLibraries();
     QApplication application(noArguments, argv);
     std::setlocale(LC_NUMERIC, "C"); // libmpv needs it
-    return app::run(application, players::mpvEngineFactory());
+    // The engine module beside the program, by its absolute path alone.
+    return app::run(application, QDir(QCoreApplication::applicationDirPath())
+                                     .absoluteFilePath(QString::fromLatin1(players::kEngineModuleFile)));
 }

@@ -5,6 +5,7 @@
 #include "app/menubar.h"
 #include "app/windowhints.h"
 
+#include "engine/lateengine.h"
 #include "help/helpcommands.h"
 #include "settings/opendialog.h"
 #include "app/playercommands.h"
@@ -26,6 +27,22 @@ const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
 // Red 1, green 0, blue 66: the near-black blue the window was designed with. It shows only in the
 // margins, the gaps and the label's strip, where it keeps the white shortcut list readable.
 const QColor kBackground(1, 0, 66);
+
+// A pane whose engine cannot be made still comes up, and says why in its picture.
+std::unique_ptr<players::PlaybackEngine> engineFor(const players::EngineFactory &engines, int pane,
+                                                  const players::PaneSettings &settings)
+{
+    QString reason;
+    try {
+        if (std::unique_ptr<players::PlaybackEngine> engine = engines(pane, settings))
+            return engine;
+    } catch (const players::EngineError &error) {
+        reason = QString::fromUtf8(error.what());
+    }
+    auto none = std::make_unique<players::LateEngine>();
+    none->refuse(reason);
+    return none;
+}
 
 } // namespace
 
@@ -64,7 +81,7 @@ MainWindow::MainWindow(const players::EngineFactory &engines, std::optional<QPoi
 
     const players::PaneSettings &settings = players::defaultPaneSettings();
     for (int number = 4; number >= 1; --number) {
-        auto *pane = new players::PlayerPane(number, settings, engines(number, settings), client);
+        auto *pane = new players::PlayerPane(number, settings, engineFor(engines, number, settings), client);
         pane->setGeometry(toPixels(kPaneRects.at(std::size_t(number - 1)), dpi.x(), dpi.y()));
         m_panes.at(std::size_t(number - 1)) = pane;
     }

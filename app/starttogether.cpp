@@ -9,8 +9,10 @@ namespace {
 
 // Each engine's sound output sets when its picture moves, and the outputs start a few milliseconds
 // apart even when primed: once the panes run steadily, the ones behind catch up with the first.
+// After the first rounds the panes are only watched, less often, for as long as they play together.
 constexpr int kAlignEveryMs = 500;
-constexpr int kAlignRounds = 5;
+constexpr int kFirstRounds = 5;
+constexpr int kHoldEveryMs = 1000;
 constexpr double kInStepSeconds = 0.004;
 // Primed panes start within a frame or two; further apart than this, the user has moved one.
 constexpr double kFurthestBehindSeconds = 0.1;
@@ -29,6 +31,15 @@ StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *pa
                 settle(engine);
         });
         connect(engine, &QObject::destroyed, this, [this, engine] { settle(engine); });
+        // Once they play together, whatever the user does to one pane is for that pane alone.
+        connect(engine, &PlaybackEngine::stateChanged, this, [this](PlaybackState state) {
+            if (m_released && state != PlaybackState::Playing)
+                finish();
+        });
+        connect(engine, &PlaybackEngine::scanChanged, this, [this] {
+            if (m_released)
+                finish();
+        });
     }
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &StartTogether::releaseAll);
@@ -52,7 +63,15 @@ void StartTogether::releaseAll()
     for (const QPointer<PlaybackEngine> &engine : std::as_const(m_engines))
         if (engine)
             engine->release();
+    // Released: from now on a change of state is the user's, or a file's end.
+    m_released = true;
     m_align.start();
+}
+
+void StartTogether::finish()
+{
+    m_align.stop();
+    deleteLater();
 }
 
 void StartTogether::alignRunning()
@@ -62,19 +81,19 @@ void StartTogether::alignRunning()
         if (engine && engine->state() == PlaybackState::Playing && std::isfinite(engine->shownZeroAt()))
             running.append({engine.data(), engine->shownZeroAt()});
     if (running.size() >= 2) {
-        const double first = std::min_element(running.begin(), running.end(), [](const auto &a, const auto &b) {
-                                 return a.second < b.second;
-                             })->second;
+        const auto [first, last] = std::minmax_element(running.begin(), running.end(),
+                                                       [](const auto &a, const auto &b) { return a.second < b.second; });
+        // A pane sought on its own is far from the others: the user has taken it.
+        if (m_alignRounds >= kFirstRounds && last->second - first->second >= kFurthestBehindSeconds)
+            return finish();
         for (const auto &[engine, zeroAt] : running) {
-            const double behind = zeroAt - first;
+            const double behind = zeroAt - first->second;
             if (behind > kInStepSeconds && behind < kFurthestBehindSeconds)
                 engine->catchUp(behind);
         }
     }
-    if (++m_alignRounds >= kAlignRounds) {
-        m_align.stop();
-        deleteLater();
-    }
+    if (++m_alignRounds == kFirstRounds)
+        m_align.setInterval(kHoldEveryMs);
 }
 
 } // namespace players

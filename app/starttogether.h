@@ -11,8 +11,9 @@ namespace players {
 
 // Starts engines that were given their files held (openHeld) at the same moment: once every one is
 // ready to show its first frame, has failed, or has been taken over by the user; or when the wait
-// runs out, so that a slow file never holds the others back for long. Then, while they play, it
-// brings any pane whose picture runs behind the first one's up to it. Deletes itself when done.
+// runs out, so that a slow file never holds the others back for long. Then, while they all play on
+// together, it brings any pane whose picture runs behind the first one's up to it, until the user
+// plays, pauses, stops, scans or moves one of them, or one ends. Deletes itself when done.
 class StartTogether final : public QObject {
     Q_OBJECT
 
@@ -25,12 +26,14 @@ private:
     void settle(PlaybackEngine *engine);
     void releaseAll();
     void alignRunning();
+    void finish();
 
     QList<QPointer<PlaybackEngine>> m_engines;
     QList<PlaybackEngine *> m_waiting;
     QTimer m_deadline;
     QTimer m_align;
     int m_alignRounds = 0;
+    bool m_released = false;
 };
 
 } // namespace players

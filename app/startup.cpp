@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/engineloader.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
@@ -7,17 +8,39 @@
 
 namespace app {
 
-int run(QApplication &application, const players::EngineFactory &engines)
+namespace {
+
+std::unique_ptr<MainWindow> buildWindow(const players::EngineFactory &engines)
 {
-    std::unique_ptr<MainWindow> window;
     try {
-        window = std::make_unique<MainWindow>(engines);
+        return std::make_unique<MainWindow>(engines);
     } catch (const std::exception &error) {
         QMessageBox::critical(nullptr, QStringLiteral("Four Media Players"),
                               QStringLiteral("Four Media Players could not start: %1")
                                   .arg(QString::fromLocal8Bit(error.what())));
-        return 1;
+        return nullptr;
     }
+}
+
+} // namespace
+
+int run(QApplication &application, const players::EngineFactory &engines)
+{
+    std::unique_ptr<MainWindow> window = buildWindow(engines);
+    if (!window)
+        return 1;
+    window->show();
+    return application.exec();
+}
+
+int run(QApplication &application, const QString &engineModule)
+{
+    // Made before the window and gone after it: the window's panes hold its stand-in engines.
+    EngineLoader loader(engineModule);
+    std::unique_ptr<MainWindow> window = buildWindow(loader.factory());
+    if (!window)
+        return 1;
+    loader.loadAfterFirstPaint(*window);
     window->show();
     return application.exec();
 }

@@ -3,7 +3,8 @@
 // from outside (CPU time, peak memory).
 //
 //   fourplayers_bench startup
-//       builds the window as the program does and exits at its first paint on screen
+//       builds the window with the engines linked in, as the program did before it loaded them as a
+//       module (bench/startup_probe.cpp starts as the program does), and exits at its first paint
 //   fourplayers_bench play [--option NAME=VALUE]... [--shrink-in-renderer] CLIP
 //       "Open In All" with the clip, then plays until every pane has ended
 //   fourplayers_bench play [--option NAME=VALUE]... [--shrink-in-renderer] CLIP1 CLIP2 CLIP3 CLIP4
@@ -59,9 +60,29 @@ double threadCpuSeconds()
 
 constexpr int kHeartbeatMs = 10;
 
+// The calling thread's time on a core, and its time ready to run but waiting for one, from Linux's
+// scheduler statistics.
+struct Schedule {
+    std::int64_t runningNs = 0;
+    std::int64_t waitingNs = 0;
+};
+
+Schedule threadSchedule()
+{
+    Schedule schedule;
+    if (std::FILE *file = std::fopen("/proc/thread-self/schedstat", "r")) {
+        long long running = 0, waiting = 0;
+        if (std::fscanf(file, "%lld %lld", &running, &waiting) == 2)
+            schedule = {running, waiting};
+        std::fclose(file);
+    }
+    return schedule;
+}
+
 int startup()
 {
-    // As the program starts: the engines with no extra option, the screen's own resolution.
+    // As the program started when it linked the engine: the engines with no extra option, made
+    // before the window shows, at the screen's own resolution.
     app::MainWindow window(players::mpvEngineFactory());
     bench::FirstPaint firstPaint(window, [&window](std::int64_t shownAt) {
         printResult({{QStringLiteral("first_paint_ns"), double(shownAt)},
@@ -90,9 +111,16 @@ public:
         m_heartbeat.setInterval(kHeartbeatMs);
         connect(&m_heartbeat, &QTimer::timeout, this, [this] {
             const std::int64_t now = bench::nowNs();
-            if (m_lastBeatNs)
-                m_longestStallNs = std::max(m_longestStallNs, std::int64_t(now - m_lastBeatNs - kHeartbeatMs * 1'000'000LL));
+            const Schedule schedule = threadSchedule();
+            const std::int64_t stall = now - m_lastBeatNs - kHeartbeatMs * 1'000'000LL;
+            if (m_lastBeatNs && stall > m_longestStallNs) {
+                m_longestStallNs = stall;
+                m_longestStallEndNs = now;
+                m_longestStallRunningNs = schedule.runningNs - m_lastSchedule.runningNs;
+                m_longestStallWaitingNs = schedule.waitingNs - m_lastSchedule.waitingNs;
+            }
             m_lastBeatNs = now;
+            m_lastSchedule = schedule;
         });
         m_firstPaint = std::make_unique<bench::FirstPaint>(m_window, [this](std::int64_t) { giveCommands(); });
         m_poll.setInterval(50);
@@ -118,6 +146,7 @@ private:
     void giveCommands()
     {
         m_guiCpuAtCommands = threadCpuSeconds();
+        m_commandsAtNs = bench::nowNs();
         m_heartbeat.start();
         if (m_clips.size() == 1) {
             QAction *openInAll = action("mnuall");
@@ -165,6 +194,15 @@ private:
         printResult({{QStringLiteral("status"), status},
                      {QStringLiteral("gui_cpu_s"), threadCpuSeconds() - m_guiCpuAtCommands},
                      {QStringLiteral("longest_stall_ms"), double(m_longestStallNs) / 1e6},
+                     // When it ended, from the first command, and from the answer to the last dialog:
+                     // whether the window was held up by the dialog or by the playing panes.
+                     {QStringLiteral("longest_stall_end_ms"), double(m_longestStallEndNs - m_commandsAtNs) / 1e6},
+                     {QStringLiteral("longest_stall_end_after_dialog_ms"),
+                      double(m_longestStallEndNs - m_answerer.acceptedAtNs()) / 1e6},
+                     // Of that stall: the window's thread running, and ready to run but kept waiting
+                     // for a core; the rest it slept, waiting on something.
+                     {QStringLiteral("longest_stall_running_ms"), double(m_longestStallRunningNs) / 1e6},
+                     {QStringLiteral("longest_stall_waiting_ms"), double(m_longestStallWaitingNs) / 1e6},
                      {QStringLiteral("panes"), panes}});
         QApplication::exit(status);
     }
@@ -178,6 +216,11 @@ private:
     QTimer m_heartbeat;
     std::int64_t m_lastBeatNs = 0;
     std::int64_t m_longestStallNs = 0;
+    std::int64_t m_longestStallEndNs = 0;
+    std::int64_t m_longestStallRunningNs = 0;
+    std::int64_t m_longestStallWaitingNs = 0;
+    Schedule m_lastSchedule;
+    std::int64_t m_commandsAtNs = 0;
     double m_guiCpuAtCommands = 0.0;
     bool m_done = false;
 };

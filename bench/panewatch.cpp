@@ -76,10 +76,9 @@ bool PaneWatch::eventFilter(QObject *, QEvent *event)
 {
     if (event->type() != QEvent::Paint || !m_engine)
         return false;
-    // The pane draws the engine's frame in these states; a frame counts once, however often painted.
-    const PlaybackState state = m_pane.engine().state();
+    // The pane draws the engine's frame when it shows one; a frame counts once, however often painted.
     const QImage &frame = m_pane.engine().frame();
-    const bool drawsFrame = !frame.isNull() && players::holdsMedia(state);
+    const bool drawsFrame = m_pane.engine().showsFrame();
     const std::uint64_t rendered = m_engine->framesRendered();
     if (drawsFrame && rendered != m_lastDrawnRender) {
         m_lastDrawnRender = rendered;
@@ -120,6 +119,7 @@ QJsonObject PaneWatch::report() const
         {QStringLiteral("decoder_drops"), double(m_engine ? m_engine->timing().decoderDrops : 0)},
         {QStringLiteral("output_drops"), double(m_engine ? m_engine->timing().outputDrops : 0)},
         {QStringLiteral("decoder_threads"), m_engine ? m_engine->timing().decoderThreads : 0},
+        {QStringLiteral("loop_filter_skipped"), m_engine && m_engine->timing().loopFilterSkipped},
         {QStringLiteral("shown"), shown},
     };
 }

@@ -144,15 +144,17 @@ def screen_skew(samples, fps):
             "screenshots": len(read), "unread": len(settled) - len(read)}
 
 
-def run_joint_start(bench, screenwatch, path, fps, audio, cores=None):
+def run_joint_start(bench, screenwatch, path, fps, audio, cores=None, extra=()):
     """Open In All of a frame-numbered clip, sound to a null sink of a private PulseAudio server
-    ("pulse") or to mpv's null output ("null"), watched by screenshots from another process."""
+    ("pulse") or to mpv's null output ("null"), watched by screenshots from another process.
+    Besides the gaps between the panes, the times from the dialog's answer to the first screenshot
+    that shows all four pictures, and to the first that shows one moving."""
     with contextlib.ExitStack() as stack:
         env = dict(os.environ)
-        options = []
+        options = list(extra)
         if audio == "pulse":
             env = stack.enter_context(PrivatePulse()).env
-            options = ["--option", "ao=pulse"]
+            options += ["--option", "ao=pulse"]
         prefix = ["taskset", "-c", cores] if cores else []
         out = stack.enter_context(tempfile.TemporaryFile("w+"))
         err = stack.enter_context(tempfile.TemporaryFile("w+"))
@@ -172,10 +174,18 @@ def run_joint_start(bench, screenwatch, path, fps, audio, cores=None):
         if program.returncode != 0 or not report or watch.returncode != 0:
             raise RuntimeError(f"joint start with {audio} failed ({program.returncode}, watch {watch.returncode}):\n"
                                f"{err.read()[-2000:]}{watch.stderr[-1000:]}")
-    samples = [json.loads(line[len("SAMPLE "):]) for line in watch.stdout.splitlines() if line.startswith("SAMPLE ")]
+    lines = watch.stdout.splitlines()
+    samples = [json.loads(line[len("SAMPLE "):]) for line in lines if line.startswith("SAMPLE ")]
+    seen = {line.split()[0]: int(line.split()[1]) for line in lines if line.startswith(("SHOWN ", "MOVED "))}
     panes = report["panes"]
+    accepted = min(p["command_ns"] for p in panes)  # the same monotonic clock in both processes
+
+    def since_dialog_ms(key):
+        return (seen[key] - accepted) / 1e6 if seen.get(key) else None
+
     return {"screen": screen_skew(samples, fps), "paint_skew_ms": start_skew_ms(panes, clip_frames(path)),
-            "first_frame_ms": [p["first_frame_ms"] for p in panes]}
+            "first_frame_ms": [p["first_frame_ms"] for p in panes],
+            "shown_ms": since_dialog_ms("SHOWN"), "moved_ms": since_dialog_ms("MOVED")}
 
 
 def clip_frames(path):
@@ -273,8 +283,12 @@ def run_program(bench, options, clips, frames, cores=ALL_CORES):
         "wall": wall,
         "gui_cpu": report["gui_cpu_s"] / seconds,
         "stall_ms": report["longest_stall_ms"],
+        "stall_end_after_dialog_ms": report.get("longest_stall_end_after_dialog_ms"),
+        "stall_running_ms": report.get("longest_stall_running_ms"),
+        "stall_waiting_ms": report.get("longest_stall_waiting_ms"),
         "avsync_ms": max(p["avsync_worst_ms"] for p in panes),
         "threads": [p["decoder_threads"] for p in panes],
+        "loop_filter_skipped": [p.get("loop_filter_skipped", False) for p in panes],
         "gap_ms": max(longest_gap_ms(p) for p in panes),
         # Distinct pictures shown: each frame of the bench's clips differs from every other.
         "frames": [len(first_showings(p)) / frames[os.path.basename(p["file"])] for p in panes],
@@ -398,22 +412,29 @@ def run_mpv(clip, frames, cores=ALL_CORES):
             "avsync_ms": max(c.worst_avsync for c in counters) * 1000.0, "late": len(late)}
 
 
-def run_startup(bench, bare, rounds):
-    program, reference = [], []
-    for _ in range(rounds + 1):  # the first round only warms the caches
+def run_startup(probe, linked, bare, rounds):
+    """Process start to first paint, in turn: the program (the engine module loaded after the
+    paint), the same window with the engine linked in as it was before, and a bare Qt window."""
+    program, before, reference, engines = [], [], [], []
+
+    def first_paint(command):
         begun = time.monotonic_ns()
-        (result,), _ = Processes([[bench, "startup"]]).wait(60)
+        (result,), _ = Processes([command]).wait(60)
         report = result_line(result["stdout"])
         if not report:
-            raise RuntimeError(f"start-up run failed: {result['stderr'][-2000:]}")
+            raise RuntimeError(f"start-up run of {command[0]} failed: {result['stderr'][-2000:]}")
+        return begun, report
+
+    for _ in range(rounds + 1):  # the first round only warms the caches
+        begun, report = first_paint([probe])
         program.append((report["first_paint_ns"] - begun) / 1e6)
-        begun = time.monotonic_ns()
-        (result,), _ = Processes([[bare, str(report["width"]), str(report["height"])]]).wait(60)
-        shown = result_line(result["stdout"])
-        if not shown:
-            raise RuntimeError(f"bare window run failed: {result['stderr'][-2000:]}")
+        engines.append((report["engines_ready_ns"] - begun) / 1e6)
+        begun, linked_report = first_paint([linked, "startup"])
+        before.append((linked_report["first_paint_ns"] - begun) / 1e6)
+        begun, shown = first_paint([bare, str(report["width"]), str(report["height"])])
         reference.append((shown["first_paint_ns"] - begun) / 1e6)
-    return program[1:], reference[1:], (report["width"], report["height"])
+    return {"program": program[1:], "linked": before[1:], "bare": reference[1:], "engines": engines[1:],
+            "size": (report["width"], report["height"])}
 
 
 def median(values):
@@ -453,6 +474,7 @@ ALL_CASES = ("same1080", "floor", "enginefloor", "mpv", "same1080_renderer", "di
 JOINT = {f"joint{fps}_{audio}{'_2cores' if cores else ''}": (fps, audio, cores)
          for cores in (None, TWO_CORES) for fps in (60, 30) for audio in ("pulse", "null")}
 ALL_CASES = (*ALL_CASES[:-1], *JOINT, "startup")
+BEFORE = "_before"  # the same joint case with the build given by --before
 
 
 def table(runs, startup):
@@ -512,7 +534,9 @@ def table(runs, startup):
         rows.append(row)
     for name in program_cases:
         threads = sorted({t for r in runs[name] for t in r["threads"]})
-        rows.append(["decoder threads per pane, " + LABELS[name], "/".join(map(str, threads)), "", "", "", ""])
+        skipped = any(s for r in runs[name] for s in r.get("loop_filter_skipped", []))
+        rows.append(["decoder threads per pane, " + LABELS[name],
+                     "/".join(map(str, threads)) + (", loop filter skipped" if skipped else ""), "", "", "", ""])
     for name in program_cases:
         value = max(r["avsync_ms"] for r in runs[name])
         ref = MPV_BESIDE.get(name)
@@ -522,8 +546,15 @@ def table(runs, startup):
         rows.append(["longest time without a new picture ms, worst pane, " + LABELS[name],
                      fmt(max(r["gap_ms"] for r in runs[name]), 0), "", "", "", ""])
     for name in program_cases:
-        value = max(r["stall_ms"] for r in runs[name])
-        rows.append(["window's thread, longest stall ms, " + LABELS[name], fmt(value, 0), "", "",
+        worst = max(runs[name], key=lambda r: r["stall_ms"])
+        value = worst["stall_ms"]
+        # Where it ended: a negative time is before the last file dialog was answered.
+        after = worst.get("stall_end_after_dialog_ms")
+        where = "" if after is None else f"ended {after:.0f} ms after the dialog's answer"
+        if worst.get("stall_waiting_ms") is not None:
+            where += (f"; {worst['stall_running_ms']:.0f} ms running, {worst['stall_waiting_ms']:.0f} ms"
+                      " waiting for a core")
+        rows.append(["window's thread, longest stall ms, " + LABELS[name], fmt(value, 0), where, "",
                      "<= 100", verdict(value <= 100)])
     for name in program_cases:
         values = [v for r in runs[name] for v in r["first_frame_ms"]]
@@ -537,26 +568,51 @@ def table(runs, startup):
         target = name == "same1080"
         rows.append(["start skew ms after Open In All, worst round, " + LABELS[name], fmt(value, 1), "", "",
                      "<= 33" if target else "", verdict(value <= 33) if target else ""])
+    def joint_gap(rounds, fps):
+        worst = max(r["screen"]["worst_frames"] for r in rounds)
+        mean_ms = max(r["screen"]["mean_ms"] for r in rounds)
+        return worst, f"{worst} frames ({worst * 1000.0 / fps:.0f} ms) / {mean_ms:.1f} ms"
+
+    def joint_delays(rounds):
+        shown = [r["shown_ms"] for r in rounds if r.get("shown_ms") is not None]
+        moved = [r["moved_ms"] for r in rounds if r.get("moved_ms") is not None]
+        if not shown or not moved:
+            return "-"
+        return f"{max(shown):.0f} / {max(moved):.0f}"
+
     for name, (fps, audio, cores) in JOINT.items():
         rounds = [r for r in runs.get(name, []) if r["screen"]]
         if not rounds:
             continue
-        worst = max(r["screen"]["worst_frames"] for r in rounds)
-        mean_ms = max(r["screen"]["mean_ms"] for r in rounds)
+        worst, shown = joint_gap(rounds, fps)
+        before = [r for r in runs.get(name + BEFORE, []) if r["screen"]]
         paint = [r["paint_skew_ms"] for r in rounds if r["paint_skew_ms"] is not None]
         shots = sum(r["screen"]["screenshots"] for r in rounds)
         where = "2 cores" if cores else "all cores"
+        reference = (f"before: {joint_gap(before, fps)[1]}" if before else
+                     f"painted: {fmt(max(paint), 1) if paint else '-'} ms worst frame")
         rows.append([f"joint start, {fps} fps clip, sound to {audio}, {where}: panes apart on screen, worst "
-                     f"screenshot of {shots} / mean",
-                     f"{worst} frames ({worst * 1000.0 / fps:.0f} ms) / {mean_ms:.1f} ms",
-                     f"painted: {fmt(max(paint), 1) if paint else '-'} ms worst frame", "", "<= 1 frame",
-                     verdict(worst <= 1)])
+                     f"screenshot of {shots} / mean", shown, reference, "", "<= 1 frame", verdict(worst <= 1)])
+    for name, (fps, audio, cores) in JOINT.items():
+        rounds = [r for r in runs.get(name, []) if r["screen"]]
+        if not rounds:
+            continue
+        before = [r for r in runs.get(name + BEFORE, []) if r["screen"]]
+        where = "2 cores" if cores else "all cores"
+        rows.append([f"joint start, {fps} fps clip, sound to {audio}, {where}: ms from the dialog's answer to "
+                     "four pictures on screen / to the first moving, worst round", joint_delays(rounds),
+                     f"before: {joint_delays(before)}" if before else "", "", "", ""])
     if startup:
-        program, bare, size = startup
-        value = median(program) / median(bare)
+        size, bare = startup["size"], median(startup["bare"])
+        value = median(startup["program"]) / bare
         rows.append([f"start-up ms, process start to first paint, median ({size[0]}x{size[1]})",
-                     fmt(median(program), 0), f"bare Qt window {fmt(median(bare), 0)}", fmt(value), "<= 1.50",
+                     fmt(median(startup["program"]), 0), f"bare Qt window {fmt(bare, 0)}", fmt(value), "<= 1.50",
                      verdict(value <= 1.50)])
+        linked = median(startup["linked"]) / bare
+        rows.append(["start-up ms, the engine linked into the binary (as before)", fmt(median(startup["linked"]), 0),
+                     f"bare Qt window {fmt(bare, 0)}", fmt(linked), "", ""])
+        rows.append(["start-up ms, process start to all four engines made", fmt(median(startup["engines"]), 0),
+                     "", "", "", ""])
     return rows
 
 
@@ -569,6 +625,9 @@ def main():
     parser.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",
                         help="an extra mpv option for the program's engines, to try a setting")
     parser.add_argument("--json", help="also write every measurement to this file")
+    parser.add_argument("--before", metavar="BUILD",
+                        help="another build directory (e.g. of the last release) whose joint start runs beside this "
+                             "one's in every round, for before and after in one run")
     args = parser.parse_args()
     chosen = [c for c in args.only.split(",") if c]
     unknown = set(chosen) - set(ALL_CASES)
@@ -578,6 +637,7 @@ def main():
     args.build = os.path.abspath(args.build)  # the file dialog is given full paths
     bench = os.path.join(args.build, "bench", "fourplayers_bench")
     bare = os.path.join(args.build, "bench", "fourplayers_bench_bare")
+    probe = os.path.join(args.build, "app", "fourplayers_startup_probe")  # beside the engine module
     for tool in ("ffmpeg", "ffprobe", "mpv", "taskset", "pulseaudio", "pactl"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is missing (scripts/packages.txt lists its package)")
@@ -586,10 +646,12 @@ def main():
 
     screenwatch = os.path.join(args.build, "bench", "fourplayers_screenwatch")
     media = os.path.abspath(os.path.join(args.build, "bench", "media"))
-    make_clips(media)
+    # The joint start and start-up cases need only the frame-numbered clips.
+    if any(c not in JOINT and c != "startup" for c in chosen):
+        make_clips(media)
     make_numbered_clips(screenwatch, media)
     paths = {name: os.path.join(media, name) for name in CLIPS}
-    frames = {name: clip_frames(path) for name, path in paths.items()}
+    frames = {name: clip_frames(path) for name, path in paths.items() if os.path.exists(path)}
     different = [paths[n] for n in ("a1080.mp4", "a720.mp4", "b1080.mp4", "b720.mp4")]
     options = [a for o in args.option for a in ("--option", o)]
 
@@ -620,11 +682,16 @@ def main():
     }
     for name, (fps, audio, cores) in JOINT.items():
         cases[name] = (lambda fps=fps, audio=audio, cores=cores: run_joint_start(
-            bench, screenwatch, os.path.join(media, NUMBERED_CLIPS[fps]), fps, audio, cores))
+            bench, screenwatch, os.path.join(media, NUMBERED_CLIPS[fps]), fps, audio, cores, options))
+        if args.before:
+            # The same screen reader watches both builds' windows.
+            before_bench = os.path.join(os.path.abspath(args.before), "bench", "fourplayers_bench")
+            cases[name + BEFORE] = (lambda fps=fps, audio=audio, cores=cores, b=before_bench: run_joint_start(
+                b, screenwatch, os.path.join(media, NUMBERED_CLIPS[fps]), fps, audio, cores, options))
     runs = {name: [] for name in cases}
     for round_number in range(1, args.rounds + 1):
         for name, run in cases.items():
-            if name in chosen:
+            if name in chosen or name.removesuffix(BEFORE) in chosen:
                 log(f"round {round_number}/{args.rounds}: {name}")
                 runs[name].append(run())
                 if args.json:  # as it goes, so that a failed case leaves the others' figures
@@ -633,7 +700,7 @@ def main():
     startup = None
     if "startup" in chosen:
         log("start-up")
-        startup = run_startup(bench, bare, max(5, 2 * args.rounds))
+        startup = run_startup(probe, bench, bare, max(5, 2 * args.rounds))
 
     if args.json:
         with open(args.json, "w") as out:

@@ -6,7 +6,10 @@
 //       waits (up to --wait) until N pictures are on screen and one has moved past its first frame,
 // then prints one line a screenshot, on average every --interval, for --for milliseconds:
 //   SAMPLE {"at_ms": ms since the first move, "frames": [n, ...]}
-// and exits 0, or exits 1 if the pictures never moved.
+// and exits 0, or exits 1 if the pictures never moved. Before the samples it prints when, on the
+// monotonic clock, the N pictures were first seen and when one first moved:
+//   SHOWN ns
+//   MOVED ns
 //   fourplayers_screenwatch read IMAGE
 //       prints where each picture in the image is and the number it shows
 //   fourplayers_screenwatch clip OUTPUT FRAMES_PER_SECOND SECONDS
@@ -91,12 +94,22 @@ int watch(QStringList args)
 
     const std::int64_t begun = bench::nowNs();
     QList<int> frames;
-    while (!moving(frames = shownNow(), pictures)) {
+    std::int64_t shownAt = 0; // the first screenshot with every picture on it
+    std::int64_t seenAt = 0;
+    for (;;) {
+        // The time of a screenshot is when its request went out: the server answers it at once.
+        seenAt = bench::nowNs();
+        frames = shownNow();
+        if (!shownAt && frames.size() == pictures)
+            shownAt = seenAt;
+        if (moving(frames, pictures))
+            break;
         if (bench::nowNs() - begun > std::int64_t(waitMs) * 1000000)
             return 1;
         QThread::msleep(5);
     }
-    const std::int64_t firstMove = bench::nowNs();
+    const std::int64_t firstMove = seenAt;
+    std::printf("SHOWN %lld\nMOVED %lld\n", static_cast<long long>(shownAt), static_cast<long long>(firstMove));
     // The pace varies around the interval, so that the screenshots fall at every point of a frame
     // and not always at the same one.
     QRandomGenerator random(20261222);

@@ -36,6 +36,14 @@ int decoderThreadsWanted(const VideoDemand &demand)
     return std::clamp(int(std::ceil(load / kLoadPerThread - 1e-9)), 1, kMaxThreads);
 }
 
+bool skipsLoopFilter(const VideoDemand &demand, int threads, QSize shown)
+{
+    if (shown.isEmpty() || demand.width <= 0 || demand.height <= 0)
+        return false;
+    const bool shrunk = shown.width() * 4 <= demand.width && shown.height() * 4 <= demand.height;
+    return shrunk && threads < decoderThreadsWanted(demand);
+}
+
 DecoderThreadShare::DecoderThreadShare(int cores) : m_cores(std::max(1, cores)) {}
 
 void DecoderThreadShare::opening(const void *pane)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 
 #include <map>
 
@@ -17,6 +18,12 @@ struct VideoDemand {
 // Decoder threads one stream wants: one while a single thread keeps up with room to spare, more
 // for larger, faster or costlier streams.
 int decoderThreadsWanted(const VideoDemand &demand);
+
+// Whether the decoder leaves out its loop filter (deblocking): when it gets fewer threads than the
+// stream wants, so that it falls behind, and the picture is shown at a quarter of its size or less,
+// where the filter's work cannot be seen. It saves a good part of each frame's decoding, where the
+// decoder would otherwise drop whole frames.
+bool skipsLoopFilter(const VideoDemand &demand, int threads, QSize shown);
 
 // Decoder threads for the cores there are, shared out among the panes of one window that hold a file. A pane that is still
 // opening counts as wanting all it may get, so that four panes opened together share fairly.

@@ -9,7 +9,7 @@
 
 namespace players {
 
-// Raised when an engine cannot be created; the program cannot start without its panes.
+// Raised when an engine cannot be created; its pane shows the reason, and the program stays up.
 class EngineError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

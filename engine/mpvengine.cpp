@@ -56,7 +56,8 @@ constexpr double kPrimeSeconds = 0.3;
 constexpr qsizetype kZeroSamples = 30;   // half a second of frames at 60 frames/s
 constexpr qsizetype kFewestZeroSamples = 20;
 constexpr qsizetype kZeroSampleRank = 2; // the third least: one early outlier moves no pane
-constexpr double kCatchUpFactor = 0.1;   // a tenth faster: a gain of 10 ms takes 100 ms
+// How far a picture may be moved on against its own sound, in all, for one file: a few frames.
+constexpr double kLongestPictureLead = 0.1;
 // Longest a seek or a step is waited on before the picture is taken as settled where it is: mpv
 // may drop a step it cannot take, and nothing must wait on it for ever.
 constexpr int kLongestMoveMs = 3000;
@@ -162,6 +163,10 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
             m_fixedDecoderThreads = true;
             m_timing.decoderThreads = value.toInt();
         }
+        if (name == "vd-lavc-skiploopfilter") {
+            m_fixedLoopFilter = true;
+            m_timing.loopFilterSkipped = value != "default" && value != "none";
+        }
     }
 
     if (int err = mpv_initialize(m_mpv.get()); err < 0)
@@ -206,8 +211,6 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
 
     m_positionTimer.setInterval(kPositionIntervalMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
-    m_catchUpTimer.setSingleShot(true);
-    connect(&m_catchUpTimer, &QTimer::timeout, this, &MpvEngine::endCatchUp);
     m_scanTimer.setInterval(kScanIntervalMs);
     connect(&m_scanTimer, &QTimer::timeout, this, &MpvEngine::scanStep);
     m_moveTimer.setSingleShot(true);
@@ -308,9 +311,11 @@ void MpvEngine::openFile(const QString &path, bool held)
 {
     endScan();
     endPriming();
-    endCatchUp();
     m_held = held && m_settings.autoStart;
     m_readyAnnounced = false;
+    if (std::exchange(m_pictureLead, 0.0) != 0.0)
+        setDouble("audio-delay", 0.0);
+    m_startPicture = false;
     setFileName(path);
     holdPicture(false);
     // Nothing of the last file's picture may show as the new file's until the new one draws its own.
@@ -368,7 +373,6 @@ bool MpvEngine::takeOver()
     // The user's play, pause or stop ends a scan and goes before a joint start.
     m_held = false;
     endPriming();
-    endCatchUp();
     endScan();
     return true;
 }
@@ -417,24 +421,20 @@ double MpvEngine::shownZeroAt() const
     return sorted.at(kZeroSampleRank);
 }
 
+// The picture follows the sound's clock: shifted against its sound, it moves on at once, and the
+// sound plays on as it was. A moment of faster play did the same more slowly, but each change of
+// speed restarts mpv's sound (it puts a pitch-keeping filter in, and takes it out again), and the
+// picture then stood still for two or three frames.
 void MpvEngine::catchUp(double seconds)
 {
-    if (seconds <= 0.0 || state() != PlaybackState::Playing || isScanning() || m_held ||
-        m_settings.rate <= 0.0)
+    if (seconds <= 0.0 || state() != PlaybackState::Playing || isScanning() || m_held)
         return;
-    m_zeroSamples.clear();
-    m_catchingUp = true;
-    setDouble("speed", m_settings.rate * (1.0 + kCatchUpFactor));
-    m_catchUpTimer.start(int(std::lround(seconds / kCatchUpFactor * 1000.0)));
-}
-
-void MpvEngine::endCatchUp()
-{
-    m_zeroSamples.clear();
-    if (!std::exchange(m_catchingUp, false))
+    const double lead = std::min(m_pictureLead + seconds, kLongestPictureLead);
+    if (lead <= m_pictureLead)
         return;
-    m_catchUpTimer.stop();
-    applySpeed();
+    m_pictureLead = lead;
+    m_zeroSamples.clear();
+    setDouble("audio-delay", m_pictureLead);
 }
 
 void MpvEngine::announceReady()
@@ -630,7 +630,6 @@ void MpvEngine::scan(double factor)
 {
     if (!m_loaded || !m_settings.allowScan)
         return;
-    endCatchUp();
     if (factor == 0.0) {
         finishScan();
         return;
@@ -812,6 +811,7 @@ void MpvEngine::setFrameSize(QSize devicePixels)
     std::memset(m_buffer.get(), 0, bytes);
     m_frame = QImage(m_buffer.get(), devicePixels.width(), devicePixels.height(), stride,
                      QImage::Format_RGB32);
+    m_startPicture = false; // the new buffer is black: the next frame is drawn, even while priming
     applyVideoScale();
     if (m_loaded)
         render();
@@ -852,15 +852,22 @@ void MpvEngine::render()
     char format[] = "bgr0"; // QImage::Format_RGB32 on little-endian
     // Never sleep in mpv until the frame's display time: that would hold up the other panes' frames.
     int blockForTargetTime = 0;
+    // Priming's frames are taken from mpv, so that it plays on, but the start picture stays.
+    int skip = m_startPicture && (m_priming == Priming::Playing || m_priming == Priming::Rewinding) ? 1 : 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, size},
         {MPV_RENDER_PARAM_SW_FORMAT, format},
         {MPV_RENDER_PARAM_SW_STRIDE, &stride},
         {MPV_RENDER_PARAM_SW_POINTER, m_buffer.get()},
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_render(m_render, params) >= 0) {
+    if (mpv_render_context_render(m_render, params) >= 0 && !skip) {
+        // mpv hands over the next frame only once this one is drawn: the first frame drawn after the
+        // held file loaded is the one it starts from.
+        if (m_held && m_loaded && m_priming != Priming::Off)
+            m_startPicture = true;
         ++m_framesRendered;
         // mpv tells a changed time-pos only when it differs from the one it told last, which a
         // step forward just after steps back may not: the time is read when the step's frame comes.
@@ -1015,7 +1022,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         }
         break;
     case MPV_EVENT_SET_PROPERTY_REPLY:
-        if (event.reply_userdata == kDecoderThreadsTag)
+        if (event.reply_userdata == kDecoderThreadsTag && --m_decoderRepliesDue <= 0)
             finishHook();
         break;
     default:
@@ -1043,14 +1050,28 @@ void MpvEngine::chooseDecoderThreads(const VideoDemand &demand)
 {
     const int wanted = decoderThreadsWanted(demand);
     const int threads = m_threads ? m_threads->choose(this, wanted) : wanted;
-    if (threads == m_timing.decoderThreads) {
+    std::vector<std::pair<const char *, QByteArray>> changes;
+    if (threads != m_timing.decoderThreads) {
+        m_timing.decoderThreads = threads;
+        changes.emplace_back("vd-lavc-threads", QByteArray::number(threads));
+    }
+    if (!m_fixedLoopFilter) {
+        const bool skip = skipsLoopFilter(demand, threads, m_frameSize);
+        if (skip != m_timing.loopFilterSkipped) {
+            m_timing.loopFilterSkipped = skip;
+            changes.emplace_back("vd-lavc-skiploopfilter", skip ? "all" : "default");
+        }
+    }
+    // The hook goes on once every change has been answered, in whatever order the answers come.
+    m_decoderRepliesDue = int(changes.size());
+    if (changes.empty()) {
         finishHook();
         return;
     }
-    m_timing.decoderThreads = threads;
-    const QByteArray value = QByteArray::number(threads);
-    const char *text = value.constData();
-    mpv_set_property_async(m_mpv.get(), kDecoderThreadsTag, "vd-lavc-threads", MPV_FORMAT_STRING, &text);
+    for (const auto &[name, value] : changes) {
+        const char *text = value.constData();
+        mpv_set_property_async(m_mpv.get(), kDecoderThreadsTag, name, MPV_FORMAT_STRING, &text);
+    }
 }
 
 void MpvEngine::leaveThreadShare()
@@ -1093,7 +1114,7 @@ void MpvEngine::timePosChanged(const mpv_event_property &property)
         } else if (m_latestPosition >= m_primeFrom + kPrimeSeconds)
             rewindPrimed();
     }
-    if (state() == PlaybackState::Playing && !m_held && !isScanning() && !m_catchingUp &&
+    if (state() == PlaybackState::Playing && !m_held && !isScanning() &&
         property.format == MPV_FORMAT_DOUBLE && m_settings.rate > 0) {
         m_zeroSamples.append(steadySeconds() - m_latestPosition / m_settings.rate);
         if (m_zeroSamples.size() > kZeroSamples)

@@ -59,6 +59,7 @@ public:
 
     const QImage &frame() const override { return m_pictureHeld ? m_heldPicture : m_frame; }
     void holdPicture(bool hold) override;
+    bool holdsStartPicture() const override { return m_held && m_startPicture; }
     double shownZeroAt() const override;
     void catchUp(double seconds) override;
 
@@ -71,6 +72,7 @@ public:
         std::int64_t decoderDrops = 0;  // frames the decoder skipped to catch up
         std::int64_t outputDrops = 0;   // decoded frames never handed over for rendering
         int decoderThreads = 1;         // chosen for the file last opened
+        bool loopFilterSkipped = false; // for the file last opened, see skipsLoopFilter()
     };
     const Timing &timing() const { return m_timing; }
 
@@ -99,7 +101,6 @@ private:
     void rewindPrimed();
     void endPriming();
     void announceReady();
-    void endCatchUp();
     bool takeOver();
     void request(PlaybackState wanted);
     void reachEnd();
@@ -145,6 +146,8 @@ private:
 
     std::shared_ptr<DecoderThreadShare> m_threads;
     bool m_fixedDecoderThreads = false;
+    bool m_fixedLoopFilter = false; // an extra option set it
+    int m_decoderRepliesDue = 0;    // changes to the decoder the hook still waits for
     std::uint64_t m_pendingHook = 0; // the file waits in mpv until its decoder threads are set
     bool m_hookPending = false;
     Timing m_timing;
@@ -180,11 +183,13 @@ private:
     Priming m_priming = Priming::Off;
     double m_primeFrom = -1.0; // where the held file began playing
     bool m_muted = false;      // the user's mute, kept while priming mutes the engine
+    // The held file's first picture is in m_frame: the pane shows it at once, and the frames that
+    // priming plays on are not drawn over it.
+    bool m_startPicture = false;
     // Recent (steady clock - position / rate) while playing at the pane's rate: the least of them
     // tell when time 0 was shown, least delayed by the way the position comes here.
     QList<double> m_zeroSamples;
-    QTimer m_catchUpTimer;
-    bool m_catchingUp = false;
+    double m_pictureLead = 0.0; // seconds the picture is moved on against the sound, for this file
     QByteArray m_soundOutputs;  // the outputs the engine was told to try
     bool m_soundLost = false;   // fell back to silence from the outputs above
     bool m_soundNoted = false;  // the pane was told so for this file

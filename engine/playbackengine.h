@@ -115,11 +115,18 @@ public:
     virtual void holdPicture(bool hold) { Q_UNUSED(hold); }
 
     virtual const QImage &frame() const = 0;
+    // While a held file waits for its joint start, frame() holds the picture it will start from.
+    virtual bool holdsStartPicture() const { return false; }
+    // The pane shows frame(): once the file is open, and while a held file waits with its picture.
+    bool showsFrame() const
+    {
+        return !frame().isNull() && (holdsMedia(m_state) || (m_state == PlaybackState::Opening && holdsStartPicture()));
+    }
 
     // For panes started together: when, in seconds on the steady clock, the picture showed the
     // file's time 0 (or would have), as seen from what it shows while it plays; NaN when not known.
     virtual double shownZeroAt() const { return std::numeric_limits<double>::quiet_NaN(); }
-    // Plays a little faster for a moment, until the picture has gained this many seconds.
+    // Moves the picture on by this many seconds, at once, while the sound plays on as it was.
     virtual void catchUp(double seconds) { Q_UNUSED(seconds); }
 
     PlaybackState state() const { return m_state; }

@@ -1,5 +1,6 @@
 #include "engine/soundoutput.h"
 
+#include <atomic>
 #include <mutex>
 
 #ifdef Q_OS_LINUX
@@ -39,22 +40,28 @@ void dropAlsaMessage(const char *, int, const char *, int, const char *, ...) {}
 
 void quietenSoundLibraries()
 {
+#ifdef Q_OS_LINUX
     static std::once_flag once;
     std::call_once(once, [] {
-#ifdef Q_OS_LINUX
         // PipeWire's client library logs to stderr by itself ("can't load default config
         // client.conf" on every try where PipeWire is not set up). Only its log level turns that
         // off, and it is read from the environment when the library starts. A level the user set
         // is kept.
         setenv("PIPEWIRE_DEBUG", "0", 0);
-        // ALSA prints every failed lookup of a sound card ("cannot find card '0'") unless a handler
-        // is set. The engine's libraries bring ALSA into the process; we do not link it ourselves.
-        using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
-        using SetHandler = int (*)(Handler);
-        if (auto *set = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler")))
-            set(&dropAlsaMessage);
-#endif
     });
+    // ALSA prints every failed lookup of a sound card ("cannot find card '0'") unless a handler
+    // is set. The engine's libraries bring ALSA into the process, perhaps after the first call;
+    // we do not link it ourselves. So it is looked for again until it is there.
+    static std::atomic_bool alsaQuiet = false;
+    if (alsaQuiet)
+        return;
+    using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto *set = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))) {
+        set(&dropAlsaMessage);
+        alsaQuiet = true;
+    }
+#endif
 }
 
 } // namespace players

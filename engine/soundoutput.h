@@ -12,7 +12,8 @@ QByteArray soundOutputs();
 bool soundFellBack(const QByteArray &outputs, const QByteArray &current);
 
 // Keeps the sound libraries that the engine loads from writing to the terminal while it tries one
-// output after another. Call once, before the first engine is made.
+// output after another. Call before Qt starts a thread (it may change the environment), and again
+// once the engine's libraries are loaded, before the first engine is made.
 void quietenSoundLibraries();
 
 } // namespace players

@@ -130,6 +130,9 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     connect(e, &PlaybackEngine::failed, this,
             [this](const QString &reason) { m_video->showFailure(m_engine->fileName(), reason); });
     connect(e, &PlaybackEngine::noticed, m_video, &VideoView::showNote);
+    // An engine that failed before the pane was made, as one that could not be created does.
+    if (e->state() == PlaybackState::Failed)
+        m_video->showFailure(e->fileName(), e->failure());
 
     connect(m_video, &VideoView::clicked, this, &PlayerPane::clickedPicture);
     connect(m_video, &VideoView::doubleClicked, this, &PlayerPane::doubleClickedPicture);
@@ -142,6 +145,8 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
 
 PlayerPane::~PlayerPane()
 {
+    // The focus moves while the pane's children go, after this body: no longer the pane's to show.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The picture refers to the engine, so it goes first, wherever it is shown; what it sends while
     // it goes is no longer the pane's to handle.
     if (m_video)

@@ -59,7 +59,8 @@ VideoView::VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidt
     m_animation.setInterval(40);
     connect(&m_animation, &QTimer::timeout, this, [this] {
         ++m_animationStep;
-        update();
+        if (!m_engine.showsFrame()) // no ring over a held file's start picture
+            update();
     });
 
     connect(&engine, &PlaybackEngine::frameChanged, this, qOverload<>(&QWidget::update));
@@ -118,7 +119,7 @@ void VideoView::describe()
         doing = tr("played %1 to the end").arg(shownName());
         break;
     case PlaybackState::Failed:
-        doing = tr("cannot play %1").arg(shownName());
+        doing = shownName().isEmpty() ? tr("cannot play") : tr("cannot play %1").arg(shownName());
         break;
     }
     if (m_engine.duration() > 0 && m_engine.state() != PlaybackState::Failed)
@@ -187,8 +188,10 @@ void VideoView::onStateChanged(PlaybackState state)
 
 void VideoView::showFailure(const QString &fileName, const QString &reason)
 {
-    const QString name = fileName.isEmpty() ? tr("(no file name)") : QFileInfo(fileName).fileName();
-    m_message->setText(tr("Cannot play \u201c%1\u201d\n%2").arg(name, reason));
+    // Without a file, it is the pane that cannot play: its engine is missing.
+    m_message->setText(fileName.isEmpty()
+                           ? tr("Cannot play\n%1").arg(reason)
+                           : tr("Cannot play \u201c%1\u201d\n%2").arg(QFileInfo(fileName).fileName(), reason));
     m_message->setToolTip(fileName);
     m_message->show();
     update();
@@ -235,13 +238,13 @@ void VideoView::paintEvent(QPaintEvent *)
     const QRect picture = pictureRect();
     const PlaybackState state = m_engine.state();
     const QImage &frame = m_engine.frame();
-    const bool showFrame = !frame.isNull() && holdsMedia(state);
+    const bool showFrame = m_engine.showsFrame();
     if (showFrame)
         painter.drawImage(picture, frame);
     else
         painter.fillRect(picture, Qt::black);
 
-    if (state == PlaybackState::Opening && m_animateOpening) {
+    if (state == PlaybackState::Opening && m_animateOpening && !showFrame) {
         // A turning ring while the file opens.
         painter.setRenderHint(QPainter::Antialiasing);
         const int side = std::min(picture.width(), picture.height()) / 4;

@@ -21,6 +21,8 @@ private slots:
     void panesOpenedTogetherShareEqually();
     void aLightPaneLeavesItsShareToTheOthers();
     void aPaneThatCloses_freesItsShareForTheNextFile();
+    void loopFilterSkippedOnlyWhereTheDecoderFallsBehindAndTheFilterCannotBeSeen_data();
+    void loopFilterSkippedOnlyWhereTheDecoderFallsBehindAndTheFilterCannotBeSeen();
 };
 
 void DecoderThreadsTest::oneThreadWhereOneKeepsUp_data()
@@ -111,6 +113,47 @@ void DecoderThreadsTest::aPaneThatCloses_freesItsShareForTheNextFile()
     share.opening(&second); // the second pane opens a new file, now alone
     const int alone = share.choose(&second, wanted);
     QVERIFY2(alone > beside, qPrintable(QStringLiteral("%1 alone, %2 beside another").arg(alone).arg(beside)));
+}
+
+void DecoderThreadsTest::loopFilterSkippedOnlyWhereTheDecoderFallsBehindAndTheFilterCannotBeSeen_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<int>("cores"); // shared by four panes playing the same
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<bool>("skipped");
+    const QSize pane(281, 249);
+    QTest::newRow("4K60 HEVC, 4 cores, in a pane") << 3840 << 2160 << 60.0 << QByteArray("hevc") << 4 << pane << true;
+    QTest::newRow("4K60 HEVC, 16 cores, in a pane") << 3840 << 2160 << 60.0 << QByteArray("hevc") << 16 << pane << false;
+    QTest::newRow("4K60 HEVC, 4 cores, full screen") << 3840 << 2160 << 60.0 << QByteArray("hevc") << 4
+                                                     << QSize(1920, 1080) << false;
+    QTest::newRow("1080p30 H.264, 2 cores, in a pane") << 1920 << 1080 << 30.0 << QByteArray("h264") << 2 << pane
+                                                       << false;
+    QTest::newRow("1080p60 HEVC, 1 core, in a pane") << 1920 << 1080 << 60.0 << QByteArray("hevc") << 1 << pane << true;
+    QTest::newRow("size not known") << 0 << 0 << 0.0 << QByteArray("hevc") << 1 << pane << false;
+    QTest::newRow("pane not laid out") << 3840 << 2160 << 60.0 << QByteArray("hevc") << 4 << QSize() << false;
+}
+
+void DecoderThreadsTest::loopFilterSkippedOnlyWhereTheDecoderFallsBehindAndTheFilterCannotBeSeen()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, fps);
+    QFETCH(QByteArray, codec);
+    QFETCH(int, cores);
+    QFETCH(QSize, shown);
+    QFETCH(bool, skipped);
+    const VideoDemand demand{width, height, fps, codec};
+    DecoderThreadShare share(cores);
+    int panes[4];
+    for (int &pane : panes)
+        share.opening(&pane);
+    int threads = 0;
+    for (int &pane : panes)
+        threads = share.choose(&pane, decoderThreadsWanted(demand));
+    QCOMPARE(players::skipsLoopFilter(demand, threads, shown), skipped);
 }
 
 QTEST_MAIN(DecoderThreadsTest)

@@ -227,12 +227,16 @@ void PaneStateTest::heldFileWaitsThenStartsFromItsStartWhenReleased()
 {
     QSignalSpy ready(&m_pane->engine(), &players::PlaybackEngine::readyToStart);
     m_pane->setFileNameHeld(mediaPath(QStringLiteral("timeline.mkv")));
+    // Its first picture shows at once, while the file still gets ready to start.
+    QTRY_VERIFY_WITH_TIMEOUT(!std::isnan(pictureSeconds(*m_pane)), kWait);
+    QVERIFY2(pictureSeconds(*m_pane) < 0.1, qPrintable(QString::number(pictureSeconds(*m_pane))));
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, kWait);
     // Ready, not started: still opening, and only Stop is offered. Given time, a file that was not
-    // held would be well under way by now.
+    // held would be well under way by now; the picture stays at the start.
     QTest::qWait(1500);
     QCOMPARE(m_pane->engine().state(), PlaybackState::Opening);
     QCOMPARE(offered(*m_pane), QStringLiteral("----St"));
+    QVERIFY2(pictureSeconds(*m_pane) < 0.1, qPrintable(QString::number(pictureSeconds(*m_pane))));
     m_pane->engine().release();
     // Released, it starts from its start.
     QTRY_VERIFY_WITH_TIMEOUT(!std::isnan(pictureSeconds(*m_pane)), kWait);

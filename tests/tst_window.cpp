@@ -7,6 +7,7 @@
 #include "support/recordedwindow.h"
 #include "support/recordingengine.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -22,7 +23,8 @@ private slots:
     void panesLieAboveTheLabelAndTakeTheFocusInOrder();
     void labelStartsEmptyInBoldSansSerif();
     void everyPaneIsAnAccessiblePlayerWithItsControls();
-    void failureToCreateAPaneIsReportedAndNoWindowShows();
+    void engineThatCannotBeMadeShowsInItsPaneAndTheWindowStaysUp();
+    void windowThatCannotBeBuiltIsReportedAndNoWindowShows();
 };
 
 void WindowTest::childrenStandAtTheirRectangles_data()
@@ -173,7 +175,7 @@ void WindowTest::everyPaneIsAnAccessiblePlayerWithItsControls()
     }
 }
 
-void WindowTest::failureToCreateAPaneIsReportedAndNoWindowShows()
+void WindowTest::engineThatCannotBeMadeShowsInItsPaneAndTheWindowStaysUp()
 {
     ModalHelper helper;
     helper.acceptMessageBox();
@@ -184,9 +186,46 @@ void WindowTest::failureToCreateAPaneIsReportedAndNoWindowShows()
             throw players::EngineError("the media engine (libmpv) could not be created");
         return std::make_unique<RecordingEngine>(pane, log);
     };
-    QVERIFY_THROWS_EXCEPTION(players::EngineError, app::MainWindow window(failing));
 
+    // Looked at from inside the program's own event loop, which Exit ends.
+    QString seen;
+    QTimer look;
+    look.setInterval(20);
+    connect(&look, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<app::MainWindow *>(top);
+            if (!window || !window->isVisible())
+                continue;
+            look.stop();
+            seen = window->pane(2).failureText();
+            window->pane(1).setFileName(QStringLiteral("/media/one.mkv"));
+            window->findChild<QAction *>(QStringLiteral("mnuexit"))->trigger();
+            break;
+        }
+    });
+    look.start();
     const int status = app::run(*qApp, failing);
+    QCOMPARE(status, 0);
+    QCOMPARE(seen, QStringLiteral("Cannot play\nthe media engine (libmpv) could not be created"));
+    // The other panes have their engines.
+    QVERIFY2(log.calls.contains(QStringLiteral("1 open /media/one.mkv")), qPrintable(log.calls.join(QLatin1Char('|'))));
+    QCOMPARE(helper.boxes().size(), 0);
+}
+
+void WindowTest::windowThatCannotBeBuiltIsReportedAndNoWindowShows()
+{
+    ModalHelper helper;
+    helper.acceptMessageBox();
+    CallLog log;
+    const players::EngineFactory broken =
+        [&log](int pane, const players::PaneSettings &) -> std::unique_ptr<players::PlaybackEngine> {
+        if (pane == 2)
+            throw std::runtime_error("out of libmpv handles");
+        return std::make_unique<RecordingEngine>(pane, log);
+    };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, app::MainWindow window(broken));
+
+    const int status = app::run(*qApp, broken);
     QCOMPARE(status, 1);
     QCOMPARE(helper.boxes().size(), 1);
     QVERIFY(helper.boxes().first().text.contains(QStringLiteral("libmpv")));

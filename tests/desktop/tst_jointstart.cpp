@@ -17,9 +17,11 @@
 namespace {
 
 constexpr int kClipSeconds = 12;
-// The joint start settles in its first seconds (each pane's sound output starts, then the panes
-// behind catch up); from then on the pictures must stay in step to the end.
-constexpr int kSettledSeconds = 3;
+// The joint start settles in its first second (each pane's sound output starts, then the panes
+// behind catch up); from then on the pictures must stay in step to the end. The two seconds after
+// that, when the panes behind catch up, are watched closely, in every screenshot that can be taken.
+constexpr int kSettledSeconds = 1;
+constexpr int kWatchedSeconds = 3;
 constexpr int kScreenshots = 12;
 const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
 
@@ -86,14 +88,28 @@ void JointStartDesktopTest::openInAllKeepsThePanesWithinOneFrame()
     QVERIFY2(window != 0, "the program's window did not appear");
     QVERIFY2(testing::openInAllByKeyboard(window, clip), "Open In All showed no file dialog");
 
-    // Four pictures on screen, moving, and the sound of all four panes going to the server.
+    // The four pictures come on screen at the clip's start, all at once, and wait there until the
+    // panes start together: no pane shows a picture that has moved on before the others show one.
+    QList<int> first;
+    QTRY_VERIFY_WITH_TIMEOUT((first = framesOnScreen()).size() == 4, 20000);
+    QVERIFY2(first == QList<int>({0, 0, 0, 0}), qPrintable(QStringLiteral("the first pictures show frames %1").arg(describe(first))));
+
+    // Then moving, and the sound of all four panes going to the server.
     QTRY_VERIFY_WITH_TIMEOUT(framesOnScreen().size() == 4 && framesOnScreen().first() > 0, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(soundClients().size(), 4, 5000);
 
     QTRY_VERIFY_WITH_TIMEOUT(framesOnScreen().value(0) >= kSettledSeconds * framesPerSecond, 20000);
+    int closeLooks = 0;
+    for (QList<int> frames; (frames = framesOnScreen()).value(0) < kWatchedSeconds * framesPerSecond; ++closeLooks) {
+        QCOMPARE(frames.size(), 4);
+        QVERIFY2(!frames.contains(-1), qPrintable(describe(frames)));
+        const auto [least, most] = std::minmax_element(frames.begin(), frames.end());
+        QVERIFY2(*most - *least <= 1, qPrintable(QStringLiteral("the panes show frames %1").arg(describe(frames))));
+    }
+    QVERIFY2(closeLooks > 0, "no screenshot came in the seconds watched closely");
     const int lastFrame = (kClipSeconds - 1) * framesPerSecond;
-    const int step = (lastFrame - kSettledSeconds * framesPerSecond) / kScreenshots;
-    int latest = kSettledSeconds * framesPerSecond - step;
+    const int step = (lastFrame - kWatchedSeconds * framesPerSecond) / kScreenshots;
+    int latest = kWatchedSeconds * framesPerSecond - step;
     for (int shot = 0; shot < kScreenshots; ++shot) {
         // Each screenshot once the pictures have moved on a good way from the one before.
         QList<int> frames;

@@ -45,6 +45,7 @@ public:
     void pretendDuration(double seconds) { setDuration(seconds); }
     void pretendPosition(double seconds) { setPosition(seconds); }
     void pretendReady() { emit readyToStart(); }
+    void pretendFailure(const QString &reason) { fail(reason); }
     void pretendFile(const QString &path, double seconds)
     {
         setFileName(path);

@@ -52,9 +52,9 @@ QString windowManager()
     return qEnvironmentVariable("DESKTOP_WM", QStringLiteral("none"));
 }
 
-Program::Program()
+Program::Program(const QString &binary)
 {
-    m_process.setProgram(QStringLiteral(FOURPLAYERS_BINARY));
+    m_process.setProgram(binary);
 }
 
 Program::~Program()

@@ -14,7 +14,8 @@ QString windowManager();
 
 class Program {
 public:
-    Program();
+    // The program's binary, or another path to run instead, e.g. a copy of it elsewhere.
+    explicit Program(const QString &binary = QStringLiteral(FOURPLAYERS_BINARY));
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;

@@ -1,0 +1,215 @@
+#include "engine/lateengine.h"
+
+namespace players {
+
+LateEngine::LateEngine(QObject *parent) : PlaybackEngine(parent) {}
+
+LateEngine::~LateEngine()
+{
+    // What the engine says while it shuts down is no news for a pane that is going.
+    if (m_engine)
+        m_engine->disconnect(this);
+}
+
+void LateEngine::attach(std::unique_ptr<PlaybackEngine> engine)
+{
+    if (!isWaiting() || !engine)
+        return;
+    m_engine = std::move(engine);
+    follow(*m_engine);
+    std::vector<Call> waiting;
+    waiting.swap(m_waiting);
+    for (const Call &call : waiting)
+        call(*m_engine);
+}
+
+void LateEngine::refuse(const QString &reason)
+{
+    if (!isWaiting())
+        return;
+    m_refusal = reason.isEmpty() ? tr("the media engine is missing") : reason;
+    m_waiting.clear();
+    // A file that waited for the engine fails with it; an empty pane says so before any file.
+    fail(m_refusal);
+}
+
+// Everything the engine reports is this engine's own report, so the pane never needs to know.
+void LateEngine::follow(PlaybackEngine &engine)
+{
+    PlaybackEngine *e = &engine;
+    connect(e, &PlaybackEngine::stateChanged, this, [this, e](PlaybackState state) {
+        setFileName(e->fileName());
+        // A failure comes with its reason, in failed(), just after.
+        if (state != PlaybackState::Failed)
+            setState(state);
+    });
+    connect(e, &PlaybackEngine::failed, this, [this, e](const QString &reason) {
+        setFileName(e->fileName());
+        fail(reason);
+    });
+    connect(e, &PlaybackEngine::positionChanged, this, [this](double seconds) { setPosition(seconds); });
+    connect(e, &PlaybackEngine::durationChanged, this, [this](double seconds) { setDuration(seconds); });
+    connect(e, &PlaybackEngine::scanChanged, this, [this](double factor) { setScanFactor(factor); });
+    connect(e, &PlaybackEngine::tracksChanged, this,
+            [this, e] { setTracks(e->hasVideo(), e->subtitleTracks(), e->subtitleTrack()); });
+    connect(e, &PlaybackEngine::frameChanged, this, &PlaybackEngine::frameChanged);
+    connect(e, &PlaybackEngine::noticed, this, &PlaybackEngine::noticed);
+    connect(e, &PlaybackEngine::readyToStart, this, &PlaybackEngine::readyToStart);
+    connect(e, &PlaybackEngine::settled, this, &PlaybackEngine::settled);
+}
+
+void LateEngine::forward(Call call)
+{
+    if (m_engine)
+        call(*m_engine);
+    else if (m_refusal.isEmpty())
+        m_waiting.push_back(std::move(call));
+}
+
+void LateEngine::openLater(const QString &path, bool held)
+{
+    if (m_engine) {
+        held ? m_engine->openHeld(path) : m_engine->open(path);
+        return;
+    }
+    setFileName(path);
+    setPosition(0.0);
+    setDuration(0.0);
+    // As an engine does with each file it is given, the one it cannot play too.
+    setState(PlaybackState::Opening);
+    if (!m_refusal.isEmpty()) {
+        fail(m_refusal);
+        return;
+    }
+    m_waiting.push_back([path, held](PlaybackEngine &engine) { held ? engine.openHeld(path) : engine.open(path); });
+}
+
+void LateEngine::open(const QString &path)
+{
+    openLater(path, false);
+}
+
+void LateEngine::openHeld(const QString &path)
+{
+    openLater(path, true);
+}
+
+void LateEngine::release()
+{
+    forward([](PlaybackEngine &e) { e.release(); });
+}
+
+void LateEngine::play()
+{
+    forward([](PlaybackEngine &e) { e.play(); });
+}
+
+void LateEngine::pause()
+{
+    forward([](PlaybackEngine &e) { e.pause(); });
+}
+
+void LateEngine::stop()
+{
+    forward([](PlaybackEngine &e) { e.stop(); });
+}
+
+void LateEngine::seek(double seconds)
+{
+    forward([seconds](PlaybackEngine &e) { e.seek(seconds); });
+}
+
+void LateEngine::scan(double factor)
+{
+    forward([factor](PlaybackEngine &e) { e.scan(factor); });
+}
+
+void LateEngine::seekBy(double seconds)
+{
+    forward([seconds](PlaybackEngine &e) { e.seekBy(seconds); });
+}
+
+void LateEngine::scrub(double seconds)
+{
+    forward([seconds](PlaybackEngine &e) { e.scrub(seconds); });
+}
+
+void LateEngine::stepFrame(bool forwards)
+{
+    forward([forwards](PlaybackEngine &e) { e.stepFrame(forwards); });
+}
+
+void LateEngine::setSubtitleTrack(int id)
+{
+    forward([id](PlaybackEngine &e) { e.setSubtitleTrack(id); });
+}
+
+void LateEngine::setVolume(int hundredthsDb)
+{
+    forward([hundredthsDb](PlaybackEngine &e) { e.setVolume(hundredthsDb); });
+}
+
+void LateEngine::setMuted(bool muted)
+{
+    forward([muted](PlaybackEngine &e) { e.setMuted(muted); });
+}
+
+void LateEngine::setVideoScale(VideoScale scale)
+{
+    forward([scale](PlaybackEngine &e) { e.setVideoScale(scale); });
+}
+
+void LateEngine::setFrameSize(QSize devicePixels)
+{
+    forward([devicePixels](PlaybackEngine &e) { e.setFrameSize(devicePixels); });
+}
+
+void LateEngine::setSpeedTrim(double factor)
+{
+    forward([factor](PlaybackEngine &e) { e.setSpeedTrim(factor); });
+}
+
+void LateEngine::showFrameAt(double seconds)
+{
+    forward([seconds](PlaybackEngine &e) { e.showFrameAt(seconds); });
+}
+
+double LateEngine::playbackPosition() const
+{
+    return m_engine ? m_engine->playbackPosition() : PlaybackEngine::playbackPosition();
+}
+
+double LateEngine::framesPerSecond() const
+{
+    return m_engine ? m_engine->framesPerSecond() : PlaybackEngine::framesPerSecond();
+}
+
+bool LateEngine::isSettled() const
+{
+    return m_engine ? m_engine->isSettled() : PlaybackEngine::isSettled();
+}
+
+// A picture not drawn yet has nothing to hold.
+void LateEngine::holdPicture(bool hold)
+{
+    if (m_engine)
+        m_engine->holdPicture(hold);
+}
+
+const QImage &LateEngine::frame() const
+{
+    return m_engine ? m_engine->frame() : m_noFrame;
+}
+
+double LateEngine::shownZeroAt() const
+{
+    return m_engine ? m_engine->shownZeroAt() : PlaybackEngine::shownZeroAt();
+}
+
+void LateEngine::catchUp(double seconds)
+{
+    if (m_engine)
+        m_engine->catchUp(seconds);
+}
+
+} // namespace players

@@ -1,0 +1,188 @@
+// The window comes up before the media engine: its panes wait for it, keep what the user asks of
+// them meanwhile, and, when the engine cannot be loaded, say why in each pane while the program
+// stays up.
+#include "app/engineloader.h"
+#include "app/mainwindow.h"
+#include "engine/lateengine.h"
+#include "pane/playerpane.h"
+#include "support/media.h"
+#include "support/menu.h"
+#include "support/modalhelper.h"
+#include "support/recordingengine.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace testing;
+
+class EngineLoadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void moduleThatCannotLoadShowsWhyInEachPane_data();
+    void moduleThatCannotLoadShowsWhyInEachPane();
+    void whatThePaneIsAskedBeforeTheEngineComesReachesIt_data();
+    void whatThePaneIsAskedBeforeTheEngineComesReachesIt();
+    void theEngineReportsThroughThePane();
+};
+
+namespace {
+
+// What the screen reader hears the picture say, e.g. "Player 1: opening red.mkv".
+QString pictureSays(players::PlayerPane &pane)
+{
+    for (QWidget *w : pane.findChildren<QWidget *>())
+        if (w->accessibleName().startsWith(pane.accessibleName() + QStringLiteral(": ")) &&
+            w->metaObject()->className() == QByteArray("players::VideoView"))
+            return w->accessibleName();
+    return QString();
+}
+
+} // namespace
+
+void EngineLoadTest::moduleThatCannotLoadShowsWhyInEachPane_data()
+{
+    QTest::addColumn<QString>("module"); // what is at the module's path: none, junk, a library
+    QTest::addColumn<bool>("absolute");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("missing") << QString() << true << QStringLiteral("No such file");
+    QTest::addRow("not a library") << QStringLiteral("junk") << true << QStringLiteral("ELF");
+    QTest::addRow("a library without the engine") << QStringLiteral("libz") << true
+                                                  << QStringLiteral("has no fourplayers_engine_factory");
+    QTest::addRow("relative path") << QStringLiteral("junk") << false << QStringLiteral("not an absolute path");
+}
+
+void EngineLoadTest::moduleThatCannotLoadShowsWhyInEachPane()
+{
+    QFETCH(QString, module);
+    QFETCH(bool, absolute);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("libfourplayers_mpv.so"));
+    if (module == QLatin1String("junk")) {
+        QFile junk(path);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+    } else if (module == QLatin1String("libz")) {
+        QVERIFY(QFile::copy(QStringLiteral("/lib/x86_64-linux-gnu/libz.so.1"), path));
+    }
+    // A relative name would be found in the working directory, where the junk lies.
+    const QString given = absolute ? path : QStringLiteral("libfourplayers_mpv.so");
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+
+    app::EngineLoader loader(given);
+    app::MainWindow window(loader.factory(), QPointF(96, 96));
+    loader.loadAfterFirstPaint(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(loader.isDone(), 20000);
+    QDir::setCurrent(before);
+
+    for (int n = 1; n <= 4; ++n) {
+        const QString shown = window.pane(n).failureText();
+        QVERIFY2(shown.startsWith(QStringLiteral("Cannot play\n")), qPrintable(shown));
+        QVERIFY2(shown.contains(reason), qPrintable(shown));
+        QCOMPARE(pictureSays(window.pane(n)), QStringLiteral("Player %1: cannot play").arg(n));
+    }
+
+    // The program stays up: its Help answers, and a file opened into a pane says it cannot play.
+    ModalHelper helper;
+    helper.acceptMessageBox();
+    trigger(window, "mnusck");
+    QCOMPARE(helper.boxes().size(), 1);
+    QVERIFY(helper.boxes().first().text.contains(QStringLiteral("Ctrl")));
+    QCOMPARE(window.label().text(), helper.boxes().first().text);
+    helper.chooseFile(mediaPath(QStringLiteral("red.mkv")));
+    trigger(window, "open3");
+    QTRY_VERIFY_WITH_TIMEOUT(window.pane(3).failureText().startsWith(QStringLiteral("Cannot play \u201cred.mkv\u201d")),
+                             10000);
+    QVERIFY2(window.pane(3).failureText().contains(reason), qPrintable(window.pane(3).failureText()));
+    QCOMPARE(pictureSays(window.pane(3)), QStringLiteral("Player 3: cannot play red.mkv"));
+    QVERIFY(window.isVisible());
+}
+
+void EngineLoadTest::whatThePaneIsAskedBeforeTheEngineComesReachesIt_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addRow("open") << false;
+    QTest::addRow("open held, then released") << true;
+}
+
+void EngineLoadTest::whatThePaneIsAskedBeforeTheEngineComesReachesIt()
+{
+    QFETCH(bool, held);
+    const QString clip = mediaPath(QStringLiteral("red.mkv"));
+
+    auto late = std::make_unique<players::LateEngine>();
+    players::LateEngine *engine = late.get();
+    players::PlayerPane pane(1, players::defaultPaneSettings(), std::move(late));
+    pane.resize(300, 280);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+    if (held) {
+        pane.setFileNameHeld(clip);
+        engine->release();
+    } else {
+        pane.setFileName(clip);
+    }
+    // Typed before the engine is here: the volume step down and the mute.
+    QTest::keyClick(&pane, Qt::Key_Down);
+    QTest::keyClick(&pane, Qt::Key_M);
+    QCOMPARE(pictureSays(pane), QStringLiteral("Player 1: opening red.mkv"));
+    QVERIFY(pane.failureText().isEmpty());
+
+    CallLog log;
+    engine->attach(std::make_unique<RecordingEngine>(1, log));
+    const QStringList calls = log.calls;
+    const qsizetype opened = calls.indexOf(QStringLiteral("1 %1 %2").arg(held ? "openHeld" : "open", clip));
+    QVERIFY2(opened >= 0, qPrintable(calls.join(QLatin1Char('|'))));
+    QCOMPARE(calls.count(QStringLiteral("1 %1 %2").arg(held ? "openHeld" : "open", clip)), 1);
+    // In the order the user gave them: the file, then the volume step and the mute.
+    const qsizetype muted = calls.indexOf(QStringLiteral("1 mute on"));
+    QVERIFY2(muted > opened, qPrintable(calls.join(QLatin1Char('|'))));
+    const qsizetype lastVolume = calls.lastIndexOf(QRegularExpression(QStringLiteral("1 volume .*")));
+    QVERIFY2(lastVolume > opened, qPrintable(calls.join(QLatin1Char('|'))));
+    QVERIFY(calls.at(lastVolume) != QStringLiteral("1 volume %1").arg(players::defaultPaneSettings().volume));
+    if (held)
+        QCOMPARE(calls.indexOf(QStringLiteral("1 release")), opened + 1);
+    QVERIFY2(!log.frameSizes.isEmpty(), "the picture's size never reached the engine");
+
+    // Asked again once it is here, it goes straight through.
+    log.calls.clear();
+    pane.stop();
+    QCOMPARE(log.calls, QStringList{QStringLiteral("1 stop")});
+}
+
+void EngineLoadTest::theEngineReportsThroughThePane()
+{
+    auto late = std::make_unique<players::LateEngine>();
+    players::LateEngine *engine = late.get();
+    players::PlayerPane pane(2, players::defaultPaneSettings(), std::move(late));
+    pane.resize(300, 280);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+    CallLog log;
+    auto recording = std::make_unique<RecordingEngine>(2, log);
+    RecordingEngine *fake = recording.get();
+    engine->attach(std::move(recording));
+    const QString clip = mediaPath(QStringLiteral("red.mkv"));
+    pane.setFileName(clip);
+    fake->pretendFile(clip, 4.0);
+    fake->pretend(players::PlaybackState::Playing);
+    fake->pretendPosition(1.0);
+    QCOMPARE(pictureSays(pane), QStringLiteral("Player 2: playing red.mkv, 0:01 of 0:04"));
+
+    // A failure of the engine's shows as the pane's, with its reason.
+    fake->pretendFailure(QStringLiteral("no decoder for this file"));
+    QCOMPARE(pane.failureText(), QStringLiteral("Cannot play \u201cred.mkv\u201d\nno decoder for this file"));
+}
+
+QTEST_MAIN(EngineLoadTest)
+#include "tst_engineload.moc"
