@@ -43,6 +43,7 @@ public:
     void setFrameSize(QSize devicePixels) override;
 
     const QImage &frame() const override;
+    bool holdsStartPicture() const override;
     double shownZeroAt() const override;
     void catchUp(double seconds) override;
 
