@@ -201,6 +201,11 @@ const QImage &LateEngine::frame() const
     return m_engine ? m_engine->frame() : m_noFrame;
 }
 
+bool LateEngine::holdsStartPicture() const
+{
+    return m_engine && m_engine->holdsStartPicture();
+}
+
 double LateEngine::shownZeroAt() const
 {
     return m_engine ? m_engine->shownZeroAt() : PlaybackEngine::shownZeroAt();

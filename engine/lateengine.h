@@ -49,6 +49,7 @@ public:
     void holdPicture(bool hold) override;
 
     const QImage &frame() const override;
+    bool holdsStartPicture() const override;
     double shownZeroAt() const override;
     void catchUp(double seconds) override;
 

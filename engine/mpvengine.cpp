@@ -46,6 +46,7 @@ enum ReplyTag : std::uint64_t {
     kMoveTag,   // a seek or a frame step: the picture moves, and settles once mpv shows its frame
     kSettleTag, // time-pos read once a move has settled: the time of the frame shown
     kStepTag,   // time-pos read when a frame is drawn during a step forward
+    kCurrentAoReadTag, // read once playback starts: see MPV_EVENT_PLAYBACK_RESTART
 };
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
@@ -361,6 +362,7 @@ void MpvEngine::openFile(const QString &path, bool held)
     const QByteArray perFile = QByteArray(startPaused ? "pause=yes" : "pause=no") +
                                (m_settings.showCaptioning ? ",sid=auto" : ",sid=no");
     command({"loadfile", target.constData(), "replace", perFile.constData()}, kLoadFileTag);
+    m_latestPosition = 0.0;
     setPosition(0.0);
     setDuration(0.0);
     setState(PlaybackState::Opening);
@@ -976,6 +978,10 @@ void MpvEngine::handleEvent(const mpv_event &event)
         }
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
+        // The sound output is set up by now. Its change events alone can miss a new file's fallback:
+        // the output the last file fell back to may go and come back between two of our reads, and
+        // its name then seems not to have changed.
+        mpv_get_property_async(m_mpv.get(), kCurrentAoReadTag, "current-ao", MPV_FORMAT_STRING);
         // Back at the start, its frame drawn or about to be: ready for the joint start.
         if (m_priming == Priming::Rewinding) {
             m_priming = Priming::Primed;
@@ -1015,6 +1021,9 @@ void MpvEngine::handleEvent(const mpv_event &event)
                 settle();
             }
         }
+        // A reply asked for by the last file comes before the new one has loaded: it is not this file's.
+        if (event.reply_userdata == kCurrentAoReadTag && event.error >= 0 && m_loaded)
+            currentAoChanged(*static_cast<const mpv_event_property *>(event.data));
         if (event.reply_userdata == kTrackListTag) {
             const auto *property = static_cast<const mpv_event_property *>(event.data);
             const bool read = event.error >= 0 && property && property->format == MPV_FORMAT_NODE;
@@ -1099,14 +1108,15 @@ void MpvEngine::outputDropsChanged(const mpv_event_property &property)
 
 void MpvEngine::timePosChanged(const mpv_event_property &property)
 {
-    m_latestPosition = doubleOf(property, m_latestPosition);
+    // Only this file's own positions: the last file's may still come while it loads.
+    if (m_loaded)
+        m_latestPosition = doubleOf(property, m_latestPosition);
     // A step forward is done once the next frame is shown; the frame's time is the new position.
     if (m_move == Move::StepForward && property.format == MPV_FORMAT_DOUBLE && m_latestPosition != m_stepFrom) {
         settle();
         return;
     }
     m_sinceLatestPosition.start();
-    // Only the held file's own positions: the last file's may still come while it loads.
     if (m_priming == Priming::Playing && m_loaded && property.format == MPV_FORMAT_DOUBLE) {
         if (m_primeFrom < 0.0) {
             m_primeFrom = m_latestPosition;
