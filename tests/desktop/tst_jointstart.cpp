@@ -2,19 +2,17 @@
 // going to the session's PulseAudio server (a null sink), and screenshots of the whole screen (one
 // X image request each, so that the four panes are seen at one instant) read the frame number
 // that each pane shows.
-#include "framenumber.h"
-#include "support/desktop.h" // tests/support: the program driven by keys
+#include "numberedrun.h"
 
-#include <QGuiApplication>
 #include <QProcess>
-#include <QScopeGuard>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 
 namespace {
+
+using numbered::describe;
+using numbered::framesOnScreen;
 
 constexpr int kClipSeconds = 12;
 // The joint start settles in its first second (each pane's sound output starts, then the panes
@@ -23,20 +21,6 @@ constexpr int kClipSeconds = 12;
 constexpr int kSettledSeconds = 1;
 constexpr int kWatchedSeconds = 3;
 constexpr int kScreenshots = 12;
-const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
-
-QList<int> framesOnScreen()
-{
-    return framenumber::readAll(QGuiApplication::primaryScreen()->grabWindow(0).toImage());
-}
-
-QString describe(const QList<int> &frames)
-{
-    QStringList numbers;
-    for (int n : frames)
-        numbers << QString::number(n);
-    return numbers.join(QLatin1String(", "));
-}
 
 // What pactl says of the session's sound server: its sink inputs, one a line.
 QStringList soundClients()
@@ -68,25 +52,9 @@ void JointStartDesktopTest::openInAllKeepsThePanesWithinOneFrame_data()
 void JointStartDesktopTest::openInAllKeepsThePanesWithinOneFrame()
 {
     QFETCH(int, framesPerSecond);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString clip = dir.filePath(QStringLiteral("numbered.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), framenumber::ffmpegArguments(clip, framesPerSecond, kClipSeconds));
-    QVERIFY(ffmpeg.waitForFinished(120000));
-    QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
-
-    QVERIFY2(qEnvironmentVariableIsSet("PULSE_SERVER"), "run in a desktop session with a sound server");
-    QProcess program;
-    program.start(QStringLiteral(FOURPLAYERS_BINARY), {});
-    QVERIFY(program.waitForStarted());
-    const auto stopProgram = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished();
-    });
-    const unsigned long window = testing::findWindow(kTitle, 15000);
-    QVERIFY2(window != 0, "the program's window did not appear");
-    QVERIFY2(testing::openInAllByKeyboard(window, clip), "Open In All showed no file dialog");
+    numbered::Run run;
+    const QString failed = run.start(framesPerSecond, kClipSeconds);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
     // The four pictures come on screen at the clip's start, all at once, and wait there until the
     // panes start together: no pane shows a picture that has moved on before the others show one.

@@ -1,43 +1,21 @@
 // Linked panes as a user meets them on a desktop: the real program, its sound going to the session's
 // sound server, driven by the mouse and keys through xdotool, and each pane's frame number read from
 // screenshots of the whole screen (one X image request each, so that the panes are seen at once).
-#include "framenumber.h"
-#include "support/desktop.h" // tests/support: the program driven by keys
+#include "numberedrun.h"
 
-#include <QGuiApplication>
-#include <QProcess>
-#include <QScopeGuard>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 
 namespace {
 
+using numbered::describe;
+using numbered::framesOnScreen;
+using numbered::screen;
+
 constexpr int kClipSeconds = 30;
 constexpr int kFramesPerSecond = 30;
 constexpr int kTimeoutMs = 20000;
-const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
-
-QImage screen()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
-// The frame number each pane shows, pane 1 first (the panes stand two by two, in reading order).
-QList<int> framesOnScreen()
-{
-    return framenumber::readAll(screen());
-}
-
-QString describe(const QList<int> &frames)
-{
-    QStringList numbers;
-    for (int n : frames)
-        numbers << QString::number(n);
-    return numbers.join(QLatin1String(", "));
-}
 
 bool allEqual(const QList<int> &frames)
 {
@@ -72,25 +50,9 @@ private slots:
 
 void LinkWalkDesktopTest::linkFromTheMenuThenPlayPauseAndStepAsOne()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString clip = dir.filePath(QStringLiteral("numbered.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), framenumber::ffmpegArguments(clip, kFramesPerSecond, kClipSeconds));
-    QVERIFY(ffmpeg.waitForFinished(120000));
-    QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
-
-    QVERIFY2(qEnvironmentVariableIsSet("PULSE_SERVER"), "run in a desktop session with a sound server");
-    QProcess program;
-    program.start(QStringLiteral(FOURPLAYERS_BINARY), {});
-    QVERIFY(program.waitForStarted());
-    const auto stopProgram = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished();
-    });
-    const unsigned long window = testing::findWindow(kTitle, 15000);
-    QVERIFY2(window != 0, "the program's window did not appear");
-    QVERIFY2(testing::openInAllByKeyboard(window, clip), "Open In All showed no file dialog");
+    numbered::Run run;
+    const QString failed = run.start(kFramesPerSecond, kClipSeconds);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QTRY_VERIFY_WITH_TIMEOUT(framesOnScreen().size() == 4 && framesOnScreen().first() > kFramesPerSecond, kTimeoutMs);
 
     // A click on pane 1's picture pauses it alone: the others play on, away from it.
