@@ -1,5 +1,7 @@
 #include "engine/lateengine.h"
 
+#include <limits>
+
 namespace players {
 
 LateEngine::LateEngine(QObject *parent) : PlaybackEngine(parent) {}
@@ -176,17 +178,17 @@ void LateEngine::showFrameAt(double seconds)
 
 double LateEngine::playbackPosition() const
 {
-    return m_engine ? m_engine->playbackPosition() : PlaybackEngine::playbackPosition();
+    return m_engine ? m_engine->playbackPosition() : position();
 }
 
 double LateEngine::framesPerSecond() const
 {
-    return m_engine ? m_engine->framesPerSecond() : PlaybackEngine::framesPerSecond();
+    return m_engine ? m_engine->framesPerSecond() : 0.0;
 }
 
 bool LateEngine::isSettled() const
 {
-    return m_engine ? m_engine->isSettled() : PlaybackEngine::isSettled();
+    return m_engine ? m_engine->isSettled() : true;
 }
 
 // A picture not drawn yet has nothing to hold.
@@ -208,7 +210,7 @@ bool LateEngine::holdsStartPicture() const
 
 double LateEngine::shownZeroAt() const
 {
-    return m_engine ? m_engine->shownZeroAt() : PlaybackEngine::shownZeroAt();
+    return m_engine ? m_engine->shownZeroAt() : std::numeric_limits<double>::quiet_NaN();
 }
 
 void LateEngine::catchUp(double seconds)

@@ -6,8 +6,6 @@
 #include <QSize>
 #include <QString>
 
-#include <limits>
-
 namespace players {
 
 enum class PlaybackState {
@@ -105,18 +103,18 @@ public:
     virtual void showFrameAt(double seconds) = 0;
     // Where playback is now: the last position the engine reported, carried on at the playing
     // speed since then. Finer than position(), which a seek bar is given a few times a second.
-    virtual double playbackPosition() const { return m_position; }
+    virtual double playbackPosition() const = 0;
     // The file's frame rate as its container gives it; 0 when not known.
-    virtual double framesPerSecond() const { return 0.0; }
+    virtual double framesPerSecond() const = 0;
     // No seek or frame step is under way: position() is the time of the frame shown.
-    virtual bool isSettled() const { return true; }
+    virtual bool isSettled() const = 0;
     // While held, frame() stays the picture shown when the hold began; new frames are drawn aside
     // and shown when it ends, so that linked panes show the frame of a seek together.
-    virtual void holdPicture(bool hold) { Q_UNUSED(hold); }
+    virtual void holdPicture(bool hold) = 0;
 
     virtual const QImage &frame() const = 0;
     // While a held file waits for its joint start, frame() holds the picture it will start from.
-    virtual bool holdsStartPicture() const { return false; }
+    virtual bool holdsStartPicture() const = 0;
     // The pane shows frame(): once the file is open, and while a held file waits with its picture.
     bool showsFrame() const
     {
@@ -125,9 +123,9 @@ public:
 
     // For panes started together: when, in seconds on the steady clock, the picture showed the
     // file's time 0 (or would have), as seen from what it shows while it plays; NaN when not known.
-    virtual double shownZeroAt() const { return std::numeric_limits<double>::quiet_NaN(); }
+    virtual double shownZeroAt() const = 0;
     // Moves the picture on by this many seconds, at once, while the sound plays on as it was.
-    virtual void catchUp(double seconds) { Q_UNUSED(seconds); }
+    virtual void catchUp(double seconds) = 0;
 
     PlaybackState state() const { return m_state; }
     double position() const { return m_position; }

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QStringList>
 
+#include <limits>
+
 // Stands in for the media engine where a test checks which calls reached it, in which order.
 struct CallLog {
     QStringList calls; // e.g. "1 open /tmp/a b.mkv", "2 openHeld /tmp/c.mkv", "3 play", "4 scale double"
@@ -38,6 +40,14 @@ public:
     void setVideoScale(players::VideoScale scale) override;
     void setFrameSize(QSize devicePixels) override;
     const QImage &frame() const override { return m_frame; }
+    // Plays nothing: its picture stands where the test put it, and it is never held or behind.
+    double playbackPosition() const override { return position(); }
+    double framesPerSecond() const override { return 0.0; }
+    bool isSettled() const override { return true; }
+    void holdPicture(bool) override {}
+    bool holdsStartPicture() const override { return false; }
+    double shownZeroAt() const override { return std::numeric_limits<double>::quiet_NaN(); }
+    void catchUp(double) override {}
 
     // Puts the engine in a state as if playback had got there.
     void pretend(players::PlaybackState state) { setState(state); }
