@@ -527,7 +527,7 @@ void PlaybackTest::soundOnlyWhileReleasedAndPlaying()
                                                                {"loop-file", "inf"}});
     QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
     engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
-    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 30000); // priming takes long in a loaded sanitizer build
     QVERIFY2(silentNow(), "sound while held");
     // Before its start a held file runs its sound output a moment, muted, so that the four panes'
     // outputs start alike: what went out so far is silence.
