@@ -94,10 +94,11 @@ void SoundFaultsTest::soundServerKilledWhileFourPlay()
     QVERIFY2(program.start(), "the program's window did not appear");
     QVERIFY2(openInAll(kClip), "Open In All opened no dialog");
     QVERIFY(allMoving(program));
-    // The panes' opening ring moves too: the sound comes once the joint start has let the panes go.
+    // The panes' opening ring moves too: the sound comes once the joint start has let the panes go,
+    // which in a loaded sanitizer build has taken 10 s.
     double before = 0.0;
     QTRY_VERIFY2_WITH_TIMEOUT((before = soundLevel()) > 0.001,
-                              qPrintable(QStringLiteral("sound level %1 while four panes play").arg(before)), 10000);
+                              qPrintable(QStringLiteral("sound level %1 while four panes play").arg(before)), 30000);
 
     // The server dies as a crashed one does, with no word to its clients.
     QCOMPARE(::kill(pid_t(server), SIGKILL), 0);
