@@ -293,6 +293,8 @@ def run_program(bench, options, clips, frames, cores=ALL_CORES):
         # Distinct pictures shown: each frame of the bench's clips differs from every other.
         "frames": [len(first_showings(p)) / frames[os.path.basename(p["file"])] for p in panes],
         "first_frame_ms": [p["first_frame_ms"] for p in panes],
+        # How far below the window's thread the engines' threads ran (nice steps; absent before).
+        "engine_nice_steps": sorted({n - report["window_nice"] for n in report.get("engine_threads_nice", [])}),
     }
     if len(clips) == 1:
         figures["skew_ms"] = start_skew_ms(panes, frames[os.path.basename(clips[0])])
@@ -616,6 +618,26 @@ def table(runs, startup):
     return rows
 
 
+def side_by_side(runs):
+    """Each program case's rounds beside the same rounds of the --before build and of four mpv."""
+
+    def figures(r):
+        return (f"{min(r['frames']) * 100:.1f} %, {r['stall_ms']:.0f} ms, {r['cpu']:.2f}, "
+                f"{r['rss_mib']:.0f} MiB")
+
+    rows = []
+    for name in LABELS:
+        before = runs.get(name + BEFORE, [])
+        if not runs.get(name) or not before:
+            continue
+        theirs = runs.get(MPV_BESIDE.get(name), [])
+        for number, (now, then) in enumerate(zip(runs[name], before)):
+            mpv = theirs[number] if number < len(theirs) else None
+            rows.append([LABELS[name], str(number + 1), figures(now), figures(then),
+                         f"{min(mpv['frames']) * 100:.1f} %, {mpv['cpu']:.2f}" if mpv else ""])
+    return rows
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the build directory")
@@ -655,8 +677,12 @@ def main():
     different = [paths[n] for n in ("a1080.mp4", "a720.mp4", "b1080.mp4", "b720.mp4")]
     options = [a for o in args.option for a in ("--option", o)]
 
-    def program(clips, cores=ALL_CORES, extra=()):
-        return lambda: run_program(bench, list(extra) + options, clips, frames, cores)
+    before_bench = os.path.join(os.path.abspath(args.before), "bench", "fourplayers_bench") if args.before else None
+
+    def program(clips, cores=ALL_CORES, extra=(), build=bench):
+        run = lambda: run_program(build, list(extra) + options, clips, frames, cores)
+        run.same_with = lambda other: program(clips, cores, extra, other)
+        return run
 
     renderer = ["--shrink-in-renderer"]
     # Each round: the program, then each reference, then the program's other cases.
@@ -680,12 +706,17 @@ def main():
         "hevc_4k_4cores": program([paths["hevc_4k60.mp4"]], FOUR_CORES),
         "mpv_hevc_4k_4cores": lambda: run_mpv(paths["hevc_4k60.mp4"], frames, FOUR_CORES),
     }
+    if before_bench:
+        # The other build plays each of the program's cases right after it, on the same cores.
+        order = list(cases)
+        for name in [n for n in order if n in LABELS]:
+            cases[name + BEFORE] = cases[name].same_with(before_bench)
+        cases = {n: cases[n] for n in sorted(cases, key=lambda n: (order.index(n.removesuffix(BEFORE)), n))}
     for name, (fps, audio, cores) in JOINT.items():
         cases[name] = (lambda fps=fps, audio=audio, cores=cores: run_joint_start(
             bench, screenwatch, os.path.join(media, NUMBERED_CLIPS[fps]), fps, audio, cores, options))
-        if args.before:
+        if before_bench:
             # The same screen reader watches both builds' windows.
-            before_bench = os.path.join(os.path.abspath(args.before), "bench", "fourplayers_bench")
             cases[name + BEFORE] = (lambda fps=fps, audio=audio, cores=cores, b=before_bench: run_joint_start(
                 b, screenwatch, os.path.join(media, NUMBERED_CLIPS[fps]), fps, audio, cores, options))
     runs = {name: [] for name in cases}
@@ -713,6 +744,14 @@ def main():
     print("|---|---|---|---|---|---|")
     for row in table(runs, startup):
         print("| " + " | ".join(row) + " |")
+    side = side_by_side(runs)
+    if side:
+        print("\nThis build beside the build given by --before and four mpv, by round (worst pane's frames shown,"
+              " window's longest stall, CPU s per s, peak memory):\n")
+        print("| case | round | this build | before | 4 mpv, worst window |")
+        print("|---|---|---|---|---|")
+        for row in side:
+            print("| " + " | ".join(row) + " |")
     if runs["same1080"] and runs["enginefloor"]:
         per_round = ", ".join(f"{p['cpu'] / f['cpu']:.2f}" for p, f in zip(runs["same1080"], runs["enginefloor"]))
         print(f"\nCPU against the engine floor, by round: {per_round}")

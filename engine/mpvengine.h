@@ -63,6 +63,10 @@ public:
     double shownZeroAt() const override;
     void catchUp(double seconds) override;
 
+    // mpv's own value of a property or option, as text (empty where it has none). Asks mpv and
+    // waits for its answer: for tests only, as the window's thread must never wait on mpv.
+    QByteArray propertyText(const char *name) const;
+
     // Frames drawn into frame() since the engine was made.
     std::uint64_t framesRendered() const { return m_framesRendered; }
 
@@ -79,6 +83,10 @@ public:
     // Where the picture is shrunk to the pane: in mpv's own filter chain, on its playback thread
     // (the default), or by the render call on this thread. Benchmarks compare the two.
     void setShrinkInFilters(bool on);
+
+    // Whether engines made from now on run their threads at a lower priority than the window's
+    // thread (the default), or at the same; benchmarks compare the two.
+    static void setThreadsBelowWindow(bool on);
 
 private:
     struct HandleDeleter {
