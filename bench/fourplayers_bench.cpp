@@ -5,13 +5,12 @@
 //   fourplayers_bench startup
 //       builds the window with the engines linked in, as the program did before it loaded them as a
 //       module (bench/startup_probe.cpp starts as the program does), and exits at its first paint
-//   fourplayers_bench play [--option NAME=VALUE]... [--shrink-in-renderer] [--threads-at-window-priority] CLIP
+//   fourplayers_bench play [--option NAME=VALUE]... [--shrink-in-renderer] CLIP
 //       "Open In All" with the clip, then plays until every pane has ended
 //   fourplayers_bench play [--option NAME=VALUE]... [--shrink-in-renderer] CLIP1 CLIP2 CLIP3 CLIP4
 //       "Open 1" to "Open 4", one clip each
 // --shrink-in-renderer shrinks the picture in the render call on the window's thread, as the engine
-// did before it shrank it in mpv's filters, to compare the two. --threads-at-window-priority leaves
-// the engines' threads at the window thread's priority, as they were before they ran below it.
+// did before it shrank it in mpv's filters, to compare the two.
 #include "clock.h"
 #include "dialoganswerer.h"
 #include "firstpaint.h"
@@ -19,7 +18,6 @@
 
 #include "app/mainwindow.h"
 #include "engine/mpvengine.h"
-#include "engine/threadpriority.h"
 #include "pane/playerpane.h"
 
 #include <QAction>
@@ -48,7 +46,6 @@ int usage()
 {
     std::fprintf(stderr, "usage: fourplayers_bench startup\n"
                          "       fourplayers_bench play [--option NAME=VALUE]... [--shrink-in-renderer] "
-                         "[--threads-at-window-priority] "
                          "CLIP [CLIP CLIP CLIP]\n");
     return 2;
 }
@@ -194,11 +191,6 @@ private:
         QJsonArray panes;
         for (const auto &watch : m_watches)
             panes.append(watch->report());
-        // The priorities the engines' threads played at, beside the window thread's.
-        const players::ThreadNiceness nice = players::threadNiceness("mpv/");
-        QJsonArray engineNice;
-        for (int value : nice.matching)
-            engineNice.append(value);
         printResult({{QStringLiteral("status"), status},
                      {QStringLiteral("gui_cpu_s"), threadCpuSeconds() - m_guiCpuAtCommands},
                      {QStringLiteral("longest_stall_ms"), double(m_longestStallNs) / 1e6},
@@ -211,8 +203,6 @@ private:
                      // for a core; the rest it slept, waiting on something.
                      {QStringLiteral("longest_stall_running_ms"), double(m_longestStallRunningNs) / 1e6},
                      {QStringLiteral("longest_stall_waiting_ms"), double(m_longestStallWaitingNs) / 1e6},
-                     {QStringLiteral("window_nice"), nice.caller},
-                     {QStringLiteral("engine_threads_nice"), engineNice},
                      {QStringLiteral("panes"), panes}});
         QApplication::exit(status);
     }
@@ -244,8 +234,6 @@ int play(QStringList args)
         const QString arg = args.takeFirst();
         if (arg == QLatin1String("--shrink-in-renderer")) {
             shrinkInRenderer = true;
-        } else if (arg == QLatin1String("--threads-at-window-priority")) {
-            players::MpvEngine::setThreadsBelowWindow(false);
         } else if (arg == QLatin1String("--option") && !args.isEmpty()) {
             const QString pair = args.takeFirst();
             const qsizetype equals = pair.indexOf(QLatin1Char('='));

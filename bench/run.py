@@ -293,8 +293,6 @@ def run_program(bench, options, clips, frames, cores=ALL_CORES):
         # Distinct pictures shown: each frame of the bench's clips differs from every other.
         "frames": [len(first_showings(p)) / frames[os.path.basename(p["file"])] for p in panes],
         "first_frame_ms": [p["first_frame_ms"] for p in panes],
-        # How far below the window's thread the engines' threads ran (nice steps; absent before).
-        "engine_nice_steps": sorted({n - report["window_nice"] for n in report.get("engine_threads_nice", [])}),
     }
     if len(clips) == 1:
         figures["skew_ms"] = start_skew_ms(panes, frames[os.path.basename(clips[0])])

@@ -1,6 +1,5 @@
 #include "engine/mpvengine.h"
 #include "engine/soundoutput.h"
-#include "engine/threadpriority.h"
 #include "engine/volume.h"
 
 #include <mpv/client.h>
@@ -50,26 +49,6 @@ enum ReplyTag : std::uint64_t {
     kStepTag,   // time-pos read when a frame is drawn during a step forward
     kCurrentAoReadTag, // read once playback starts: see MPV_EVENT_PLAYBACK_RESTART
 };
-
-// The engine's threads run below the window's thread, so that with every core taken by decoders
-// the window still gets one as soon as it wakes: it answers keys and paints, and its work is a
-// small part of the decoders'.
-constexpr int kEngineThreadNiceSteps = 5;
-bool threadsBelowWindow = true;
-
-// mpv_create starts mpv's playback thread; every thread mpv starts later (demuxer, decoders, video
-// and sound output) descends from it and inherits its priority. Told apart by appearing during the
-// call: a new thread takes its own name only once it runs.
-mpv_handle *createEngine()
-{
-    quietenSoundLibraries();
-    if (!threadsBelowWindow)
-        return mpv_create();
-    const QList<long> before = threadIds();
-    mpv_handle *handle = mpv_create();
-    lowerThreadsStartedSince(before, kEngineThreadNiceSteps);
-    return handle;
-}
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
 constexpr int kScanIntervalMs = 200;
@@ -172,7 +151,7 @@ void MpvEngine::BufferDeleter::operator()(uchar *buffer) const
 
 MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions,
                      std::shared_ptr<DecoderThreadShare> threads, QObject *parent)
-    : PlaybackEngine(parent), m_settings(settings), m_mpv(createEngine()),
+    : PlaybackEngine(parent), m_settings(settings), m_mpv((quietenSoundLibraries(), mpv_create())),
       m_threads(std::move(threads)), m_muted(settings.mute)
 {
     if (!m_mpv)
@@ -775,11 +754,6 @@ QByteArray MpvEngine::propertyText(const char *name) const
     const QByteArray value(text);
     mpv_free(text);
     return value;
-}
-
-void MpvEngine::setThreadsBelowWindow(bool on)
-{
-    threadsBelowWindow = on;
 }
 
 void MpvEngine::setShrinkInFilters(bool on)

@@ -84,10 +84,6 @@ public:
     // (the default), or by the render call on this thread. Benchmarks compare the two.
     void setShrinkInFilters(bool on);
 
-    // Whether engines made from now on run their threads at a lower priority than the window's
-    // thread (the default), or at the same; benchmarks compare the two.
-    static void setThreadsBelowWindow(bool on);
-
 private:
     struct HandleDeleter {
         void operator()(mpv_handle *handle) const;
