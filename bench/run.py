@@ -646,8 +646,9 @@ def main():
                         help="an extra mpv option for the program's engines, to try a setting")
     parser.add_argument("--json", help="also write every measurement to this file")
     parser.add_argument("--before", metavar="BUILD",
-                        help="another build directory (e.g. of the last release) whose joint start runs beside this "
-                             "one's in every round, for before and after in one run")
+                        help="another build directory (e.g. of the last release) whose cases run beside this "
+                             "one's in every round, each right after it on the same cores, for before and after "
+                             "in one run")
     args = parser.parse_args()
     chosen = [c for c in args.only.split(",") if c]
     unknown = set(chosen) - set(ALL_CASES)
