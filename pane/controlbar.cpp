@@ -191,7 +191,9 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
     for (const auto &[control, name] : std::as_const(m_named))
         control->installEventFilter(this);
 
-    setVisible(settings.showControls);
+    // Hidden only when asked: shown, it would lay itself out now, before the window shows.
+    if (!settings.showControls)
+        hide();
     setEnabled(settings.enabled);
     setState(PlaybackState::Idle);
 }

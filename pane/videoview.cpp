@@ -83,10 +83,15 @@ void VideoView::showHolding()
 {
     const QString name = shownName();
     setToolTip(m_engine.state() == PlaybackState::Idle ? QString() : name);
+    const bool shown = underMouse() && !name.isEmpty() && m_engine.state() != PlaybackState::Idle;
     m_caption->setText(name);
-    m_caption->adjustSize();
-    m_caption->move(m_borderWidth + 4, m_borderWidth + 4);
-    m_caption->setVisible(underMouse() && !name.isEmpty() && m_engine.state() != PlaybackState::Idle);
+    // Measured only when shown: the first measure of text reads the fonts, which a window not yet on
+    // screen should not wait for.
+    if (shown) {
+        m_caption->adjustSize();
+        m_caption->move(m_borderWidth + 4, m_borderWidth + 4);
+    }
+    m_caption->setVisible(shown);
     describe();
 }
 
