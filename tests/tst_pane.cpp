@@ -566,6 +566,15 @@ void PaneTest::pictureTellsWhatThePaneHolds()
     QCOMPARE(caption->text(), QStringLiteral("clip.mp4"));
     QTest::mouseMove(window.centralWidget(), QPoint(1, 1));
     QTRY_VERIFY(!caption->isVisible());
+    // A longer name, whole and inside the picture.
+    fake(pane).pretendFile(QStringLiteral("/media/my clips/the second clip of the day.mp4"), 40);
+    QTest::mouseMove(picture, picture->rect().center());
+    QTRY_VERIFY(caption->isVisible());
+    QCOMPARE(caption->text(), QStringLiteral("the second clip of the day.mp4"));
+    QVERIFY(caption->fontMetrics().horizontalAdvance(caption->text()) <= caption->contentsRect().width());
+    QVERIFY(picture->rect().contains(caption->geometry()));
+    QTest::mouseMove(window.centralWidget(), QPoint(1, 1));
+    QTRY_VERIFY(!caption->isVisible());
 
     // Sound alone: its name and a quiet sign in the picture area, where video would be.
     fake(pane).pretendTracks(true, {});
