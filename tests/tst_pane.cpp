@@ -585,6 +585,13 @@ void PaneTest::pictureTellsWhatThePaneHolds()
     QCOMPARE(shareOfColourIn(black, QColor(150, 150, 150)), 0.0);
     fake(pane).pretendTracks(true, {});
     QCOMPARE(shareOfColourIn(picture->grab().toImage(), QColor(150, 150, 150)), 0.0);
+
+    // A failure in white words over the black picture.
+    QCOMPARE(shareOfColourIn(picture->grab().toImage(), Qt::white), 0.0);
+    fake(pane).pretendFailure(QStringLiteral("no way to read it"));
+    QVERIFY(pane.failureText().contains(QStringLiteral("no way to read it")));
+    QTRY_VERIFY2(shareOfColourIn(picture->grab().toImage(), Qt::white) > 0.001,
+                 qPrintable(QString::number(shareOfColourIn(picture->grab().toImage(), Qt::white))));
 }
 
 void PaneTest::subtitlesMenuListsTheTracksAndTurnsOneOn()
