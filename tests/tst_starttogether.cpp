@@ -49,6 +49,7 @@ class StartTogetherTest : public QObject {
 
 private slots:
     void aPaneTakenWhileTheOthersPrimeDoesNotHoldThemBack();
+    void aSlowFileHoldsTheOthersBackOnlyForAWhile();
     void aPaneBehindIsCaughtUpForAsLongAsTheyPlayTogether();
     void holdingEndsOnceTheUserTakesAPane_data();
     void holdingEndsOnceTheUserTakesAPane();
@@ -65,6 +66,16 @@ void StartTogetherTest::aPaneTakenWhileTheOthersPrimeDoesNotHoldThemBack()
     // At once, not when the wait for a slow file runs out.
     QCOMPARE(four.log.calls.filter(QStringLiteral("release")),
              (QStringList{"1 release", "2 release", "3 release", "4 release"}));
+}
+
+void StartTogetherTest::aSlowFileHoldsTheOthersBackOnlyForAWhile()
+{
+    FourHeld four;
+    for (int pane = 1; pane <= 3; ++pane)
+        four.engine(pane).pretendReady();
+    QVERIFY(four.log.calls.filter(QStringLiteral("release")).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(four.log.calls.filter(QStringLiteral("release")),
+                              (QStringList{"1 release", "2 release", "3 release", "4 release"}), 30000);
 }
 
 void StartTogetherTest::aPaneBehindIsCaughtUpForAsLongAsTheyPlayTogether()
