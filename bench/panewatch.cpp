@@ -132,8 +132,6 @@ QJsonObject PaneWatch::report() const
         {QStringLiteral("output_drops"), double(m_engine ? m_engine->timing().outputDrops : 0)},
         {QStringLiteral("decoder_threads"), m_engine ? m_engine->timing().decoderThreads : 0},
         {QStringLiteral("loop_filter_skipped"), m_engine && m_engine->timing().loopFilterSkipped},
-        {QStringLiteral("dropped_when_late"),
-         m_engine ? QString::fromLatin1(m_engine->timing().framesDroppedWhenLate) : QString()},
         {QStringLiteral("shown"), shown},
     };
 }

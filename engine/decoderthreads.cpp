@@ -44,12 +44,6 @@ bool skipsLoopFilter(const VideoDemand &demand, int threads, QSize shown)
     return shrunk && threads < decoderThreadsWanted(demand);
 }
 
-QByteArray framesDroppedWhenLate(const VideoDemand &demand, int threads)
-{
-    const bool shortOfThreads = threads * 2 < decoderThreadsWanted(demand);
-    return demand.codec == "h264" && shortOfThreads ? QByteArray("bidir") : QByteArray("nonref");
-}
-
 DecoderThreadShare::DecoderThreadShare(int cores) : m_cores(std::max(1, cores)) {}
 
 void DecoderThreadShare::opening(const void *pane)

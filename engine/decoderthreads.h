@@ -25,14 +25,6 @@ int decoderThreadsWanted(const VideoDemand &demand);
 // decoder would otherwise drop whole frames.
 bool skipsLoopFilter(const VideoDemand &demand, int threads, QSize shown);
 
-// Which frames the decoder leaves out while behind time, as libavcodec's skip level: those no other
-// frame refers to ("nonref"), or every B-frame ("bidir") for an H.264 stream that gets less than half
-// the threads it wants. There its B-frames are mostly references themselves, the rest too few to
-// catch up with, and the picture fell ever further behind its sound, 1-2 s by the end of a 10 s
-// 4K60 clip. HEVC streams leave enough unreferenced frames: all B-frames there cost a quarter of
-// the frames shown for no gain in step.
-QByteArray framesDroppedWhenLate(const VideoDemand &demand, int threads);
-
 // Decoder threads for the cores there are, shared out among the panes of one window that hold a file. A pane that is still
 // opening counts as wanting all it may get, so that four panes opened together share fairly. Two
 // threads to a core, or one where the panes that want more than one have a core each or less.

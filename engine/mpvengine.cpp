@@ -169,10 +169,6 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
             m_fixedLoopFilter = true;
             m_timing.loopFilterSkipped = value != "default" && value != "none";
         }
-        if (name == "vd-lavc-framedrop") {
-            m_fixedFramedrop = true;
-            m_timing.framesDroppedWhenLate = value;
-        }
     }
 
     if (int err = mpv_initialize(m_mpv.get()); err < 0)
@@ -1082,13 +1078,6 @@ void MpvEngine::chooseDecoderThreads(const VideoDemand &demand)
         if (skip != m_timing.loopFilterSkipped) {
             m_timing.loopFilterSkipped = skip;
             changes.emplace_back("vd-lavc-skiploopfilter", skip ? "all" : "default");
-        }
-    }
-    if (!m_fixedFramedrop) {
-        QByteArray dropped = framesDroppedWhenLate(demand, threads);
-        if (dropped != m_timing.framesDroppedWhenLate) {
-            m_timing.framesDroppedWhenLate = dropped;
-            changes.emplace_back("vd-lavc-framedrop", std::move(dropped));
         }
     }
     // The hook goes on once every change has been answered, in whatever order the answers come.

@@ -77,7 +77,6 @@ public:
         std::int64_t outputDrops = 0;   // decoded frames never handed over for rendering
         int decoderThreads = 1;         // chosen for the file last opened
         bool loopFilterSkipped = false; // for the file last opened, see skipsLoopFilter()
-        QByteArray framesDroppedWhenLate = "nonref"; // the same, see framesDroppedWhenLate()
     };
     const Timing &timing() const { return m_timing; }
 
@@ -152,7 +151,6 @@ private:
     std::shared_ptr<DecoderThreadShare> m_threads;
     bool m_fixedDecoderThreads = false;
     bool m_fixedLoopFilter = false; // an extra option set it
-    bool m_fixedFramedrop = false;  // the same
     int m_decoderRepliesDue = 0;    // changes to the decoder the hook still waits for
     std::uint64_t m_pendingHook = 0; // the file waits in mpv until its decoder threads are set
     bool m_hookPending = false;

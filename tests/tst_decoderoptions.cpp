@@ -42,25 +42,14 @@ void DecoderOptionsTest::decoderIsToldWhatTheFileAsksFor_data()
     QTest::addColumn<int>("fewestThreads");
     QTest::addColumn<int>("mostThreads");
     QTest::addColumn<QByteArray>("loopFilterSkipped");
-    // Which frames the decoder leaves out when behind time.
-    QTest::addColumn<QByteArray>("droppedWhenLate");
-    QTest::newRow("small clip, in a pane") << "moving.mkv" << 8 << kPane << 1 << 1 << QByteArray("default")
-                                           << QByteArray("nonref");
-    QTest::newRow("4K60 H.264, 8 cores, in a pane") << "big_h264.mp4" << 8 << kPane << 2 << 16 << QByteArray("default")
-                                                    << QByteArray("nonref");
+    QTest::newRow("small clip, in a pane") << "moving.mkv" << 8 << kPane << 1 << 1 << QByteArray("default");
+    QTest::newRow("4K60 H.264, 8 cores, in a pane") << "big_h264.mp4" << 8 << kPane << 2 << 16 << QByteArray("default");
     // Where the one pane that wants more than one thread has a core or less: one to the core.
-    QTest::newRow("4K60 H.264, 1 core, in a pane") << "big_h264.mp4" << 1 << kPane << 1 << 1 << QByteArray("all")
-                                                   << QByteArray("bidir");
-    QTest::newRow("4K60 H.264, 2 cores, in a pane") << "big_h264.mp4" << 2 << kPane << 4 << 4 << QByteArray("default")
-                                                    << QByteArray("nonref");
-    QTest::newRow("4K60 HEVC, 1 core, at half size") << "big_hevc.mkv" << 1 << QSize(1920, 1080) << 1 << 1
-                                                     << QByteArray("default") << QByteArray("nonref");
-    QTest::newRow("4K60 HEVC, 2 cores, in a pane") << "big_hevc.mkv" << 2 << kPane << 2 << 4 << QByteArray("all")
-                                                   << QByteArray("nonref");
+    QTest::newRow("4K60 H.264, 1 core, in a pane") << "big_h264.mp4" << 1 << kPane << 1 << 1 << QByteArray("all");
+    QTest::newRow("4K60 HEVC, 2 cores, in a pane") << "big_hevc.mkv" << 2 << kPane << 2 << 4 << QByteArray("all");
     QTest::newRow("4K60 HEVC, 2 cores, at half size") << "big_hevc.mkv" << 2 << QSize(1920, 1080) << 2 << 4
-                                                      << QByteArray("default") << QByteArray("nonref");
-    QTest::newRow("4K60 HEVC, 8 cores, in a pane") << "big_hevc.mkv" << 8 << kPane << 2 << 16 << QByteArray("default")
-                                                   << QByteArray("nonref");
+                                                      << QByteArray("default");
+    QTest::newRow("4K60 HEVC, 8 cores, in a pane") << "big_hevc.mkv" << 8 << kPane << 2 << 16 << QByteArray("default");
 }
 
 void DecoderOptionsTest::decoderIsToldWhatTheFileAsksFor()
@@ -71,7 +60,6 @@ void DecoderOptionsTest::decoderIsToldWhatTheFileAsksFor()
     QFETCH(int, fewestThreads);
     QFETCH(int, mostThreads);
     QFETCH(QByteArray, loopFilterSkipped);
-    QFETCH(QByteArray, droppedWhenLate);
     const auto engine = playing(clip, cores, shown);
     // Once the first picture is drawn, the decoder has started with what it was told.
     QTRY_VERIFY_WITH_TIMEOUT(engine->framesRendered() > 0, 30000);
@@ -83,11 +71,9 @@ void DecoderOptionsTest::decoderIsToldWhatTheFileAsksFor()
     QCOMPARE(engine->propertyText("vd-lavc-skiploopfilter"), loopFilterSkipped);
     // Behind time the decoder leaves frames out; a frame it has decoded is shown, late or not.
     QCOMPARE(engine->propertyText("framedrop"), QByteArray("decoder"));
-    QCOMPARE(engine->propertyText("vd-lavc-framedrop"), droppedWhenLate);
     // What the engine reports to the benchmark is what mpv was told.
     QCOMPARE(engine->timing().decoderThreads, threads);
     QCOMPARE(engine->timing().loopFilterSkipped, loopFilterSkipped == "all");
-    QCOMPARE(engine->timing().framesDroppedWhenLate, droppedWhenLate);
 }
 
 QTEST_MAIN(DecoderOptionsTest)
