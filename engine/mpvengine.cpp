@@ -171,6 +171,10 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
         }
     }
 
+    // Sound written to a file holds what was played, not the silence of the pauses between.
+    if (m_soundOutputs == "pcm")
+        setOption("audio-stream-silence", "no");
+
     if (int err = mpv_initialize(m_mpv.get()); err < 0)
         throw EngineError(QStringLiteral("the media engine could not start: %1")
                               .arg(QString::fromUtf8(mpv_error_string(err)))
