@@ -21,8 +21,6 @@ constexpr double kSeekBeyondSeconds = 0.5;
 constexpr double kLargestTrim = 0.04;
 // A follower off by this much gets the largest trim; closer, less in proportion.
 constexpr double kFullTrimSeconds = 0.5 * kLargestTrim;
-// The longest the panes' pictures wait for each other after a seek or a step.
-constexpr int kLongestPictureHoldMs = 1000;
 
 // Where a clip can show a time: its first frame before it begins, its last after it ends (half a
 // frame before its end, where that frame shows). A length not known yet sets no end.
@@ -72,9 +70,6 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
     connect(&m_alignAction, &QAction::triggered, this, &PaneLink::alignHere);
     m_holdTimer.setInterval(kHoldIntervalMs);
     connect(&m_holdTimer, &QTimer::timeout, this, &PaneLink::hold);
-    m_pictureTimer.setSingleShot(true);
-    m_pictureTimer.setInterval(kLongestPictureHoldMs);
-    connect(&m_pictureTimer, &QTimer::timeout, this, &PaneLink::releasePictures);
 
     for (std::size_t i = 0; i < panes.size(); ++i) {
         Member &m = m_members.at(i);
@@ -242,17 +237,16 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         const double to = reachable(engine, target);
         switch (intent) {
         case PaneIntent::Play:
-            m.waiting = target < 0.0;
             if (std::abs(engine.playbackPosition() - to) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
                 engine.showFrameAt(to);
-            // A clip whose time has not come shows its first frame; one that has ended keeps its last.
-            if (!m.waiting && !pastEnd(engine, target))
+            // A clip whose time has not come shows its first frame; one that has ended keeps its
+            // last. Which of them waits is the hold's to tell.
+            if (target >= 0.0 && !pastEnd(engine, target))
                 m.pane->apply(PaneIntent::Play);
             break;
         case PaneIntent::SeekTo:
-            m.waiting = target < 0.0;
             seekFollower(m, to);
-            if (m.waiting)
+            if (target < 0.0)
                 engine.pause();
             break;
         case PaneIntent::StepForward:
@@ -300,11 +294,10 @@ void PaneLink::playTogether(Member &from)
         PlaybackEngine &engine = m.pane->engine();
         const double target = targetFor(m, common);
         const double to = reachable(engine, target);
-        m.waiting = target < 0.0;
         if (std::abs(engine.playbackPosition() - to) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
             engine.showFrameAt(to);
         // A clip whose time has not come shows its first frame; one that has ended keeps its last.
-        if (m.waiting || pastEnd(engine, target))
+        if (target < 0.0 || pastEnd(engine, target))
             continue;
         if (engine.state() == PlaybackState::Playing) {
             m.pane->apply(PaneIntent::Play);
@@ -338,7 +331,6 @@ void PaneLink::holdPictures()
         if (m.linked)
             m.pane->engine().holdPicture(true);
     m_picturesHeld = true;
-    m_pictureTimer.start();
 }
 
 void PaneLink::releasePicturesWhenSettled()
@@ -354,7 +346,6 @@ void PaneLink::releasePicturesWhenSettled()
 void PaneLink::releasePictures()
 {
     m_picturesHeld = false;
-    m_pictureTimer.stop();
     for (Member &m : m_members)
         m.pane->engine().holdPicture(false);
 }

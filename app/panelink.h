@@ -74,7 +74,6 @@ private:
     QAction m_linkAction;
     QAction m_alignAction;
     QTimer m_holdTimer;
-    QTimer m_pictureTimer; // the longest the pictures are held for a seek or a step
     bool m_picturesHeld = false;
     // Linked panes told to play from standing still wait for each other's sound outputs, and start
     // together; nothing else moves them until then.
