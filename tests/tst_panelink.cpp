@@ -280,12 +280,24 @@ void PaneLinkTest::seekWhilePlayingHoldsALatePaneOnItsFirstFrame()
                              kTimeoutMs);
 
     // Home on pane 1 while they play: pane 1 plays on from the start, pane 2 shows its first frame
-    // and stands there until its time comes, then plays in step.
+    // and stands there until its time comes (every picture it shows until then is that one), then
+    // plays in step.
     QTest::keyClick(&w.pane(1), Qt::Key_Home);
+    QList<int> whileWaiting;
+    bool cameIn = false;
+    players::PlaybackEngine &late = w.pane(2).engine();
+    connect(&late, &players::PlaybackEngine::stateChanged, &w.window,
+            [&cameIn](PlaybackState state) { cameIn = cameIn || state == PlaybackState::Playing; });
+    connect(&late, &players::PlaybackEngine::frameChanged, &w.window, [&] {
+        const QList<QRect> pictures = framenumber::findPictures(late.frame());
+        if (!cameIn && pictures.size() == 1)
+            whileWaiting << framenumber::readNumber(late.frame(), pictures.first());
+    });
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) >= 3 && shownFrame(w.pane(1)) < frameAt(k30, 0.8), kTimeoutMs);
     QCOMPARE(shownFrame(w.pane(2)), 0);
     QVERIFY(w.pane(2).engine().state() != PlaybackState::Playing);
     QTRY_COMPARE_WITH_TIMEOUT(w.pane(2).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    QCOMPARE(whileWaiting.size(), whileWaiting.count(0));
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(2)) > 10, kTimeoutMs);
     QTest::keyClick(&w.pane(1), Qt::Key_Space);
     double common = -1.0;
@@ -569,6 +581,17 @@ void PaneLinkTest::linkedPlayStartsEveryPaneFromTheFrameItStoodOn()
         QVERIFY2(std::is_sorted(seen.begin(), seen.end()), qPrintable(QStringLiteral("pane %1 went back").arg(n)));
     }
     // Paused, they stand in step.
+    QTest::keyClick(&w.pane(2), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, linked), kTimeoutMs);
+
+    // Played again and, before they have started, sent back to pane 2's start: they play from
+    // there (pane 1 from 2.5 s), in step.
+    const int from = shownFrame(w.pane(1));
+    QTest::keyClick(&w.pane(2), Qt::Key_Space);
+    QTest::keyClick(&w.pane(2), Qt::Key_Home);
+    for (int n : linked)
+        QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) > frameAt(k30, 2.5) + 10 && shownFrame(w.pane(1)) < from, kTimeoutMs);
     QTest::keyClick(&w.pane(2), Qt::Key_Space);
     QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, linked), kTimeoutMs);
 }
