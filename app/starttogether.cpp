@@ -57,7 +57,8 @@ void StartTogether::settle(PlaybackEngine *engine)
 
 void StartTogether::releaseAll()
 {
-    if (!m_deadline.isActive())
+    // Not by the timer's state: a single-shot timer is no longer active when its own timeout comes.
+    if (m_released)
         return;
     m_deadline.stop();
     for (const QPointer<PlaybackEngine> &engine : std::as_const(m_engines))

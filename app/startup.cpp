@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/engineloader.h"
+#include "app/fontwarmup.h"
 #include "app/mainwindow.h"
 
 #include <QApplication>
@@ -35,11 +36,13 @@ int run(QApplication &application, const players::EngineFactory &engines)
 
 int run(QApplication &application, const QString &engineModule)
 {
+    FontWarmUp fonts;
     // Made before the window and gone after it: the window's panes hold its stand-in engines.
     EngineLoader loader(engineModule);
     std::unique_ptr<MainWindow> window = buildWindow(loader.factory());
     if (!window)
         return 1;
+    fonts.wait(); // the module's loading changes the environment
     loader.loadAfterFirstPaint(*window);
     window->show();
     return application.exec();

@@ -17,9 +17,13 @@ namespace app {
 #ifdef FOURPLAYERS_HAVE_XCB
 namespace {
 
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+xcb_intern_atom_cookie_t askForAtom(xcb_connection_t *connection, const char *name)
 {
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
+    return xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
+}
+
+xcb_atom_t atomFrom(xcb_connection_t *connection, xcb_intern_atom_cookie_t cookie)
+{
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
@@ -37,8 +41,11 @@ void keepOffTaskbar(QWidget &window)
         return; // not on X11: no taskbar hint there to set
     xcb_connection_t *connection = x11->connection();
     const auto id = xcb_window_t(window.winId());
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    // Both asked for before either answer is awaited: one round trip to the server, not two.
+    const xcb_intern_atom_cookie_t stateCookie = askForAtom(connection, "_NET_WM_STATE");
+    const xcb_intern_atom_cookie_t skipTaskbarCookie = askForAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t state = atomFrom(connection, stateCookie);
+    const xcb_atom_t skipTaskbar = atomFrom(connection, skipTaskbarCookie);
     if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
         return;
     // On a window not yet mapped the state is a plain property; Qt merges its own states into it.

@@ -412,14 +412,14 @@ def run_mpv(clip, frames, cores=ALL_CORES):
             "avsync_ms": max(c.worst_avsync for c in counters) * 1000.0, "late": len(late)}
 
 
-def run_startup(probe, linked, bare, rounds):
+def run_startup(probe, linked, bare, rounds, cores=ALL_CORES):
     """Process start to first paint, in turn: the program (the engine module loaded after the
     paint), the same window with the engine linked in as it was before, and a bare Qt window."""
     program, before, reference, engines = [], [], [], []
 
     def first_paint(command):
         begun = time.monotonic_ns()
-        (result,), _ = Processes([command]).wait(60)
+        (result,), _ = Processes([command], cores).wait(60)
         report = result_line(result["stdout"])
         if not report:
             raise RuntimeError(f"start-up run of {command[0]} failed: {result['stderr'][-2000:]}")
@@ -434,7 +434,7 @@ def run_startup(probe, linked, bare, rounds):
         begun, shown = first_paint([bare, str(report["width"]), str(report["height"])])
         reference.append((shown["first_paint_ns"] - begun) / 1e6)
     return {"program": program[1:], "linked": before[1:], "bare": reference[1:], "engines": engines[1:],
-            "size": (report["width"], report["height"])}
+            "size": (report["width"], report["height"]), "cores": cores}
 
 
 def median(values):
@@ -605,7 +605,8 @@ def table(runs, startup):
     if startup:
         size, bare = startup["size"], median(startup["bare"])
         value = median(startup["program"]) / bare
-        rows.append([f"start-up ms, process start to first paint, median ({size[0]}x{size[1]})",
+        rows.append([f"start-up ms, process start to first paint, median of {len(startup['program'])} "
+                     f"({size[0]}x{size[1]}, cores {startup['cores']})",
                      fmt(median(startup["program"]), 0), f"bare Qt window {fmt(bare, 0)}", fmt(value), "<= 1.50",
                      verdict(value <= 1.50)])
         linked = median(startup["linked"]) / bare
@@ -625,6 +626,8 @@ def main():
     parser.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",
                         help="an extra mpv option for the program's engines, to try a setting")
     parser.add_argument("--json", help="also write every measurement to this file")
+    parser.add_argument("--startup-cores", default=ALL_CORES, metavar="CORES",
+                        help=f"the cores (taskset's list) the start-up case runs on (default {ALL_CORES})")
     parser.add_argument("--before", metavar="BUILD",
                         help="another build directory (e.g. of the last release) whose joint start runs beside this "
                              "one's in every round, for before and after in one run")
@@ -646,10 +649,12 @@ def main():
 
     screenwatch = os.path.join(args.build, "bench", "fourplayers_screenwatch")
     media = os.path.abspath(os.path.join(args.build, "bench", "media"))
-    # The joint start and start-up cases need only the frame-numbered clips.
+    # The joint start needs only the frame-numbered clips, start-up no clip at all.
     if any(c not in JOINT and c != "startup" for c in chosen):
         make_clips(media)
-    make_numbered_clips(screenwatch, media)
+    if any(c in JOINT for c in chosen):
+        os.makedirs(media, exist_ok=True)
+        make_numbered_clips(screenwatch, media)
     paths = {name: os.path.join(media, name) for name in CLIPS}
     frames = {name: clip_frames(path) for name, path in paths.items() if os.path.exists(path)}
     different = [paths[n] for n in ("a1080.mp4", "a720.mp4", "b1080.mp4", "b720.mp4")]
@@ -700,7 +705,7 @@ def main():
     startup = None
     if "startup" in chosen:
         log("start-up")
-        startup = run_startup(probe, bench, bare, max(5, 2 * args.rounds))
+        startup = run_startup(probe, bench, bare, max(5, 2 * args.rounds), args.startup_cores)
 
     if args.json:
         with open(args.json, "w") as out:

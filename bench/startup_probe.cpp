@@ -5,6 +5,7 @@
 #include "firstpaint.h"
 
 #include "app/engineloader.h"
+#include "app/fontwarmup.h"
 #include "app/mainwindow.h"
 #include "engine/enginemodule.h"
 #include "engine/soundoutput.h"
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     const std::int64_t applicationAt = bench::nowNs();
     std::setlocale(LC_NUMERIC, "C");
+    app::FontWarmUp fonts;
     app::EngineLoader loader(QDir(QCoreApplication::applicationDirPath())
                                  .absoluteFilePath(QString::fromLatin1(players::kEngineModuleFile)));
     app::MainWindow window(loader.factory());
@@ -48,6 +50,7 @@ int main(int argc, char *argv[])
         enginesAt = bench::nowNs();
         report();
     });
+    fonts.wait();
     loader.loadAfterFirstPaint(window);
     window.show();
     return QApplication::exec();

@@ -1,16 +1,14 @@
 #include "pane/controlbar.h"
 #include "engine/volume.h"
 #include "pane/focusmark.h"
+#include "pane/transporticons.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
-#include <QHash>
-#include <QIcon>
 #include <QLabel>
 #include <QCursor>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -26,41 +24,6 @@ namespace {
 
 constexpr int kSeekSteps = 1000;
 constexpr int kScrubIntervalMs = 80; // a few quick seeks a second keep the picture up with the pointer
-constexpr qreal kDisabledOpacity = 0.3;
-
-QPixmap faded(const QPixmap &pixmap)
-{
-    QPixmap out(pixmap.size());
-    out.setDevicePixelRatio(pixmap.devicePixelRatio());
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setOpacity(kDisabledOpacity);
-    painter.drawPixmap(0, 0, pixmap);
-    return out;
-}
-
-// Looking an icon up in the style takes milliseconds, and four panes want the same ten. A greyed
-// icon is also faded, so that a button that cannot be used is plainly told from one that can.
-QIcon standardIcon(const QWidget &widget, QStyle::StandardPixmap which)
-{
-    static QHash<int, QIcon> cache;
-    auto it = cache.constFind(which);
-    if (it == cache.constEnd()) {
-        const QIcon style = widget.style()->standardIcon(which);
-        QIcon icon;
-        for (int side : {14, 16, 28, 32}) {
-            const QPixmap normal = style.pixmap(QSize(side, side));
-            icon.addPixmap(normal, QIcon::Normal);
-            QStyleOption option;
-            option.initFrom(&widget);
-            icon.addPixmap(faded(widget.style()->generatedIconPixmap(QIcon::Disabled, normal, &option)),
-                           QIcon::Disabled);
-        }
-        it = cache.insert(which, icon);
-    }
-    return *it;
-}
-
 } // namespace
 
 QString ControlBar::clock(double seconds)
@@ -179,37 +142,37 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(0);
     rows->addLayout(buttons);
-    auto add = [&](const QString &name, const QString &key, QStyle::StandardPixmap icon,
+    auto add = [&](const QString &name, const QString &key, TransportIcon icon,
                    void (ControlBar::*signal)()) {
         QToolButton *button = addButton(name, key, icon, signal);
         buttons->addWidget(button);
         return button;
     };
-    m_play = add(tr("Play"), tr("Space"), QStyle::SP_MediaPlay, &ControlBar::playClicked);
-    m_pause = add(tr("Pause"), tr("Space"), QStyle::SP_MediaPause, &ControlBar::pauseClicked);
-    m_stop = add(tr("Stop"), QString(), QStyle::SP_MediaStop, &ControlBar::stopClicked);
+    m_play = add(tr("Play"), tr("Space"), TransportIcon::Play, &ControlBar::playClicked);
+    m_pause = add(tr("Pause"), tr("Space"), TransportIcon::Pause, &ControlBar::pauseClicked);
+    m_stop = add(tr("Stop"), QString(), TransportIcon::Stop, &ControlBar::stopClicked);
     if (settings.showPositionControls) {
         buttons->addSpacing(6);
-        m_positionButtons << add(tr("Skip back"), tr("Home"), QStyle::SP_MediaSkipBackward,
+        m_positionButtons << add(tr("Skip back"), tr("Home"), TransportIcon::SkipBack,
                                  &ControlBar::skipBackClicked);
-        m_rewind = add(tr("Rewind"), QString(), QStyle::SP_MediaSeekBackward, &ControlBar::rewindClicked);
-        m_fastForward = add(tr("Fast forward"), QString(), QStyle::SP_MediaSeekForward, &ControlBar::fastForwardClicked);
+        m_rewind = add(tr("Rewind"), QString(), TransportIcon::Rewind, &ControlBar::rewindClicked);
+        m_fastForward = add(tr("Fast forward"), QString(), TransportIcon::FastForward, &ControlBar::fastForwardClicked);
         // Held down while their scan runs: the mark shows the scan, and only the engine sets it.
         for (QToolButton *scanButton : {m_rewind, m_fastForward}) {
             scanButton->setCheckable(true);
             connect(scanButton, &QToolButton::clicked, this, [this] { showScan(); });
         }
         m_positionButtons << m_rewind << m_fastForward;
-        m_positionButtons << add(tr("Skip forward"), QString(), QStyle::SP_MediaSkipForward,
+        m_positionButtons << add(tr("Skip forward"), QString(), TransportIcon::SkipForward,
                                  &ControlBar::skipForwardClicked);
     }
     buttons->addStretch(1);
 
     if (settings.showAudioControls) {
-        m_mute = add(tr("Mute"), tr("M"), QStyle::SP_MediaVolume, nullptr);
+        m_mute = add(tr("Mute"), tr("M"), TransportIcon::Volume, nullptr);
         m_mute->setCheckable(true);
         connect(m_mute, &QToolButton::toggled, this, [this](bool muted) {
-            m_mute->setIcon(standardIcon(*this, muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+            m_mute->setIcon(iconFor(muted ? TransportIcon::Muted : TransportIcon::Volume));
             showMuteTip();
             emit muteToggled(muted);
         });
@@ -228,24 +191,32 @@ ControlBar::ControlBar(const PaneSettings &settings, QWidget *parent)
     for (const auto &[control, name] : std::as_const(m_named))
         control->installEventFilter(this);
 
-    setVisible(settings.showControls);
+    // Hidden only when asked: shown, it would lay itself out now, before the window shows.
+    if (!settings.showControls)
+        hide();
     setEnabled(settings.enabled);
     setState(PlaybackState::Idle);
 }
 
-QToolButton *ControlBar::addButton(const QString &name, const QString &key, int standardIcon,
+QToolButton *ControlBar::addButton(const QString &name, const QString &key, TransportIcon icon,
                                    void (ControlBar::*signal)())
 {
     auto *button = new QToolButton(this);
     button->setObjectName(name.toLower().remove(QLatin1Char(' ')));
     nameControl(button, name, key);
-    button->setIcon(players::standardIcon(*this, QStyle::StandardPixmap(standardIcon)));
+    button->setIcon(iconFor(icon));
     button->setIconSize(QSize(14, 14));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::TabFocus);
     if (signal)
         connect(button, &QToolButton::clicked, this, signal);
     return button;
+}
+
+QIcon ControlBar::iconFor(TransportIcon icon) const
+{
+    return transportIcon(icon, palette().color(QPalette::Active, QPalette::ButtonText),
+                         palette().color(QPalette::Disabled, QPalette::ButtonText));
 }
 
 void ControlBar::nameControl(QWidget *control, const QString &name, const QString &key)
@@ -417,7 +388,7 @@ void ControlBar::setMuted(bool muted)
         return;
     const QSignalBlocker quiet(m_mute);
     m_mute->setChecked(muted);
-    m_mute->setIcon(standardIcon(*this, muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+    m_mute->setIcon(iconFor(muted ? TransportIcon::Muted : TransportIcon::Volume));
     showMuteTip();
 }
 

@@ -8,12 +8,14 @@
 
 #include <utility>
 
+class QIcon;
 class QLabel;
 class QSlider;
 class QToolButton;
 
 namespace players {
 
+enum class TransportIcon;
 class FocusMark;
 class JumpSlider;
 
@@ -68,7 +70,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QToolButton *addButton(const QString &name, const QString &key, int standardIcon, void (ControlBar::*signal)());
+    QToolButton *addButton(const QString &name, const QString &key, TransportIcon icon, void (ControlBar::*signal)());
+    QIcon iconFor(TransportIcon icon) const;
     void nameControl(QWidget *control, const QString &name, const QString &key);
     void showPosition();
     void showScan();

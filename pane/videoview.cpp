@@ -13,6 +13,19 @@
 
 namespace players {
 
+namespace {
+
+// Words over the picture in a colour of their own. Set by palette rather than style sheet: each
+// label with a style sheet gets a style of its own, which the window's first showing waits for.
+void colourWords(QLabel &label, QColor colour)
+{
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label.setPalette(palette);
+}
+
+} // namespace
+
 VideoView::VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidth, QColor borderColor,
                      QWidget *parent)
     : QWidget(parent), m_engine(engine), m_animateOpening(animateOpening), m_borderWidth(std::max(0, borderWidth)),
@@ -26,35 +39,26 @@ VideoView::VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidt
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    colourWords(*m_message, Qt::white);
     m_message->hide();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8 + m_borderWidth, 8 + m_borderWidth, 8 + m_borderWidth, 8 + m_borderWidth);
     layout->addWidget(m_message);
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("note"));
-    m_note->setStyleSheet(QStringLiteral("color: rgb(170, 170, 170); background: transparent;"));
+    colourWords(*m_note, QColor(170, 170, 170));
     QFont small = m_note->font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
     m_note->setFont(small);
     m_note->hide();
     layout->addWidget(m_note, 0, Qt::AlignLeft | Qt::AlignBottom);
 
-    // Quiet words over the picture: the file's name while hovered, a notice at the foot.
-    const QString quiet = QStringLiteral("color: rgb(230, 230, 230); background: rgba(0, 0, 0, 150); padding: 2px;");
-    m_caption = new QLabel(this);
-    m_caption->setObjectName(QStringLiteral("caption"));
-    m_caption->setStyleSheet(quiet);
-    m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_caption->hide();
-    m_notice = new QLabel(this);
-    m_notice->setObjectName(QStringLiteral("notice"));
-    m_notice->setStyleSheet(quiet);
-    m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_notice->hide();
     m_noticeTimer.setSingleShot(true);
     m_noticeTimer.setInterval(6000);
-    connect(&m_noticeTimer, &QTimer::timeout, m_notice, &QWidget::hide);
+    connect(&m_noticeTimer, &QTimer::timeout, this, [this] {
+        if (m_notice)
+            m_notice->hide();
+    });
 
     m_animation.setInterval(40);
     connect(&m_animation, &QTimer::timeout, this, [this] {
@@ -74,6 +78,18 @@ VideoView::VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidt
     showHolding();
 }
 
+QLabel *VideoView::quietWords(const QString &name)
+{
+    // Made when first needed: a pane without a file shows neither.
+    auto *label = new QLabel(this);
+    label->setObjectName(name);
+    label->setStyleSheet(
+        QStringLiteral("color: rgb(230, 230, 230); background: rgba(0, 0, 0, 150); padding: 2px;"));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->hide();
+    return label;
+}
+
 QString VideoView::shownName() const
 {
     return QFileInfo(m_engine.fileName()).fileName();
@@ -83,10 +99,19 @@ void VideoView::showHolding()
 {
     const QString name = shownName();
     setToolTip(m_engine.state() == PlaybackState::Idle ? QString() : name);
-    m_caption->setText(name);
-    m_caption->adjustSize();
-    m_caption->move(m_borderWidth + 4, m_borderWidth + 4);
-    m_caption->setVisible(underMouse() && !name.isEmpty() && m_engine.state() != PlaybackState::Idle);
+    if (!m_caption && !name.isEmpty())
+        m_caption = quietWords(QStringLiteral("caption"));
+    if (m_caption) {
+        const bool shown = underMouse() && !name.isEmpty() && m_engine.state() != PlaybackState::Idle;
+        m_caption->setText(name);
+        // Measured only when shown: measuring text reads the fonts, which nothing else needs yet.
+        if (shown) {
+            m_caption->adjustSize();
+            m_caption->move(m_borderWidth + 4, m_borderWidth + 4);
+            m_caption->raise();
+        }
+        m_caption->setVisible(shown);
+    }
     describe();
 }
 
@@ -137,11 +162,16 @@ bool VideoView::showsSound() const
 
 void VideoView::showNotice(const QString &text)
 {
-    m_notice->setText(text);
     if (text.isEmpty()) {
-        m_notice->hide();
+        if (m_notice) {
+            m_notice->hide();
+            m_notice->clear();
+        }
         return;
     }
+    if (!m_notice)
+        m_notice = quietWords(QStringLiteral("notice"));
+    m_notice->setText(text);
     m_notice->adjustSize();
     const QRect picture = pictureRect();
     m_notice->move(picture.left() + 4, picture.bottom() - m_notice->height() - 3);
@@ -152,12 +182,12 @@ void VideoView::showNotice(const QString &text)
 
 QString VideoView::noticeText() const
 {
-    return m_notice->isVisible() ? m_notice->text() : QString();
+    return m_notice && m_notice->isVisible() ? m_notice->text() : QString();
 }
 
 QString VideoView::captionText() const
 {
-    return m_caption->isVisible() ? m_caption->text() : QString();
+    return m_caption && m_caption->isVisible() ? m_caption->text() : QString();
 }
 
 void VideoView::enterEvent(QEnterEvent *event)
@@ -169,7 +199,8 @@ void VideoView::enterEvent(QEnterEvent *event)
 void VideoView::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    m_caption->hide();
+    if (m_caption)
+        m_caption->hide();
 }
 
 void VideoView::onStateChanged(PlaybackState state)

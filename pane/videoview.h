@@ -49,6 +49,7 @@ protected:
 private:
     void onStateChanged(PlaybackState state);
     void showHolding();
+    QLabel *quietWords(const QString &name);
     void describe();
     bool showsSound() const;
     QString shownName() const;

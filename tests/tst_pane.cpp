@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <optional>
+
 using players::PlaybackState;
 using testing::control;
 using testing::fake;
@@ -33,6 +35,57 @@ double shareOfColourIn(const QImage &image, QColor colour)
     return testing::shareOfColour(image.convertToFormat(QImage::Format_RGB32), colour, 12);
 }
 
+
+// The opaque part of an icon as it is drawn for a screen of the given pixel ratio.
+struct IconInk {
+    QImage image;
+    QRect box; // around every inked pixel
+
+    IconInk(const QIcon &icon, QSize size, qreal ratio)
+        : image(icon.pixmap(size, ratio).toImage().convertToFormat(QImage::Format_ARGB32))
+    {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (at(x, y))
+                    box |= QRect(x, y, 1, 1);
+    }
+    bool at(int x, int y) const { return qAlpha(image.pixel(x, y)) >= 128; }
+    int pixels() const
+    {
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                count += at(x, y);
+        return count;
+    }
+    // The columns of the box from left to right, each told as tall (T, most of the box's height
+    // inked) or low (L, little of it), those in between left out and a run of one kind as one letter:
+    // a triangle pointing right reads "TL", a bar, a gap and a bar "TLT".
+    QString outline() const
+    {
+        QString letters;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            int inked = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                inked += at(x, y);
+            const QChar letter = inked >= 0.6 * box.height() ? u'T' : inked < 0.35 * box.height() ? u'L' : u' ';
+            if (letter != u' ' && !letters.endsWith(letter))
+                letters += letter;
+        }
+        return letters;
+    }
+    // Share of the inked pixels that differ from the other icon, as it is or turned left to right.
+    double differenceFrom(const IconInk &other, bool turned = false) const
+    {
+        const QImage theirs = turned ? other.image.mirrored(true, false) : other.image;
+        int differ = 0;
+        for (int y = 0; y < std::min(image.height(), theirs.height()); ++y)
+            for (int x = 0; x < std::min(image.width(), theirs.width()); ++x)
+                differ += at(x, y) != (qAlpha(theirs.pixel(x, y)) >= 128);
+        return double(differ) / std::max(1, pixels());
+    }
+    double differenceFromMirrored(const IconInk &other) const { return differenceFrom(other, true); }
+};
 } // namespace
 
 class PaneTest : public QObject {
@@ -48,6 +101,8 @@ private slots:
     void seekBarShowsTheTimeUnderThePointerAndWhileDragged();
     void clickOnASliderJumpsToThePoint();
     void greyedButtonsArePlainlyToldApart();
+    void buttonsShowTheirTransportShapes_data();
+    void buttonsShowTheirTransportShapes();
     void clickPausesAtOnceAndDoubleClickPutsThePlayStateBack_data();
     void clickPausesAtOnceAndDoubleClickPutsThePlayStateBack();
     void soloSoundMutesTheOtherPanesAndGivesTheirMuteBack();
@@ -114,7 +169,11 @@ void PaneTest::volumeAndMuteBelongToEachPane()
         // The slider shows the starting level on mpv's cubic curve: (29 / 100)^3 is about -32.3 dB.
         QCOMPARE(qobject_cast<QSlider *>(control(window.pane(n), QStringLiteral("Volume")))->value(), 29);
     }
-    QTest::mouseClick(qobject_cast<QToolButton *>(control(window.pane(2), QStringLiteral("Mute"))), Qt::LeftButton);
+    auto *mute = qobject_cast<QToolButton *>(control(window.pane(2), QStringLiteral("Mute")));
+    const IconInk sounding(mute->icon(), mute->iconSize(), 1.0);
+    QTest::mouseClick(mute, Qt::LeftButton);
+    // The button shows the silence: the speaker's waves give way to a cross.
+    QVERIFY(IconInk(mute->icon(), mute->iconSize(), 1.0).differenceFrom(sounding) > 0.15);
     auto *slider = qobject_cast<QSlider *>(control(window.pane(4), QStringLiteral("Volume")));
     slider->setValue(100);
     QCOMPARE(log.calls, (QStringList{"2 mute on", "4 volume 0"}));
@@ -363,6 +422,59 @@ void PaneTest::greyedButtonsArePlainlyToldApart()
     QVERIFY2(usable > 0.05 && greyed < usable / 4, qPrintable(QStringLiteral("%1 against %2").arg(greyed).arg(usable)));
 }
 
+void PaneTest::buttonsShowTheirTransportShapes_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("outline"); // as IconInk::outline reads it; empty where a mirror is given
+    QTest::addColumn<QString>("mirrorOf"); // the button whose icon this one is, turned left to right
+    QTest::addColumn<qreal>("ratio");
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QByteArray at = ratio > 1 ? " at 2x" : "";
+        QTest::newRow("play" + at) << "Play" << "TL" << "" << ratio;
+        QTest::newRow("pause" + at) << "Pause" << "TLT" << "Pause" << ratio;
+        QTest::newRow("stop" + at) << "Stop" << "T" << "Stop" << ratio;
+        QTest::newRow("skip forward" + at) << "Skip forward" << "TLT" << "" << ratio;
+        QTest::newRow("fast forward" + at) << "Fast forward" << "TLTL" << "" << ratio;
+        QTest::newRow("skip back" + at) << "Skip back" << "" << "Skip forward" << ratio;
+        QTest::newRow("rewind" + at) << "Rewind" << "" << "Fast forward" << ratio;
+    }
+}
+
+void PaneTest::buttonsShowTheirTransportShapes()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, outline);
+    QFETCH(QString, mirrorOf);
+    QFETCH(qreal, ratio);
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    players::PlayerPane &pane = recorded.window.pane(1);
+    auto inkOfButton = [&](const QString &name) {
+        auto *tool = qobject_cast<QToolButton *>(control(pane, name));
+        return tool ? std::optional<IconInk>(std::in_place, tool->icon(), tool->iconSize(), ratio) : std::nullopt;
+    };
+    const std::optional<IconInk> ink = inkOfButton(button);
+    QVERIFY(ink);
+    auto *tool = qobject_cast<QToolButton *>(control(pane, button));
+    // Drawn at the screen's own pixels, not enlarged from a smaller picture.
+    QCOMPARE(ink->image.size(), tool->iconSize() * ratio);
+    QVERIFY2(ink->box.width() >= ink->image.width() / 2 && ink->box.height() >= ink->image.height() / 2,
+             qPrintable(QStringLiteral("ink %1x%2").arg(ink->box.width()).arg(ink->box.height())));
+    if (!outline.isEmpty())
+        QCOMPARE(ink->outline(), outline);
+    if (button == QLatin1String("Stop")) // a filled square
+        QVERIFY(ink->pixels() >= 0.85 * ink->box.width() * ink->box.height() &&
+                std::abs(ink->box.width() - ink->box.height()) <= ratio);
+    if (!mirrorOf.isEmpty()) {
+        const std::optional<IconInk> other = inkOfButton(mirrorOf);
+        QVERIFY(other);
+        QVERIFY2(ink->differenceFromMirrored(*other) < 0.1,
+                 qPrintable(QString::number(ink->differenceFromMirrored(*other))));
+    }
+    if (mirrorOf.isEmpty()) // pointing one way: unlike itself turned round
+        QVERIFY(ink->differenceFromMirrored(*ink) > 0.3);
+}
+
 void PaneTest::clickPausesAtOnceAndDoubleClickPutsThePlayStateBack_data()
 {
     QTest::addColumn<PlaybackState>("state");
@@ -454,6 +566,15 @@ void PaneTest::pictureTellsWhatThePaneHolds()
     QCOMPARE(caption->text(), QStringLiteral("clip.mp4"));
     QTest::mouseMove(window.centralWidget(), QPoint(1, 1));
     QTRY_VERIFY(!caption->isVisible());
+    // A longer name, whole and inside the picture.
+    fake(pane).pretendFile(QStringLiteral("/media/my clips/the second clip of the day.mp4"), 40);
+    QTest::mouseMove(picture, picture->rect().center());
+    QTRY_VERIFY(caption->isVisible());
+    QCOMPARE(caption->text(), QStringLiteral("the second clip of the day.mp4"));
+    QVERIFY(caption->fontMetrics().horizontalAdvance(caption->text()) <= caption->contentsRect().width());
+    QVERIFY(picture->rect().contains(caption->geometry()));
+    QTest::mouseMove(window.centralWidget(), QPoint(1, 1));
+    QTRY_VERIFY(!caption->isVisible());
 
     // Sound alone: its name and a quiet sign in the picture area, where video would be.
     fake(pane).pretendTracks(true, {});
@@ -464,6 +585,13 @@ void PaneTest::pictureTellsWhatThePaneHolds()
     QCOMPARE(shareOfColourIn(black, QColor(150, 150, 150)), 0.0);
     fake(pane).pretendTracks(true, {});
     QCOMPARE(shareOfColourIn(picture->grab().toImage(), QColor(150, 150, 150)), 0.0);
+
+    // A failure in white words over the black picture.
+    QCOMPARE(shareOfColourIn(picture->grab().toImage(), Qt::white), 0.0);
+    fake(pane).pretendFailure(QStringLiteral("no way to read it"));
+    QVERIFY(pane.failureText().contains(QStringLiteral("no way to read it")));
+    QTRY_VERIFY2(shareOfColourIn(picture->grab().toImage(), Qt::white) > 0.001,
+                 qPrintable(QString::number(shareOfColourIn(picture->grab().toImage(), Qt::white))));
 }
 
 void PaneTest::subtitlesMenuListsTheTracksAndTurnsOneOn()

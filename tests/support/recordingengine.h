@@ -47,8 +47,9 @@ public:
     bool isSettled() const override { return true; }
     void holdPicture(bool) override {}
     bool holdsStartPicture() const override { return false; }
-    double shownZeroAt() const override { return std::numeric_limits<double>::quiet_NaN(); }
-    void catchUp(double) override {}
+    // Where its picture's time zero fell on the clock, as a joint start compares panes by it.
+    double shownZeroAt() const override { return m_shownZeroAt; }
+    void catchUp(double seconds) override { record(QStringLiteral("catch up %1 ms").arg(qRound(seconds * 1000))); }
 
     // Puts the engine in a state as if playback had got there.
     void pretend(players::PlaybackState state) { setState(state); }
@@ -56,6 +57,7 @@ public:
     void pretendDuration(double seconds) { setDuration(seconds); }
     void pretendPosition(double seconds) { setPosition(seconds); }
     void pretendReady() { emit readyToStart(); }
+    void pretendShownZeroAt(double seconds) { m_shownZeroAt = seconds; }
     void pretendFailure(const QString &reason) { fail(reason); }
     void pretendFile(const QString &path, double seconds)
     {
@@ -73,6 +75,7 @@ private:
     int m_pane;
     CallLog &m_log;
     QImage m_frame;
+    double m_shownZeroAt = std::numeric_limits<double>::quiet_NaN();
 };
 
 players::EngineFactory recordingEngineFactory(CallLog &log);

@@ -1,0 +1,126 @@
+// Open In All's start together, on engines that stand in for real ones: the held panes start at one
+// moment, and while they play on, a pane whose picture runs behind is brought up to the first one,
+// until the user takes a pane.
+#include "app/starttogether.h"
+#include "support/recordingengine.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using players::PlaybackState;
+
+namespace {
+
+// Four held engines and the start that waits for them.
+struct FourHeld {
+    FourHeld()
+    {
+        for (int pane = 1; pane <= 4; ++pane) {
+            engines.push_back(std::make_unique<RecordingEngine>(pane, log));
+            engines.back()->pretend(PlaybackState::Opening);
+            held << engines.back().get();
+        }
+        start = new players::StartTogether(held, &owner);
+    }
+    RecordingEngine &engine(int pane) { return *engines[pane - 1]; }
+    void allReadyAndPlaying(double pane3Behind)
+    {
+        for (int pane = 1; pane <= 4; ++pane)
+            engine(pane).pretendReady();
+        for (int pane = 1; pane <= 4; ++pane) {
+            engine(pane).pretend(PlaybackState::Playing);
+            engine(pane).pretendShownZeroAt(10.0 + (pane == 3 ? pane3Behind : 0.0));
+        }
+    }
+    qsizetype catchUps() const { return log.calls.filter(QStringLiteral("catch up")).size(); }
+
+    CallLog log;
+    std::vector<std::unique_ptr<RecordingEngine>> engines;
+    QList<players::PlaybackEngine *> held;
+    QObject owner; // owns the start, and is gone before the engines the start watches
+    QPointer<players::StartTogether> start;
+};
+
+} // namespace
+
+class StartTogetherTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aPaneTakenWhileTheOthersPrimeDoesNotHoldThemBack();
+    void aSlowFileHoldsTheOthersBackOnlyForAWhile();
+    void aPaneBehindIsCaughtUpForAsLongAsTheyPlayTogether();
+    void holdingEndsOnceTheUserTakesAPane_data();
+    void holdingEndsOnceTheUserTakesAPane();
+};
+
+void StartTogetherTest::aPaneTakenWhileTheOthersPrimeDoesNotHoldThemBack()
+{
+    FourHeld four;
+    four.engine(2).pretend(PlaybackState::Stopped);
+    four.engine(1).pretendReady();
+    four.engine(3).pretendReady();
+    QVERIFY(four.log.calls.filter(QStringLiteral("release")).isEmpty());
+    four.engine(4).pretendReady();
+    // At once, not when the wait for a slow file runs out.
+    QCOMPARE(four.log.calls.filter(QStringLiteral("release")),
+             (QStringList{"1 release", "2 release", "3 release", "4 release"}));
+}
+
+void StartTogetherTest::aSlowFileHoldsTheOthersBackOnlyForAWhile()
+{
+    FourHeld four;
+    for (int pane = 1; pane <= 3; ++pane)
+        four.engine(pane).pretendReady();
+    QVERIFY(four.log.calls.filter(QStringLiteral("release")).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(four.log.calls.filter(QStringLiteral("release")),
+                              (QStringList{"1 release", "2 release", "3 release", "4 release"}), 30000);
+}
+
+void StartTogetherTest::aPaneBehindIsCaughtUpForAsLongAsTheyPlayTogether()
+{
+    FourHeld four;
+    four.allReadyAndPlaying(0.030);
+    // The first rounds come quickly, then once a second: seven rounds reach well past the first.
+    QTRY_VERIFY_WITH_TIMEOUT(four.catchUps() >= 7, 30000);
+    QCOMPARE(four.log.calls.filter(QStringLiteral("catch up")).filter(QStringLiteral("3 catch up 30 ms")).size(),
+             four.catchUps());
+    QVERIFY(four.start);
+}
+
+void StartTogetherTest::holdingEndsOnceTheUserTakesAPane_data()
+{
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("paused") << "paused";
+    QTest::newRow("stopped") << "stopped";
+    QTest::newRow("ended") << "ended";
+    QTest::newRow("scanned") << "scanned";
+    QTest::newRow("sought far away") << "sought";
+}
+
+void StartTogetherTest::holdingEndsOnceTheUserTakesAPane()
+{
+    QFETCH(QString, taken);
+    FourHeld four;
+    four.allReadyAndPlaying(0.030);
+    QTRY_VERIFY_WITH_TIMEOUT(four.catchUps() >= 1, 30000);
+    RecordingEngine &pane = four.engine(1);
+    if (taken == QLatin1String("paused"))
+        pane.pretend(PlaybackState::Paused);
+    else if (taken == QLatin1String("stopped"))
+        pane.pretend(PlaybackState::Stopped);
+    else if (taken == QLatin1String("ended"))
+        pane.pretend(PlaybackState::Ended);
+    else if (taken == QLatin1String("scanned"))
+        pane.pretendScan(5.0);
+    else
+        pane.pretendShownZeroAt(10.5);
+    if (taken != QLatin1String("sought"))
+        pane.pretend(PlaybackState::Playing); // and played on again, apart from the others now
+    // Gone, so nothing moves the panes' pictures against their sound any more.
+    QTRY_VERIFY_WITH_TIMEOUT(four.start.isNull(), 30000);
+}
+
+QTEST_GUILESS_MAIN(StartTogetherTest)
+#include "tst_starttogether.moc"
