@@ -559,8 +559,17 @@ void MpvEngine::seekTo(double seconds)
     const QByteArray to = number(std::max(0.0, seconds));
     moveCommand({"seek", to.constData(), "absolute"});
     m_zeroSamples.clear();
-    if (m_eof && seconds < duration())
-        m_eof = false;
+    if (seconds < duration())
+        leaveEnd();
+}
+
+// A move back from the end: the file stands there, paused, and plays on from there, not from its
+// start as a file at its end does.
+void MpvEngine::leaveEnd()
+{
+    m_eof = false;
+    if (state() == PlaybackState::Ended)
+        setState(PlaybackState::Paused);
 }
 
 void MpvEngine::seekBy(double seconds)
@@ -572,8 +581,8 @@ void MpvEngine::seekBy(double seconds)
     // the position last reported: every press counts.
     const QByteArray by = number(seconds);
     moveCommand({"seek", by.constData(), "relative+exact"});
-    if (m_eof && seconds < 0)
-        m_eof = false;
+    if (seconds < 0)
+        leaveEnd();
 }
 
 void MpvEngine::scrub(double seconds)
@@ -583,8 +592,8 @@ void MpvEngine::scrub(double seconds)
     finishScan();
     const QByteArray to = number(std::max(0.0, seconds));
     moveCommand({"seek", to.constData(), "absolute+keyframes"});
-    if (m_eof && seconds < duration())
-        m_eof = false;
+    if (seconds < duration())
+        leaveEnd();
 }
 
 void MpvEngine::stepFrame(bool forward)
@@ -614,7 +623,7 @@ void MpvEngine::sendStep(bool forward)
         beginMove(Move::StepForward);
         command({"frame-step"});
     } else {
-        m_eof = false;
+        leaveEnd();
         moveCommand({"frame-back-step"});
     }
 }
@@ -752,8 +761,8 @@ void MpvEngine::showFrameAt(double seconds)
     const double before = m_framesPerSecond > 0 ? 1.0 / m_framesPerSecond - 0.0055 : 0.0;
     const QByteArray to = number(std::max(0.0, seconds - std::max(0.0, before)));
     moveCommand({"seek", to.constData(), "absolute+exact"});
-    if (m_eof && seconds < duration())
-        m_eof = false;
+    if (seconds < duration())
+        leaveEnd();
 }
 
 void MpvEngine::frameRateChanged(const mpv_event_property &property)

@@ -112,6 +112,7 @@ private:
     void endScan();
     void finishScan();
     void seekTo(double seconds);
+    void leaveEnd();
     enum class Move { None, Seek, StepForward };
     void moveCommand(std::initializer_list<const char *> args);
     void sendStep(bool forward);
