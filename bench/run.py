@@ -617,6 +617,26 @@ def table(runs, startup):
     return rows
 
 
+def side_by_side(runs):
+    """Each program case's rounds beside the same rounds of the --before build and of four mpv."""
+
+    def figures(r):
+        return (f"{min(r['frames']) * 100:.1f} %, {r['stall_ms']:.0f} ms, {r['cpu']:.2f}, "
+                f"{r['rss_mib']:.0f} MiB")
+
+    rows = []
+    for name in LABELS:
+        before = runs.get(name + BEFORE, [])
+        if not runs.get(name) or not before:
+            continue
+        theirs = runs.get(MPV_BESIDE.get(name), [])
+        for number, (now, then) in enumerate(zip(runs[name], before)):
+            mpv = theirs[number] if number < len(theirs) else None
+            rows.append([LABELS[name], str(number + 1), figures(now), figures(then),
+                         f"{min(mpv['frames']) * 100:.1f} %, {mpv['cpu']:.2f}" if mpv else ""])
+    return rows
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the build directory")
@@ -629,8 +649,9 @@ def main():
     parser.add_argument("--startup-cores", default=ALL_CORES, metavar="CORES",
                         help=f"the cores (taskset's list) the start-up case runs on (default {ALL_CORES})")
     parser.add_argument("--before", metavar="BUILD",
-                        help="another build directory (e.g. of the last release) whose joint start runs beside this "
-                             "one's in every round, for before and after in one run")
+                        help="another build directory (e.g. of the last release) whose cases run beside this "
+                             "one's in every round, each right after it on the same cores, for before and after "
+                             "in one run")
     args = parser.parse_args()
     chosen = [c for c in args.only.split(",") if c]
     unknown = set(chosen) - set(ALL_CASES)
@@ -660,8 +681,12 @@ def main():
     different = [paths[n] for n in ("a1080.mp4", "a720.mp4", "b1080.mp4", "b720.mp4")]
     options = [a for o in args.option for a in ("--option", o)]
 
-    def program(clips, cores=ALL_CORES, extra=()):
-        return lambda: run_program(bench, list(extra) + options, clips, frames, cores)
+    before_bench = os.path.join(os.path.abspath(args.before), "bench", "fourplayers_bench") if args.before else None
+
+    def program(clips, cores=ALL_CORES, extra=(), build=bench):
+        run = lambda: run_program(build, list(extra) + options, clips, frames, cores)
+        run.same_with = lambda other: program(clips, cores, extra, other)
+        return run
 
     renderer = ["--shrink-in-renderer"]
     # Each round: the program, then each reference, then the program's other cases.
@@ -685,12 +710,17 @@ def main():
         "hevc_4k_4cores": program([paths["hevc_4k60.mp4"]], FOUR_CORES),
         "mpv_hevc_4k_4cores": lambda: run_mpv(paths["hevc_4k60.mp4"], frames, FOUR_CORES),
     }
+    if before_bench:
+        # The other build plays each of the program's cases right after it, on the same cores.
+        order = list(cases)
+        for name in [n for n in order if n in LABELS]:
+            cases[name + BEFORE] = cases[name].same_with(before_bench)
+        cases = {n: cases[n] for n in sorted(cases, key=lambda n: (order.index(n.removesuffix(BEFORE)), n))}
     for name, (fps, audio, cores) in JOINT.items():
         cases[name] = (lambda fps=fps, audio=audio, cores=cores: run_joint_start(
             bench, screenwatch, os.path.join(media, NUMBERED_CLIPS[fps]), fps, audio, cores, options))
-        if args.before:
+        if before_bench:
             # The same screen reader watches both builds' windows.
-            before_bench = os.path.join(os.path.abspath(args.before), "bench", "fourplayers_bench")
             cases[name + BEFORE] = (lambda fps=fps, audio=audio, cores=cores, b=before_bench: run_joint_start(
                 b, screenwatch, os.path.join(media, NUMBERED_CLIPS[fps]), fps, audio, cores, options))
     runs = {name: [] for name in cases}
@@ -718,6 +748,14 @@ def main():
     print("|---|---|---|---|---|---|")
     for row in table(runs, startup):
         print("| " + " | ".join(row) + " |")
+    side = side_by_side(runs)
+    if side:
+        print("\nThis build beside the build given by --before and four mpv, by round (worst pane's frames shown,"
+              " window's longest stall, CPU s per s, peak memory):\n")
+        print("| case | round | this build | before | 4 mpv, worst window |")
+        print("|---|---|---|---|---|")
+        for row in side:
+            print("| " + " | ".join(row) + " |")
     if runs["same1080"] and runs["enginefloor"]:
         per_round = ", ".join(f"{p['cpu'] / f['cpu']:.2f}" for p, f in zip(runs["same1080"], runs["enginefloor"]))
         print(f"\nCPU against the engine floor, by round: {per_round}")

@@ -61,8 +61,13 @@ int DecoderThreadShare::choose(const void *pane, int wanted)
         demands.emplace_back(want > 0 ? want : INT_MAX, who);
     std::sort(demands.begin(), demands.end());
     // Frame threads wait on each other's reference frames much of the time: two threads to a core
-    // keep the cores busy where one to a core left a 4K HEVC pane short.
-    int left = kThreadsPerCore * m_cores;
+    // keep the cores busy where one to a core left a 4K HEVC pane short. That holds while the panes
+    // that want more than one thread have more than a core each. With a core each or less they
+    // cannot keep up whatever the count, and one thread to a core then decodes more frames in time,
+    // dropped fewer in a row, in less memory (four 4K60 panes on 4 cores: 69-91 % of the frames
+    // shown against 49-88 %).
+    const auto heavy = std::count_if(demands.begin(), demands.end(), [](const auto &d) { return d.first > 1; });
+    int left = (m_cores > heavy ? kThreadsPerCore : 1) * m_cores;
     int panesLeft = int(demands.size());
     for (const auto &[want, who] : demands) {
         const int given = std::min(want, std::max(1, left / panesLeft));

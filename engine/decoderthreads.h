@@ -26,7 +26,8 @@ int decoderThreadsWanted(const VideoDemand &demand);
 bool skipsLoopFilter(const VideoDemand &demand, int threads, QSize shown);
 
 // Decoder threads for the cores there are, shared out among the panes of one window that hold a file. A pane that is still
-// opening counts as wanting all it may get, so that four panes opened together share fairly.
+// opening counts as wanting all it may get, so that four panes opened together share fairly. Two
+// threads to a core, or one where the panes that want more than one have a core each or less.
 class DecoderThreadShare {
 public:
     explicit DecoderThreadShare(int cores);

@@ -803,6 +803,14 @@ void MpvEngine::setVideoScale(VideoScale scale)
     applyVideoScale();
 }
 
+QByteArray MpvEngine::propertyText(const char *name) const
+{
+    char *text = mpv_get_property_string(m_mpv.get(), name);
+    const QByteArray value(text);
+    mpv_free(text);
+    return value;
+}
+
 void MpvEngine::setShrinkInFilters(bool on)
 {
     m_shrinkInFilters = on;

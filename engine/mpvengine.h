@@ -65,6 +65,10 @@ public:
     double shownZeroAt() const override;
     void catchUp(double seconds) override;
 
+    // mpv's own value of a property or option, as text (empty where it has none). Asks mpv and
+    // waits for its answer: for tests only, as the window's thread must never wait on mpv.
+    QByteArray propertyText(const char *name) const;
+
     // Frames drawn into frame() since the engine was made.
     std::uint64_t framesRendered() const { return m_framesRendered; }
 

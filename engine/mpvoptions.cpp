@@ -45,9 +45,10 @@ constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
     // decode side by side, one thread decodes 1080p several times faster than real time, and each
     // extra thread holds more frames in memory.
     {"vd-lavc-threads", "1"},
-    // Behind time, skip frames at the decoder as well as at the output: the picture then loses
-    // single frames, spread out, and keeps up with the sound instead of falling behind it.
-    {"framedrop", "decoder+vo"},
+    // Behind time, skip frames at the decoder only: it then leaves out single frames before
+    // spending any work on them. Dropping late frames at the output as well threw away frames
+    // already decoded, so a pane that fell behind stayed behind and showed a fifth of them.
+    {"framedrop", "decoder"},
     // With mpv's default scaler, shrinking each 1080p frame to a pane costs almost half as much as
     // decoding it; swscale's fast bilinear path costs about a quarter of that, at the price of some
     // aliasing on fine detail when shrinking a lot.

@@ -19,6 +19,8 @@ private slots:
     void oneThreadWhereOneKeepsUp();
     void harderStreamsWantMore();
     void panesOpenedTogetherShareEqually();
+    void twoThreadsToACoreUnlessTheHeavyPanesHaveACoreEachOrLess_data();
+    void twoThreadsToACoreUnlessTheHeavyPanesHaveACoreEachOrLess();
     void aLightPaneLeavesItsShareToTheOthers();
     void aPaneThatCloses_freesItsShareForTheNextFile();
     void loopFilterSkippedOnlyWhereTheDecoderFallsBehindAndTheFilterCannotBeSeen_data();
@@ -73,9 +75,49 @@ void DecoderThreadsTest::panesOpenedTogetherShareEqually()
                                  .arg(cores).arg(given[0]).arg(given[1]).arg(given[2]).arg(given[3]);
         QVERIFY2(*std::min_element(given.begin(), given.end()) + 1 >= *std::max_element(given.begin(), given.end()),
                  qPrintable(seen));
-        QVERIFY2(given[0] > 1, qPrintable(seen));
-        QVERIFY2(std::accumulate(given.begin(), given.end(), 0) <= 2 * cores, qPrintable(seen));
+        const int total = std::accumulate(given.begin(), given.end(), 0);
+        if (cores > 4)
+            QVERIFY2(given[0] > 1, qPrintable(seen));
+        else // a core each or less: one thread to a core, none left idle
+            QVERIFY2(total == cores, qPrintable(seen));
+        QVERIFY2(total <= 2 * cores, qPrintable(seen));
     }
+}
+
+void DecoderThreadsTest::twoThreadsToACoreUnlessTheHeavyPanesHaveACoreEachOrLess_data()
+{
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<QList<int>>("wanted"); // by the four panes, each opened before any file is read
+    QTest::addColumn<QList<int>>("given");
+    QTest::newRow("4 x 4K60 H.264 on 4 cores") << 4 << QList<int>{4, 4, 4, 4} << QList<int>{1, 1, 1, 1};
+    QTest::newRow("4 x 4K60 H.264 on 8 cores") << 8 << QList<int>{4, 4, 4, 4} << QList<int>{4, 4, 4, 4};
+    QTest::newRow("4 x 4K60 HEVC on 8 cores") << 8 << QList<int>{8, 8, 8, 8} << QList<int>{4, 4, 4, 4};
+    QTest::newRow("4K60 HEVC beside three 1080p on 4 cores") << 4 << QList<int>{8, 1, 1, 1} << QList<int>{5, 1, 1, 1};
+    QTest::newRow("two 4K60 HEVC beside two 1080p on 2 cores") << 2 << QList<int>{8, 8, 1, 1}
+                                                               << QList<int>{1, 1, 1, 1};
+    QTest::newRow("4 x 1080p on 2 cores") << 2 << QList<int>{1, 1, 1, 1} << QList<int>{1, 1, 1, 1};
+}
+
+void DecoderThreadsTest::twoThreadsToACoreUnlessTheHeavyPanesHaveACoreEachOrLess()
+{
+    QFETCH(int, cores);
+    QFETCH(QList<int>, wanted);
+    QFETCH(QList<int>, given);
+    DecoderThreadShare share(cores);
+    int panes[4];
+    for (int &pane : panes)
+        share.opening(&pane);
+    QList<int> got;
+    for (int i = 0; i < 4; ++i)
+        got.append(share.choose(&panes[i], wanted.at(i)));
+    // Each pane's share once all four files are known, as when each opens its next file.
+    QList<int> again;
+    for (int i = 0; i < 4; ++i)
+        again.append(share.choose(&panes[i], wanted.at(i)));
+    QCOMPARE(again, given);
+    // A pane that chose while the others' files were not known yet took no more than that.
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(got.at(i) <= given.at(i), qPrintable(QStringLiteral("pane %1: %2").arg(i + 1).arg(got.at(i))));
 }
 
 void DecoderThreadsTest::aLightPaneLeavesItsShareToTheOthers()

@@ -6,10 +6,27 @@
 #include <QFile>
 #include <QTest>
 
+#include <cstdio>
 #include <malloc.h>
 #include <unistd.h>
 
 namespace robustness {
+
+namespace {
+
+// Time this thread has spent ready to run but waiting for a core, from the kernel's own count.
+qint64 waitedForACoreMs()
+{
+    long long running = 0, waiting = 0;
+    if (std::FILE *file = std::fopen("/proc/thread-self/schedstat", "r")) {
+        if (std::fscanf(file, "%lld %lld", &running, &waiting) != 2)
+            waiting = 0;
+        std::fclose(file);
+    }
+    return waiting / 1000000;
+}
+
+} // namespace
 
 Heartbeat::Heartbeat(QObject *parent) : QObject(parent)
 {
@@ -18,23 +35,27 @@ Heartbeat::Heartbeat(QObject *parent) : QObject(parent)
     connect(&m_timer, &QTimer::timeout, this, &Heartbeat::beat);
     m_timer.start();
     m_sinceLast.start();
+    m_waitedAtLast = waitedForACoreMs();
 }
 
 void Heartbeat::restart()
 {
     m_longest = 0;
     m_sinceLast.restart();
+    m_waitedAtLast = waitedForACoreMs();
 }
 
 qint64 Heartbeat::longestGapMs() const
 {
     // A stretch still going on counts too.
-    return std::max(m_longest, m_sinceLast.elapsed());
+    return std::max(m_longest, m_sinceLast.elapsed() - (waitedForACoreMs() - m_waitedAtLast));
 }
 
 void Heartbeat::beat()
 {
-    m_longest = std::max(m_longest, m_sinceLast.restart());
+    const qint64 waited = waitedForACoreMs();
+    m_longest = std::max(m_longest, m_sinceLast.restart() - (waited - m_waitedAtLast));
+    m_waitedAtLast = waited;
 }
 
 SilentServer::SilentServer(int lifetimeMs, QObject *parent) : QObject(parent)

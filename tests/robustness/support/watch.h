@@ -16,6 +16,8 @@ class PlayerPane;
 namespace robustness {
 
 // Longest stretch the GUI thread went without running its event loop, seen from a fast timer in it.
+// Time it spent waiting for a core is left out: on a loaded machine that is the machine's, while a
+// call that blocks or a loop that runs long still counts in full.
 class Heartbeat final : public QObject {
     Q_OBJECT
 
@@ -31,6 +33,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_sinceLast;
     qint64 m_longest = 0;
+    qint64 m_waitedAtLast = 0; // ms waited for a core, as of the last beat
 };
 
 // A TCP server on 127.0.0.1 that takes every connection and never says a word. It shuts itself
