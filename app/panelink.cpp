@@ -21,8 +21,6 @@ constexpr double kSeekBeyondSeconds = 0.5;
 constexpr double kLargestTrim = 0.04;
 // A follower off by this much gets the largest trim; closer, less in proportion.
 constexpr double kFullTrimSeconds = 0.5 * kLargestTrim;
-// The longest the panes' pictures wait for each other after a seek or a step.
-constexpr int kLongestPictureHoldMs = 1000;
 
 // Where a clip can show a time: its first frame before it begins, its last after it ends (half a
 // frame before its end, where that frame shows). A length not known yet sets no end.
@@ -72,9 +70,6 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
     connect(&m_alignAction, &QAction::triggered, this, &PaneLink::alignHere);
     m_holdTimer.setInterval(kHoldIntervalMs);
     connect(&m_holdTimer, &QTimer::timeout, this, &PaneLink::hold);
-    m_pictureTimer.setSingleShot(true);
-    m_pictureTimer.setInterval(kLongestPictureHoldMs);
-    connect(&m_pictureTimer, &QTimer::timeout, this, &PaneLink::releasePictures);
 
     for (std::size_t i = 0; i < panes.size(); ++i) {
         Member &m = m_members.at(i);
@@ -117,6 +112,7 @@ void PaneLink::turned(bool on)
         m_holdTimer.start();
         hold();
     } else {
+        endJointStart();
         m_holdTimer.stop();
         releasePictures();
     }
@@ -215,11 +211,14 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         return;
     }
     m_clock = &from;
+    endJointStart();
+    if (intent == PaneIntent::Play && from.pane->engine().state() != PlaybackState::Playing)
+        return playTogether(from);
     for (Member &m : m_members) {
         m.drift = 0.0;
         m.soughtTo.reset();
     }
-    m_scanning = intent == PaneIntent::Scan && value != 0.0;
+    m_movingFreely = (intent == PaneIntent::Scan && value != 0.0) || intent == PaneIntent::Scrub;
     // Each pane decodes a seek's frame from its own keyframe, and they finish at different times:
     // their pictures wait for each other, and show the new time together.
     if (intent == PaneIntent::SeekTo || intent == PaneIntent::StepForward || intent == PaneIntent::StepBack)
@@ -228,7 +227,8 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         releasePictures();
     // The clock goes first; the others are told where its time will be.
     from.pane->apply(intent, value);
-    const double common = intent == PaneIntent::SeekTo ? value - from.offset : commonTime(from);
+    const bool toValue = intent == PaneIntent::SeekTo || intent == PaneIntent::Scrub;
+    const double common = toValue ? value - from.offset : commonTime(from);
     for (Member &m : m_members) {
         if (!m.linked || &m == &from)
             continue;
@@ -237,17 +237,16 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         const double to = reachable(engine, target);
         switch (intent) {
         case PaneIntent::Play:
-            m.waiting = target < 0.0;
             if (std::abs(engine.playbackPosition() - to) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
                 engine.showFrameAt(to);
-            // A clip whose time has not come shows its first frame; one that has ended keeps its last.
-            if (!m.waiting && !pastEnd(engine, target))
+            // A clip whose time has not come shows its first frame; one that has ended keeps its
+            // last. Which of them waits is the hold's to tell.
+            if (target >= 0.0 && !pastEnd(engine, target))
                 m.pane->apply(PaneIntent::Play);
             break;
         case PaneIntent::SeekTo:
-            m.waiting = target < 0.0;
             seekFollower(m, to);
-            if (m.waiting)
+            if (target < 0.0)
                 engine.pause();
             break;
         case PaneIntent::StepForward:
@@ -267,9 +266,63 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         case PaneIntent::Scan:
             m.pane->apply(intent, value);
             break;
+        case PaneIntent::Scrub:
+            // As quickly as the dragged pane: each of its moves is one of every pane's.
+            m.pane->apply(intent, to);
+            break;
         }
     }
     // Paused followers are put on the clock's frame as each pane settles, and at every hold.
+}
+
+// Like the Play of intended(), but each pane that is to play is held until every one of them is
+// ready to start at once.
+void PaneLink::playTogether(Member &from)
+{
+    for (Member &m : m_members) {
+        m.drift = 0.0;
+        m.soughtTo.reset();
+    }
+    m_movingFreely = false;
+    releasePictures();
+    const double common = commonTime(from);
+    QList<PlaybackEngine *> starting{&from.pane->engine()};
+    from.pane->engine().playHeld();
+    for (Member &m : m_members) {
+        if (!m.linked || &m == &from)
+            continue;
+        PlaybackEngine &engine = m.pane->engine();
+        const double target = targetFor(m, common);
+        const double to = reachable(engine, target);
+        if (std::abs(engine.playbackPosition() - to) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
+            engine.showFrameAt(to);
+        // A clip whose time has not come shows its first frame; one that has ended keeps its last.
+        if (target < 0.0 || pastEnd(engine, target))
+            continue;
+        if (engine.state() == PlaybackState::Playing) {
+            m.pane->apply(PaneIntent::Play);
+            continue;
+        }
+        engine.playHeld();
+        starting << &engine;
+    }
+    m_starting = true;
+    m_jointStart = new StartTogether(starting, this, StartTogether::Afterwards::Nothing);
+    connect(m_jointStart, &StartTogether::released, this, [this] {
+        m_starting = false;
+        hold();
+    });
+}
+
+// A joint start still waiting is let go at once: what the user does next acts on playing panes.
+void PaneLink::endJointStart()
+{
+    if (!std::exchange(m_starting, false))
+        return;
+    delete m_jointStart;
+    for (Member &m : m_members)
+        if (m.linked)
+            m.pane->engine().release();
 }
 
 void PaneLink::holdPictures()
@@ -278,7 +331,6 @@ void PaneLink::holdPictures()
         if (m.linked)
             m.pane->engine().holdPicture(true);
     m_picturesHeld = true;
-    m_pictureTimer.start();
 }
 
 void PaneLink::releasePicturesWhenSettled()
@@ -294,7 +346,6 @@ void PaneLink::releasePicturesWhenSettled()
 void PaneLink::releasePictures()
 {
     m_picturesHeld = false;
-    m_pictureTimer.stop();
     for (Member &m : m_members)
         m.pane->engine().holdPicture(false);
 }
@@ -311,7 +362,7 @@ void PaneLink::seekFollower(Member &m, double to)
 void PaneLink::settlePaused()
 {
     Member *c = clock();
-    if (!c || m_scanning)
+    if (!c || m_movingFreely || m_starting)
         return;
     const PlaybackEngine &clockEngine = c->pane->engine();
     if (clockEngine.state() == PlaybackState::Playing || !clockEngine.isSettled())
@@ -340,7 +391,7 @@ void PaneLink::settlePaused()
 void PaneLink::hold()
 {
     Member *c = clock();
-    if (!c)
+    if (!c || m_starting)
         return;
     if (c->pane->engine().state() != PlaybackState::Playing) {
         // A clip that ended before the others: the first one still playing keeps the time.
@@ -357,7 +408,7 @@ void PaneLink::hold()
             return;
         }
     }
-    if (m_scanning)
+    if (m_movingFreely)
         return;
     const double common = commonTime(*c);
     for (Member &m : m_members) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/starttogether.h"
 #include "pane/playerpane.h"
 
 #include <QAction>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -59,6 +61,8 @@ private:
     double targetFor(const Member &m, double common) const;
     bool sameFrames(const Member &a, const Member &b) const;
     void seekFollower(Member &m, double to);
+    void playTogether(Member &from);
+    void endJointStart();
     void settlePaused();
     void holdPictures();
     void releasePicturesWhenSettled();
@@ -70,9 +74,12 @@ private:
     QAction m_linkAction;
     QAction m_alignAction;
     QTimer m_holdTimer;
-    QTimer m_pictureTimer; // the longest the pictures are held for a seek or a step
     bool m_picturesHeld = false;
-    bool m_scanning = false;
+    // Linked panes told to play from standing still wait for each other's sound outputs, and start
+    // together; nothing else moves them until then.
+    QPointer<StartTogether> m_jointStart;
+    bool m_starting = false;
+    bool m_movingFreely = false; // a scan or a dragged seek bar: the panes go where the user takes them
 };
 
 } // namespace players

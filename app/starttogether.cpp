@@ -19,8 +19,8 @@ constexpr double kFurthestBehindSeconds = 0.1;
 
 } // namespace
 
-StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *parent)
-    : QObject(parent), m_waiting(engines)
+StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *parent, Afterwards afterwards)
+    : QObject(parent), m_waiting(engines), m_afterwards(afterwards)
 {
     for (PlaybackEngine *engine : engines) {
         m_engines << engine;
@@ -66,7 +66,11 @@ void StartTogether::releaseAll()
             engine->release();
     // Released: from now on a change of state is the user's, or a file's end.
     m_released = true;
-    m_align.start();
+    emit released();
+    if (m_afterwards == Afterwards::CatchUp)
+        m_align.start();
+    else
+        finish();
 }
 
 void StartTogether::finish()

@@ -18,9 +18,17 @@ class StartTogether final : public QObject {
     Q_OBJECT
 
 public:
-    StartTogether(const QList<PlaybackEngine *> &engines, QObject *parent);
+    // What follows the start: the pictures behind are caught up, or (for panes that keep time
+    // otherwise, at offsets of their own) nothing.
+    enum class Afterwards { CatchUp, Nothing };
+
+    StartTogether(const QList<PlaybackEngine *> &engines, QObject *parent, Afterwards afterwards = Afterwards::CatchUp);
 
     static constexpr int kLongestWaitMs = 3000;
+
+signals:
+    // Every engine has been let go.
+    void released();
 
 private:
     void settle(PlaybackEngine *engine);
@@ -34,6 +42,7 @@ private:
     QTimer m_align;
     int m_alignRounds = 0;
     bool m_released = false;
+    Afterwards m_afterwards;
 };
 
 } // namespace players

@@ -101,6 +101,11 @@ void LateEngine::release()
     forward([](PlaybackEngine &e) { e.release(); });
 }
 
+void LateEngine::playHeld()
+{
+    forward([](PlaybackEngine &e) { e.playHeld(); });
+}
+
 void LateEngine::play()
 {
     forward([](PlaybackEngine &e) { e.play(); });

@@ -28,6 +28,7 @@ public:
     void open(const QString &path) override;
     void openHeld(const QString &path) override;
     void release() override;
+    void playHeld() override;
     void play() override;
     void pause() override;
     void stop() override;

@@ -171,6 +171,10 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
         }
     }
 
+    // Sound written to a file holds what was played, not the silence of the pauses between.
+    if (m_soundOutputs == "pcm")
+        setOption("audio-stream-silence", "no");
+
     if (int err = mpv_initialize(m_mpv.get()); err < 0)
         throw EngineError(QStringLiteral("the media engine could not start: %1")
                               .arg(QString::fromUtf8(mpv_error_string(err)))
@@ -315,6 +319,8 @@ void MpvEngine::openFile(const QString &path, bool held)
     endPriming();
     m_held = held && m_settings.autoStart;
     m_readyAnnounced = false;
+    m_soundRan = false;
+    m_soundRunFrom = std::numeric_limits<double>::quiet_NaN();
     if (std::exchange(m_pictureLead, 0.0) != 0.0)
         setDouble("audio-delay", 0.0);
     m_startPicture = false;
@@ -393,10 +399,47 @@ void MpvEngine::release()
     }
 }
 
+void MpvEngine::playHeld()
+{
+    if (!m_loaded) {
+        play(); // it starts once loaded, as the others do
+        return;
+    }
+    takeOver();
+    if (m_eof || state() == PlaybackState::Ended) {
+        moveCommand({"seek", "0", "absolute"});
+        m_eof = false;
+    }
+    retrySound();
+    m_requested = PlaybackState::Playing; // shown once released: until then it stands where it is
+    m_held = true;
+    m_readyAnnounced = false;
+    if (m_soundRan) {
+        m_priming = Priming::Primed;
+        // Told once the caller, which holds the others too, has gone on to listen.
+        QMetaObject::invokeMethod(this, &MpvEngine::announceReady, Qt::QueuedConnection);
+        return;
+    }
+    m_priming = Priming::Playing;
+    m_primeFrom = -1.0;
+    m_startPicture = !m_frame.isNull(); // the picture shown stays while priming plays on
+    setFlag("mute", true);
+    if (isSettled())
+        beginPriming();
+    // else from where the move under way settles
+}
+
+void MpvEngine::beginPriming()
+{
+    m_primeFrom = m_latestPosition;
+    setFlag("pause", false);
+}
+
 // The sound output has run: back to the start, paused, to wait there for release().
 void MpvEngine::rewindPrimed()
 {
     m_priming = Priming::Rewinding;
+    m_soundRan = true;
     setFlag("pause", true);
     const QByteArray from = number(std::max(0.0, m_primeFrom));
     command({"seek", from.constData(), "absolute+exact"}, kPrimeSeekTag);
@@ -516,8 +559,17 @@ void MpvEngine::seekTo(double seconds)
     const QByteArray to = number(std::max(0.0, seconds));
     moveCommand({"seek", to.constData(), "absolute"});
     m_zeroSamples.clear();
-    if (m_eof && seconds < duration())
-        m_eof = false;
+    if (seconds < duration())
+        leaveEnd();
+}
+
+// A move back from the end: the file stands there, paused, and plays on from there, not from its
+// start as a file at its end does.
+void MpvEngine::leaveEnd()
+{
+    m_eof = false;
+    if (state() == PlaybackState::Ended)
+        setState(PlaybackState::Paused);
 }
 
 void MpvEngine::seekBy(double seconds)
@@ -529,8 +581,8 @@ void MpvEngine::seekBy(double seconds)
     // the position last reported: every press counts.
     const QByteArray by = number(seconds);
     moveCommand({"seek", by.constData(), "relative+exact"});
-    if (m_eof && seconds < 0)
-        m_eof = false;
+    if (seconds < 0)
+        leaveEnd();
 }
 
 void MpvEngine::scrub(double seconds)
@@ -540,8 +592,8 @@ void MpvEngine::scrub(double seconds)
     finishScan();
     const QByteArray to = number(std::max(0.0, seconds));
     moveCommand({"seek", to.constData(), "absolute+keyframes"});
-    if (m_eof && seconds < duration())
-        m_eof = false;
+    if (seconds < duration())
+        leaveEnd();
 }
 
 void MpvEngine::stepFrame(bool forward)
@@ -571,7 +623,7 @@ void MpvEngine::sendStep(bool forward)
         beginMove(Move::StepForward);
         command({"frame-step"});
     } else {
-        m_eof = false;
+        leaveEnd();
         moveCommand({"frame-back-step"});
     }
 }
@@ -586,6 +638,7 @@ void MpvEngine::moveCommand(std::initializer_list<const char *> args)
 void MpvEngine::beginMove(Move move)
 {
     m_move = move;
+    m_soundRunFrom = std::numeric_limits<double>::quiet_NaN();
     ++m_moveNumber;
     m_moveTimer.start();
 }
@@ -602,6 +655,8 @@ void MpvEngine::settle()
 {
     m_move = Move::None;
     m_moveTimer.stop();
+    if (m_priming == Priming::Playing && m_primeFrom < 0.0 && m_loaded)
+        beginPriming();
     flushPosition();
     if (m_stepsWaiting != 0) {
         const bool forward = m_stepsWaiting > 0;
@@ -706,8 +761,8 @@ void MpvEngine::showFrameAt(double seconds)
     const double before = m_framesPerSecond > 0 ? 1.0 / m_framesPerSecond - 0.0055 : 0.0;
     const QByteArray to = number(std::max(0.0, seconds - std::max(0.0, before)));
     moveCommand({"seek", to.constData(), "absolute+exact"});
-    if (m_eof && seconds < duration())
-        m_eof = false;
+    if (seconds < duration())
+        leaveEnd();
 }
 
 void MpvEngine::frameRateChanged(const mpv_event_property &property)
@@ -1127,10 +1182,9 @@ void MpvEngine::timePosChanged(const mpv_event_property &property)
     }
     m_sinceLatestPosition.start();
     if (m_priming == Priming::Playing && m_loaded && property.format == MPV_FORMAT_DOUBLE) {
-        if (m_primeFrom < 0.0) {
-            m_primeFrom = m_latestPosition;
-            setFlag("pause", false);
-        } else if (m_latestPosition >= m_primeFrom + kPrimeSeconds)
+        if (m_primeFrom < 0.0)
+            beginPriming();
+        else if (m_latestPosition >= m_primeFrom + kPrimeSeconds)
             rewindPrimed();
     }
     if (state() == PlaybackState::Playing && !m_held && !isScanning() &&
@@ -1138,8 +1192,13 @@ void MpvEngine::timePosChanged(const mpv_event_property &property)
         m_zeroSamples.append(steadySeconds() - m_latestPosition / m_settings.rate);
         if (m_zeroSamples.size() > kZeroSamples)
             m_zeroSamples.removeFirst();
+        if (std::isnan(m_soundRunFrom))
+            m_soundRunFrom = m_latestPosition;
+        else if (m_latestPosition >= m_soundRunFrom + kPrimeSeconds)
+            m_soundRan = true;
     } else {
         m_zeroSamples.clear();
+        m_soundRunFrom = std::numeric_limits<double>::quiet_NaN();
     }
     // A held file shows where it will start, not where priming has taken it.
     if (!m_held && !m_positionTimer.isActive())
@@ -1212,8 +1271,10 @@ void MpvEngine::currentAoChanged(const mpv_event_property &property)
 // back, so the real outputs are tried again (in mpv's own thread: nothing waits here).
 void MpvEngine::retrySound()
 {
-    if (m_soundLost)
-        command({"ao-reload"});
+    if (!m_soundLost)
+        return;
+    command({"ao-reload"});
+    m_soundRan = false;
 }
 
 void MpvEngine::reachEnd()

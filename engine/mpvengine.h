@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 struct mpv_handle;
@@ -38,6 +39,7 @@ public:
     void open(const QString &path) override;
     void openHeld(const QString &path) override;
     void release() override;
+    void playHeld() override;
     void play() override;
     void pause() override;
     void stop() override;
@@ -102,6 +104,7 @@ private:
     void setString(const char *name, const char *value);
 
     void openFile(const QString &path, bool held);
+    void beginPriming();
     void rewindPrimed();
     void endPriming();
     void announceReady();
@@ -113,6 +116,7 @@ private:
     void endScan();
     void finishScan();
     void seekTo(double seconds);
+    void leaveEnd();
     enum class Move { None, Seek, StepForward };
     void moveCommand(std::initializer_list<const char *> args);
     void sendStep(bool forward);
@@ -186,6 +190,10 @@ private:
     enum class Priming { Off, Playing, Rewinding, Primed };
     Priming m_priming = Priming::Off;
     double m_primeFrom = -1.0; // where the held file began playing
+    // This file's sound output has run, playing at the pane's rate: a start from here is as quick
+    // as another engine's. NaN while not playing, else where its last run began.
+    bool m_soundRan = false;
+    double m_soundRunFrom = std::numeric_limits<double>::quiet_NaN();
     bool m_muted = false;      // the user's mute, kept while priming mutes the engine
     // The held file's first picture is in m_frame: the pane shows it at once, and the frames that
     // priming plays on are not drawn over it.

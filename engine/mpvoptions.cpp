@@ -32,6 +32,10 @@ constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
     {"audio-display", "no"},
     // Each file opens its sound output anew, so a sound server that has come back is found again.
     {"gapless-audio", "no"},
+    // A paused or seeking pane keeps its sound stream running, with silence: a stream that stopped
+    // starts again at its own point of the sound server's rhythm, up to tens of milliseconds after
+    // another pane's, and mpv holds the picture to it; a running one resumes as quickly as another.
+    {"audio-stream-silence", "yes"},
     // Give up on a stream that never answers instead of opening for a minute.
     {"network-timeout", "10"},
     // Hand each frame over when it is due, not 50 ms early: the render call then never has to wait

@@ -75,6 +75,11 @@ public:
     virtual void openHeld(const QString &path) = 0;
     // Lets a held file start now, or as soon as it is loaded; does nothing when none is held.
     virtual void release() = 0;
+    // As play(), but the file waits where it stands for release(), so that panes told to play
+    // together start together. A sound output's first start takes a different time in each engine:
+    // one that has not yet run for this file first plays a moment, muted and unseen, and comes back
+    // exactly. Emits readyToStart() when ready.
+    virtual void playHeld() = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void stop() = 0;

@@ -119,7 +119,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     connect(m_controls, &ControlBar::fastForwardClicked, this,
             [this, e] { userDoes(PaneIntent::Scan, e->scanFactor() > 0 ? 0.0 : kScanFactor); });
     connect(m_controls, &ControlBar::seekRequested, this, [this](double to) { userDoes(PaneIntent::SeekTo, to); });
-    connect(m_controls, &ControlBar::scrubRequested, e, &PlaybackEngine::scrub);
+    connect(m_controls, &ControlBar::scrubRequested, this, [this](double to) { userDoes(PaneIntent::Scrub, to); });
     connect(m_controls, &ControlBar::muteToggled, this, &PlayerPane::setMuted);
     connect(m_controls, &ControlBar::volumeRequested, this, &PlayerPane::setVolume);
 
@@ -207,6 +207,9 @@ void PlayerPane::apply(PaneIntent intent, double value)
     case PaneIntent::StepForward:
     case PaneIntent::StepBack:
         m_engine->stepFrame(intent == PaneIntent::StepForward);
+        break;
+    case PaneIntent::Scrub:
+        m_engine->scrub(value);
         break;
     }
 }

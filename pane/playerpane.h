@@ -30,6 +30,7 @@ enum class PaneIntent {
     Scan,        // value: the scan factor, 0 ends a scan
     StepForward, // one frame
     StepBack,
+    Scrub,       // value: the time, in seconds, a dragged seek bar shows
 };
 
 // One whole player: its engine, its picture and its own controls. The window drives it through

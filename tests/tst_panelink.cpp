@@ -10,6 +10,8 @@
 #include "support/recordedwindow.h"
 
 #include <QMenu>
+#include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QtTest>
 
@@ -155,6 +157,8 @@ private slots:
     void quickFrameStepsEachTakeOneFrame();
     void windowCommandOnALinkedPaneTakesItOutOfTheLink();
     void playAllAndStopAllKeepThePanesLinkedAndInStep();
+    void draggedSeekBarMovesEveryLinkedPicture();
+    void linkedPlayStartsEveryPaneFromTheFrameItStoodOn();
 };
 
 void PaneLinkTest::linkIsOneCheckInEveryPanesMenu()
@@ -276,12 +280,24 @@ void PaneLinkTest::seekWhilePlayingHoldsALatePaneOnItsFirstFrame()
                              kTimeoutMs);
 
     // Home on pane 1 while they play: pane 1 plays on from the start, pane 2 shows its first frame
-    // and stands there until its time comes, then plays in step.
+    // and stands there until its time comes (every picture it shows until then is that one), then
+    // plays in step.
     QTest::keyClick(&w.pane(1), Qt::Key_Home);
+    QList<int> whileWaiting;
+    bool cameIn = false;
+    players::PlaybackEngine &late = w.pane(2).engine();
+    connect(&late, &players::PlaybackEngine::stateChanged, &w.window,
+            [&cameIn](PlaybackState state) { cameIn = cameIn || state == PlaybackState::Playing; });
+    connect(&late, &players::PlaybackEngine::frameChanged, &w.window, [&] {
+        const QList<QRect> pictures = framenumber::findPictures(late.frame());
+        if (!cameIn && pictures.size() == 1)
+            whileWaiting << framenumber::readNumber(late.frame(), pictures.first());
+    });
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) >= 3 && shownFrame(w.pane(1)) < frameAt(k30, 0.8), kTimeoutMs);
     QCOMPARE(shownFrame(w.pane(2)), 0);
     QVERIFY(w.pane(2).engine().state() != PlaybackState::Playing);
     QTRY_COMPARE_WITH_TIMEOUT(w.pane(2).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    QCOMPARE(whileWaiting.size(), whileWaiting.count(0));
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(2)) > 10, kTimeoutMs);
     QTest::keyClick(&w.pane(1), Qt::Key_Space);
     double common = -1.0;
@@ -477,6 +493,107 @@ void PaneLinkTest::playAllAndStopAllKeepThePanesLinkedAndInStep()
         QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Stopped, kTimeoutMs);
     QCOMPARE(w.pane(2).linkMark(), QStringLiteral("linked +2.000 s"));
     QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, linked), kTimeoutMs);
+}
+
+
+
+void PaneLinkTest::draggedSeekBarMovesEveryLinkedPicture()
+{
+    Window w;
+    // Pane 2 a second ahead of pane 1, pane 3 (60 frames/s) half a second ahead.
+    w.openPausedAt(1, k30, 2.0);
+    w.openPausedAt(2, k30, 3.0);
+    w.openPausedAt(3, k60, 2.5);
+    menuItem(w.pane(1), QStringLiteral("alignPanes"))->trigger();
+    const QList<int> linked{1, 2, 3};
+    w.expectInStep(linked, 2.0);
+
+    auto *seek = w.pane(1).findChild<QSlider *>(QStringLiteral("seek"));
+    QVERIFY(seek && seek->isEnabled());
+    const int handle = seek->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, seek);
+    auto xFor = [&](double seconds) {
+        const int value = int(std::lround(seconds / w.pane(1).engine().duration() * seek->maximum()));
+        return QStyle::sliderPositionFromValue(seek->minimum(), seek->maximum(), value, seek->width() - handle) +
+               handle / 2;
+    };
+    auto mouse = [seek](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPointF at(x, seek->height() / 2.0);
+        QMouseEvent event(type, at, seek->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(seek, &event);
+    };
+    // Taken by its handle and dragged on to about 6 s, in small moves, and held there.
+    mouse(QEvent::MouseButtonPress, xFor(2.0), Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(seek->isSliderDown());
+    for (double at = 2.5; at <= 6.0; at += 0.5) {
+        mouse(QEvent::MouseMove, xFor(at), Qt::NoButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    // Before the button is let go, every linked picture has moved on with it, each at its offset
+    // (the pictures of a drag are the nearest key frames, a second apart in these clips).
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) >= frameAt(k30, 5.0) && shownFrame(w.pane(2)) >= frameAt(k30, 6.0) &&
+                                 shownFrame(w.pane(3)) >= frameAt(k60, 5.0),
+                             kTimeoutMs);
+    QVERIFY(seek->isSliderDown());
+    QVERIFY(shownFrame(w.pane(2)) <= frameAt(k30, 8.0) && shownFrame(w.pane(3)) <= frameAt(k60, 7.5));
+    // Let go: pane 1 goes to the time the bar shows (its first frame from there), and every pane
+    // lands on the frame for that pane's time, offsets kept.
+    mouse(QEvent::MouseButtonRelease, xFor(6.0), Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!seek->isSliderDown());
+    const double releasedAt = w.pane(1).engine().duration() * seek->value() / seek->maximum();
+    double common = -1.0;
+    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, linked, &common) && std::abs(common - releasedAt) < 1.0 / 30 + 0.001,
+                             kTimeoutMs);
+}
+
+// The panes wait for each other's sound outputs before they start: nothing of that wait shows. Each
+// pane's picture starts from the frame it stood on and only goes forward.
+void PaneLinkTest::linkedPlayStartsEveryPaneFromTheFrameItStoodOn()
+{
+    Window w;
+    w.openPausedAt(1, k30, 4.5);
+    w.openPausedAt(2, k60, 2.0);
+    w.openPausedAt(3, k30, 6.0);
+    menuItem(w.pane(1), QStringLiteral("alignPanes"))->trigger();
+    const QList<int> linked{1, 2, 3};
+    std::array<QList<int>, 3> shown;
+    for (int n : linked) {
+        players::PlaybackEngine &engine = w.pane(n).engine();
+        connect(&engine, &players::PlaybackEngine::frameChanged, &w.window, [&shown, &engine, n] {
+            const QImage &frame = engine.frame();
+            const QList<QRect> pictures = framenumber::findPictures(frame);
+            const int number = pictures.size() == 1 ? framenumber::readNumber(frame, pictures.first()) : -1;
+            QList<int> &seen = shown.at(std::size_t(n - 1));
+            if (number >= 0 && (seen.isEmpty() || seen.last() != number))
+                seen.append(number);
+        });
+    }
+    const std::array<int, 3> stoodOn{frameAt(k30, 4.5), frameAt(k60, 2.0), frameAt(k30, 6.0)};
+    QTest::keyClick(&w.pane(2), Qt::Key_Space);
+    for (int n : linked)
+        QTRY_VERIFY_WITH_TIMEOUT(shown.at(std::size_t(n - 1)).size() > 10, kTimeoutMs);
+    for (int n : linked) {
+        const QList<int> &seen = shown.at(std::size_t(n - 1));
+        const int stood = stoodOn.at(std::size_t(n - 1));
+        // The first new frame is one of the next few (a busy engine may drop one or two).
+        const int firstNew = seen.first() == stood ? seen.at(1) : seen.first();
+        QVERIFY2(firstNew > stood && firstNew <= stood + 6,
+                 qPrintable(QStringLiteral("pane %1 stood on frame %2 and went on from %3").arg(n).arg(stood).arg(firstNew)));
+        QVERIFY2(std::is_sorted(seen.begin(), seen.end()), qPrintable(QStringLiteral("pane %1 went back").arg(n)));
+    }
+    // Paused, they stand in step.
+    QTest::keyClick(&w.pane(2), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, linked), kTimeoutMs);
+
+    // Played again and, before they have started, sent back to pane 2's start: they play from
+    // there (pane 1 from 2.5 s), in step.
+    const int from = shownFrame(w.pane(1));
+    QTest::keyClick(&w.pane(2), Qt::Key_Space);
+    QTest::keyClick(&w.pane(2), Qt::Key_Home);
+    for (int n : linked)
+        QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) > frameAt(k30, 2.5) + 10 && shownFrame(w.pane(1)) < from, kTimeoutMs);
+    QTest::keyClick(&w.pane(2), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, linked), kTimeoutMs);
 }
 
 QTEST_MAIN(PaneLinkTest)

@@ -39,16 +39,56 @@ bool clickPaneOne(int button)
     return true;
 }
 
+// Where pane 1's seek bar runs on the screen: the first groove under its picture, found by its
+// border, darker than the controls around it. Empty when none is seen.
+struct SeekBar {
+    int y = -1;
+    int left = -1, right = -1;
+    int at(double share) const { return left + int(share * (right - left)); }
+};
+
+SeekBar paneOneSeekBar()
+{
+    const QImage shot = screen();
+    const QList<QRect> pictures = framenumber::findPictures(shot);
+    if (pictures.size() != 4)
+        return {};
+    const QRect picture = pictures.first();
+    const int x = picture.left() + picture.width() / 4;
+    auto dark = [&shot](int px, int py, QRgb around) { return qGray(shot.pixel(px, py)) < qGray(around) - 40; };
+    const QRgb background = shot.pixel(x, picture.bottom() + 2);
+    int top = -1, bottom = -1;
+    for (int y = picture.bottom() + 2; y < std::min(shot.height(), picture.bottom() + 40) && bottom < 0; ++y) {
+        if (!dark(x, y, background))
+            continue;
+        if (top < 0)
+            top = y;
+        else if (y > top + 1)
+            bottom = y;
+    }
+    if (bottom < 0)
+        return {};
+    SeekBar bar;
+    bar.y = (top + bottom) / 2;
+    // The groove's ends: where its upper border ends, either way.
+    bar.left = bar.right = x;
+    while (bar.left > picture.left() && dark(bar.left - 1, top, background))
+        --bar.left;
+    while (bar.right < picture.right() && dark(bar.right + 1, top, background))
+        ++bar.right;
+    return bar.right - bar.left > picture.width() / 3 ? bar : SeekBar{};
+}
+
 } // namespace
 
 class LinkWalkDesktopTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void linkFromTheMenuThenPlayPauseAndStepAsOne();
+    void linkFromTheMenuThenPlayPauseStepAndDragAsOne();
 };
 
-void LinkWalkDesktopTest::linkFromTheMenuThenPlayPauseAndStepAsOne()
+void LinkWalkDesktopTest::linkFromTheMenuThenPlayPauseStepAndDragAsOne()
 {
     numbered::Run run;
     const QString failed = run.start(kFramesPerSecond, kClipSeconds);
@@ -86,6 +126,28 @@ void LinkWalkDesktopTest::linkFromTheMenuThenPlayPauseAndStepAsOne()
     // "." steps every pane one frame on.
     xdotool({QStringLiteral("key"), QStringLiteral("period")});
     QTRY_VERIFY2_WITH_TIMEOUT(allEqual(frames = framesOnScreen()) && frames.first() == standing + 1,
+                              qPrintable(describe(frames)), kTimeoutMs);
+
+    // A click on pane 1's seek bar, a fifth of the way along: every pane goes there.
+    const SeekBar bar = paneOneSeekBar();
+    QVERIFY2(bar.y >= 0, "no seek bar under pane 1's picture");
+    const auto x = [&bar](double share) { return QString::number(bar.at(share)); };
+    xdotool({QStringLiteral("mousemove"), x(0.2), QString::number(bar.y), QStringLiteral("click"), QStringLiteral("1")});
+    QTRY_VERIFY2_WITH_TIMEOUT(allEqual(frames = framesOnScreen()) && std::abs(frames.first() - standing) > kFramesPerSecond,
+                              qPrintable(describe(frames)), kTimeoutMs);
+    const int clickedTo = frames.first();
+    // The handle, now where the click was, is dragged on to two thirds of the way: before the button
+    // is let go, all four pictures have moved on with it.
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (double share = 0.25; share < 0.67; share += 0.05)
+        xdotool({QStringLiteral("mousemove"), x(share), QString::number(bar.y)});
+    const int dragFloor = clickedTo + kClipSeconds * kFramesPerSecond / 4;
+    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 &&
+                                  *std::min_element(frames.begin(), frames.end()) > dragFloor,
+                              qPrintable(describe(frames)), kTimeoutMs);
+    // Let go: all four stand on one frame there.
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    QTRY_VERIFY2_WITH_TIMEOUT(allEqual(frames = framesOnScreen()) && frames.first() > dragFloor,
                               qPrintable(describe(frames)), kTimeoutMs);
 }
 

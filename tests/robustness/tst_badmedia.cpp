@@ -23,7 +23,14 @@ using namespace robustness;
 
 namespace {
 
-constexpr int kHangMs = 200; // the GUI thread may never be held up longer than this
+// The GUI thread may never be held up longer than this. The sanitizers slow its own work two to
+// three times over; a hold of 200 ms there (seen twice under load, once opening a file whose name
+// holds `$(...)`) is not a freeze, while a call that blocks on a file or a stream takes seconds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kHangMs = 500;
+#else
+constexpr int kHangMs = 200;
+#endif
 
 // What the test made for the cases to point at.
 struct Fixture {

@@ -24,6 +24,7 @@ public:
     void open(const QString &path) override;
     void openHeld(const QString &path) override;
     void release() override { record(QStringLiteral("release")); }
+    void playHeld() override { record(QStringLiteral("playHeld")); }
     void play() override { record(QStringLiteral("play")); }
     void pause() override { record(QStringLiteral("pause")); }
     void stop() override { record(QStringLiteral("stop")); }
