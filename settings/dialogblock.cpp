@@ -70,6 +70,9 @@ QString hex(std::uint32_t value)
 template <typename T>
 T readAt(const QByteArray &block, qsizetype offset)
 {
+    // Said here as well as by the caller's size check, so that the compiler sees no read past the end.
+    if (offset < 0 || offset > block.size() - qsizetype(sizeof(T)))
+        fail(QStringLiteral("%1 bytes, no field at %2").arg(block.size()).arg(offset));
     return qFromLittleEndian<T>(block.constData() + offset);
 }
 
