@@ -45,6 +45,7 @@ QString pictureHash(const QImage &frame)
 }
 
 constexpr int kFramesToFindNumbers = 10; // the first frames may still be black
+constexpr std::int64_t kTimingCourseStepNs = 250'000'000;
 
 } // namespace
 
@@ -89,8 +90,13 @@ bool PaneWatch::eventFilter(QObject *, QEvent *event)
 
 void PaneWatch::sampleTiming()
 {
-    if (m_engine && m_pane.engine().state() == PlaybackState::Playing)
-        m_worstAvSyncSeconds = std::max(m_worstAvSyncSeconds, std::abs(m_engine->timing().avSyncSeconds));
+    if (!m_engine || m_pane.engine().state() != PlaybackState::Playing)
+        return;
+    const auto &timing = m_engine->timing();
+    m_worstAvSyncSeconds = std::max(m_worstAvSyncSeconds, std::abs(timing.avSyncSeconds));
+    const std::int64_t now = nowNs();
+    if (m_timingCourse.isEmpty() || now - m_timingCourse.last().atNs >= kTimingCourseStepNs)
+        m_timingCourse.append({now, timing.avSyncSeconds, timing.decoderDrops});
 }
 
 void PaneWatch::onStateChanged(PlaybackState state)
@@ -105,6 +111,10 @@ QJsonObject PaneWatch::report() const
     QJsonArray shown;
     for (const auto &[at, key] : m_shown)
         shown.append(QJsonArray{sinceCommandMs(at), key});
+    QJsonArray avSyncCourse;
+    for (const TimingSample &sample : m_timingCourse)
+        avSyncCourse.append(QJsonArray{sinceCommandMs(sample.atNs), sample.avSyncSeconds * 1000.0,
+                                       double(sample.decoderDrops)});
     const PlaybackState state = m_pane.engine().state();
     return QJsonObject{
         {QStringLiteral("pane"), m_pane.number()},
@@ -116,6 +126,8 @@ QJsonObject PaneWatch::report() const
         {QStringLiteral("ended_ms"), sinceCommandMs(m_endedAtNs)},
         {QStringLiteral("frames_rendered"), double(m_engine ? m_engine->framesRendered() : 0)},
         {QStringLiteral("avsync_worst_ms"), m_worstAvSyncSeconds * 1000.0},
+        // [ms from the command, sound ahead of picture in ms, decoder's drops so far]
+        {QStringLiteral("avsync_course"), avSyncCourse},
         {QStringLiteral("decoder_drops"), double(m_engine ? m_engine->timing().decoderDrops : 0)},
         {QStringLiteral("output_drops"), double(m_engine ? m_engine->timing().outputDrops : 0)},
         {QStringLiteral("decoder_threads"), m_engine ? m_engine->timing().decoderThreads : 0},

@@ -45,6 +45,14 @@ private:
     std::int64_t m_endedAtNs = 0;
     std::uint64_t m_lastDrawnRender = 0;
     double m_worstAvSyncSeconds = 0.0;
+    // (monotonic ns, sound ahead of picture in s, frames the decoder left out) every quarter second
+    // of play: whether an offset passes while the panes open or stays.
+    struct TimingSample {
+        std::int64_t atNs;
+        double avSyncSeconds;
+        std::int64_t decoderDrops;
+    };
+    QList<TimingSample> m_timingCourse;
     // (monotonic ns, picture key) of each new frame drawn.
     QList<QPair<std::int64_t, QString>> m_shown;
     // Where a frame-numbered clip's picture lies in frames of this size, once found.

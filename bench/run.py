@@ -622,7 +622,7 @@ def side_by_side(runs):
 
     def figures(r):
         return (f"{min(r['frames']) * 100:.1f} %, {r['stall_ms']:.0f} ms, {r['cpu']:.2f}, "
-                f"{r['rss_mib']:.0f} MiB")
+                f"{r['rss_mib']:.0f} MiB, A/V {r['avsync_ms']:.0f} ms, gap {r['gap_ms']:.0f} ms")
 
     rows = []
     for name in LABELS:
@@ -751,7 +751,7 @@ def main():
     side = side_by_side(runs)
     if side:
         print("\nThis build beside the build given by --before and four mpv, by round (worst pane's frames shown,"
-              " window's longest stall, CPU s per s, peak memory):\n")
+              " window's longest stall, CPU s per s, peak memory, worst A/V offset, longest time without a new picture):\n")
         print("| case | round | this build | before | 4 mpv, worst window |")
         print("|---|---|---|---|---|")
         for row in side:
