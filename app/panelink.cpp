@@ -19,8 +19,9 @@ constexpr double kDriftSmoothing = 0.3;
 constexpr double kSeekBeyondSeconds = 0.5;
 // The largest trim of speed, either way: too small a change to hear, the pitch kept.
 constexpr double kLargestTrim = 0.04;
-// A follower off by this much gets the largest trim; closer, less in proportion.
-constexpr double kFullTrimSeconds = 0.5 * kLargestTrim;
+// A follower off by this much gets the largest trim; closer, less in proportion. At half this, the
+// followers overshot the clock in the first second after a start, by two frames at 60 frames/s.
+constexpr double kFullTrimSeconds = kLargestTrim;
 
 // Where a clip can show a time: its first frame before it begins, its last after it ends (half a
 // frame before its end, where that frame shows). A length not known yet sets no end.
@@ -136,6 +137,8 @@ void PaneLink::refresh()
 {
     for (Member &m : m_members) {
         const bool linked = isOn() && !m.letGo && holdsMedia(m.pane->engine().state());
+        if (linked != m.linked)
+            m.pane->engine().setTrimmed(linked);
         if (m.linked && !linked) {
             m.pane->engine().setSpeedTrim(1.0);
             m.pane->engine().holdPicture(false);

@@ -207,6 +207,7 @@ private:
             return;
         m_done = true;
         std::vector<double> spreads;
+        std::vector<std::pair<double, std::size_t>> widest; // spread, frame number
         std::size_t frames = 0;
         for (const Pane &p : m_panes)
             frames = std::max(frames, p.firstShown.size());
@@ -223,12 +224,19 @@ private:
                 first = first < 0 ? at : std::min(first, at);
                 last = std::max(last, at);
             }
-            if (everyPane)
+            if (everyPane) {
                 spreads.push_back(double(last - first) / 1e6);
+                widest.emplace_back(spreads.back(), k);
+            }
             else
                 ++missing;
         }
         std::sort(spreads.begin(), spreads.end());
+        // Where the widest spreads fell: a start, a trim or a stall shows in which frames they are.
+        std::sort(widest.begin(), widest.end(), std::greater<>());
+        QJsonArray widestFrames;
+        for (std::size_t i = 0; i < std::min<std::size_t>(widest.size(), 8); ++i)
+            widestFrames.append(QJsonArray{int(widest.at(i).second), widest.at(i).first});
         auto quantile = [&spreads](double q) {
             return spreads.empty() ? -1.0 : spreads.at(std::size_t(q * double(spreads.size() - 1)));
         };
@@ -242,6 +250,7 @@ private:
             {QStringLiteral("spread_worst_ms"), quantile(1.0)},
             {QStringLiteral("spread_p99_ms"), quantile(0.99)},
             {QStringLiteral("spread_median_ms"), quantile(0.5)},
+            {QStringLiteral("widest_frames"), widestFrames},
             {QStringLiteral("seek_spread_ms"), QJsonArray::fromVariantList(m_seekSpreads)},
             {QStringLiteral("seek_latency_ms"), QJsonArray::fromVariantList(m_seekLatencies)},
             {QStringLiteral("step_spread_ms"), QJsonArray::fromVariantList(m_stepSpreads)},

@@ -6,11 +6,12 @@ For every frame number, how far apart in time the four panes first showed it (th
 99th percentile over the run); linked, how far apart they show the new frame after a seek or a
 frame step from one pane's keys; and CPU time per second of playback, linked over unlinked.
 
-    python3 bench/linkbench.py --build build [--compare OTHER_BUILD] [--seconds 45] [--rounds 1]
+    python3 bench/linkbench.py --build build [--compare OTHER_BUILD]... [--seconds 45] [--rounds 1]
         [--cores 11-14] [--two-cores 11,12] [--ao null|pulse]
 
---compare runs a second build's benchmark in the same rounds, in alternation, for a table of both
-side by side (e.g. before and after a change). --ao pulse plays the sound through a real sound server.
+--compare runs another build's benchmark in the same rounds, in alternation, for a table of them
+side by side (e.g. before and after a change; given more than once, each of them). --ao pulse plays
+the sound through a real sound server.
 Needs an X server (run it under scripts/with-x11.sh, or with a sound server under
 tests/desktop/desktop-session.sh none server); clips are made once with ffmpeg and kept.
 """
@@ -68,7 +69,8 @@ def run(binary, cores, linked, seconds, events, clips, ao):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
-    parser.add_argument("--compare", default="", help="another build, run in the same rounds")
+    parser.add_argument("--compare", action="append", default=[],
+                        help="another build, run in the same rounds; may be given more than once")
     parser.add_argument("--ao", default="null", help="the engines' sound output")
     parser.add_argument("--seconds", type=int, default=45)
     parser.add_argument("--events", type=int, default=6, help="seeks and as many frame steps after the linked run")
@@ -78,7 +80,7 @@ def main():
     parser.add_argument("--only", default="", help="comma-separated case names, e.g. 1080p30")
     parser.add_argument("--core-sets", default="all,2", help="which of the two core sets: all, 2 or both")
     args = parser.parse_args()
-    builds = [args.build] + ([args.compare] if args.compare else [])
+    builds = [args.build] + args.compare
     binaries = {b: os.path.join(b, "bench", "fourplayers_linkbench") for b in builds}
     media = os.path.join(args.build, "bench", "linkmedia")
     os.makedirs(media, exist_ok=True)

@@ -176,6 +176,11 @@ void LateEngine::setSpeedTrim(double factor)
     forward([factor](PlaybackEngine &e) { e.setSpeedTrim(factor); });
 }
 
+void LateEngine::setTrimmed(bool on)
+{
+    forward([on](PlaybackEngine &e) { e.setTrimmed(on); });
+}
+
 void LateEngine::showFrameAt(double seconds)
 {
     forward([seconds](PlaybackEngine &e) { e.showFrameAt(seconds); });

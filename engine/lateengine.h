@@ -43,6 +43,7 @@ public:
     void setVideoScale(VideoScale scale) override;
     void setFrameSize(QSize devicePixels) override;
     void setSpeedTrim(double factor) override;
+    void setTrimmed(bool on) override;
     void showFrameAt(double seconds) override;
     double playbackPosition() const override;
     double framesPerSecond() const override;

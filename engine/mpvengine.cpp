@@ -751,6 +751,19 @@ void MpvEngine::setSpeedTrim(double factor)
         applySpeed();
 }
 
+// mpv keeps the pitch with a filter that it puts in while the speed is not 1 and takes out at 1,
+// restarting the sound each time; one of our own stays in and is told each new speed instead. At
+// a speed of 1 it passes the sound through as it is.
+void MpvEngine::setTrimmed(bool on)
+{
+    if (on == std::exchange(m_trimmed, on))
+        return;
+    if (on)
+        command({"af", "add", "@trim:scaletempo2"});
+    else
+        command({"af", "remove", "@trim"});
+}
+
 void MpvEngine::showFrameAt(double seconds)
 {
     if (!m_loaded)

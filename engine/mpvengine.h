@@ -54,6 +54,7 @@ public:
     void setVideoScale(VideoScale scale) override;
     void setFrameSize(QSize devicePixels) override;
     void setSpeedTrim(double factor) override;
+    void setTrimmed(bool on) override;
     void showFrameAt(double seconds) override;
     double playbackPosition() const override;
     double framesPerSecond() const override { return m_framesPerSecond; }
@@ -180,6 +181,7 @@ private:
     double m_latestPosition = 0.0;
     QElapsedTimer m_sinceLatestPosition; // since time-pos last changed
     double m_speedTrim = 1.0;
+    bool m_trimmed = false;
     double m_framesPerSecond = 0.0; // the container's; 0 when not known
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_held = false;          // loaded or loading, waiting for release()

@@ -103,6 +103,9 @@ public:
     // A small change of speed on top of the pane's own rate, pitch kept: linked panes are held in
     // step with it. 1 is none.
     virtual void setSpeedTrim(double factor) = 0;
+    // On while the pane is held by trims: they then change the speed of a sound that plays on,
+    // where each trim to or from none would restart it, and the picture would stand still.
+    virtual void setTrimmed(bool on) = 0;
     // Seeks exactly to the frame that plays at that time: the last one that begins by then, so that
     // clips of different frame rates show the same moment.
     virtual void showFrameAt(double seconds) = 0;

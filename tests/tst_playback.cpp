@@ -30,16 +30,22 @@ QImage videoPixels(players::PlayerPane &pane)
     return video ? grabPixels(*video) : QImage();
 }
 
-// RMS level, in dB relative to full scale, of 16-bit or float PCM in a WAV file, skipping the first
-// and last quarter second; or of only its last seconds, less the last quarter second.
-double wavLevelDb(const QString &path, double lastSeconds = 0.0)
+// The samples of a WAV file, 16-bit or float, interleaved, on a scale of -1 to 1.
+struct Pcm {
+    int channels = 0;
+    int rate = 0;
+    QList<double> samples;
+    qsizetype frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+Pcm readWav(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return NAN;
+        return {};
     const QByteArray wav = file.readAll();
     int format = 0, channels = 0, rate = 0, bits = 0;
-    QByteArray samples;
+    QByteArray data;
     for (qsizetype at = 12; at + 8 <= wav.size();) {
         const QByteArray id = wav.mid(at, 4);
         quint32 size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
@@ -54,35 +60,59 @@ double wavLevelDb(const QString &path, double lastSeconds = 0.0)
             if (format == 0xfffe)
                 format = qFromLittleEndian<quint16>(body + 24);
         } else if (id == "data") {
-            samples = QByteArray(body, size);
+            data = QByteArray(body, size);
         }
         at += 8 + qsizetype(size) + (size & 1);
     }
-    if (channels == 0 || rate == 0 || samples.isEmpty())
-        return NAN;
+    const bool isFloat = format == 3 && bits == 32, isShort = format == 1 && bits == 16;
+    if (channels == 0 || rate == 0 || data.isEmpty() || !(isFloat || isShort))
+        return {};
+    Pcm pcm{channels, rate, {}};
     const int bytes = bits / 8;
-    const qsizetype frames = samples.size() / (bytes * channels);
-    const qsizetype skip = rate / 4;
-    const qsizetype from = lastSeconds > 0 ? frames - qsizetype(lastSeconds * rate) : skip;
+    for (qsizetype at = 0; at + bytes <= data.size(); at += bytes)
+        pcm.samples.append(isFloat ? double(qFromLittleEndian<float>(data.constData() + at))
+                                   : qFromLittleEndian<qint16>(data.constData() + at) / 32768.0);
+    return pcm;
+}
+
+// RMS level, in dB relative to full scale, of 16-bit or float PCM in a WAV file, skipping the first
+// and last quarter second; or of only its last seconds, less the last quarter second.
+double wavLevelDb(const QString &path, double lastSeconds = 0.0)
+{
+    const Pcm pcm = readWav(path);
+    if (pcm.frames() == 0)
+        return NAN;
+    const qsizetype frames = pcm.frames();
+    const qsizetype skip = pcm.rate / 4;
+    const qsizetype from = lastSeconds > 0 ? frames - qsizetype(lastSeconds * pcm.rate) : skip;
     if (from < 0)
         return NAN;
     double sum = 0;
     qsizetype n = 0;
-    for (qsizetype f = from; f < frames - skip; ++f) {
-        for (int c = 0; c < channels; ++c) {
-            const char *p = samples.constData() + (f * channels + c) * bytes;
-            double v = 0;
-            if (format == 3 && bits == 32)
-                v = qFromLittleEndian<float>(p);
-            else if (format == 1 && bits == 16)
-                v = qFromLittleEndian<qint16>(p) / 32768.0;
-            else
-                return NAN;
-            sum += v * v;
-            ++n;
-        }
+    for (qsizetype i = from * pcm.channels; i < (frames - skip) * pcm.channels; ++i) {
+        sum += pcm.samples.at(i) * pcm.samples.at(i);
+        ++n;
     }
     return n ? 10.0 * std::log10(sum / double(n)) : NAN;
+}
+
+// The pitch of a tone in a WAV file, in Hz, from its first channel's rising zero crossings,
+// skipping the first and last quarter second.
+double wavToneHz(const QString &path)
+{
+    const Pcm pcm = readWav(path);
+    const qsizetype skip = pcm.rate / 4;
+    qsizetype first = -1, last = -1, rises = 0;
+    for (qsizetype f = skip + 1; f < pcm.frames() - skip; ++f) {
+        if (pcm.samples.at((f - 1) * pcm.channels) < 0 && pcm.samples.at(f * pcm.channels) >= 0) {
+            if (first < 0)
+                first = f;
+            else
+                ++rises;
+            last = f;
+        }
+    }
+    return rises > 0 ? double(rises) * pcm.rate / double(last - first) : NAN;
 }
 
 // Whether every 16-bit sample written so far to a WAV file, finished or not, is silence.
@@ -112,6 +142,8 @@ private slots:
     void startingVolumeIsThirtyTwoPointFourDecibelsDown();
     void heldFileStartsFromItsBeginningWithTheUsersSound_data();
     void heldFileStartsFromItsBeginningWithTheUsersSound();
+    void trimmedSoundKeepsItsLevelAndPitch_data();
+    void trimmedSoundKeepsItsLevelAndPitch();
     void fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn();
     void heldArrowKeysSeekFiveSecondsForEveryPress();
     void frameKeysStepOneFrameAndPause();
@@ -229,6 +261,40 @@ void PlaybackTest::heldFileStartsFromItsBeginningWithTheUsersSound()
     const double change = output - input;
     QVERIFY2(std::abs(change - -32.4) <= 0.3,
              qPrintable(QStringLiteral("level changed by %1 dB").arg(change)));
+}
+
+void PlaybackTest::trimmedSoundKeepsItsLevelAndPitch_data()
+{
+    QTest::addColumn<double>("trim");
+    QTest::newRow("no trim") << 1.0;
+    QTest::newRow("slower") << 0.96;
+    QTest::newRow("faster") << 1.04;
+}
+
+// A linked pane's sound goes through the engine's trimming all the time it is linked: untrimmed it
+// must sound as it would unlinked, and trimmed only its speed may change, never its pitch or level.
+void PlaybackTest::trimmedSoundKeepsItsLevelAndPitch()
+{
+    QFETCH(double, trim);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    {
+        players::MpvEngine engine(players::defaultPaneSettings(),
+                                  {{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(out)},
+                                   {"ao-pcm-waveheader", "yes"}, {"audio-format", "s16"}});
+        engine.open(mediaPath(QStringLiteral("tone.wav")));
+        engine.setTrimmed(true);
+        engine.setSpeedTrim(trim);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.state(), PlaybackState::Ended, 20000);
+    }
+    const QString in = mediaPath(QStringLiteral("tone.wav"));
+    const double change = wavLevelDb(out) - wavLevelDb(in);
+    QVERIFY2(std::abs(change - -32.4) <= 0.3, qPrintable(QStringLiteral("level changed by %1 dB").arg(change)));
+    const double pitch = wavToneHz(out) / wavToneHz(in);
+    QVERIFY2(std::abs(pitch - 1.0) <= 0.005, qPrintable(QStringLiteral("pitch changed by %1").arg(pitch)));
+    // All of the tone, at the trimmed speed: nothing lost or repeated where the trimming went in.
+    const double length = double(readWav(out).frames()) / readWav(in).frames();
+    QVERIFY2(std::abs(length * trim - 1.0) <= 0.05, qPrintable(QStringLiteral("%1 times as long").arg(length)));
 }
 
 void PlaybackTest::fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn()
