@@ -38,6 +38,13 @@ struct Pcm {
     qsizetype frames() const { return channels ? samples.size() / channels : 0; }
 };
 
+// An engine's sound, written to a WAV file of 16-bit samples instead of played.
+players::EngineOptions soundToWav(const QString &path)
+{
+    return {{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(path)}, {"ao-pcm-waveheader", "yes"},
+            {"audio-format", "s16"}};
+}
+
 Pcm readWav(const QString &path)
 {
     QFile file(path);
@@ -208,9 +215,7 @@ void PlaybackTest::startingVolumeIsThirtyTwoPointFourDecibelsDown()
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.wav"));
     {
-        players::MpvEngine engine(players::defaultPaneSettings(),
-                                  {{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(out)},
-                                   {"ao-pcm-waveheader", "yes"}, {"audio-format", "s16"}});
+        players::MpvEngine engine(players::defaultPaneSettings(), soundToWav(out));
         engine.open(mediaPath(QStringLiteral("tone.wav")));
         QTRY_COMPARE_WITH_TIMEOUT(engine.state(), PlaybackState::Ended, 20000);
     } // the engine finishes its output file when it goes
@@ -236,9 +241,7 @@ void PlaybackTest::heldFileStartsFromItsBeginningWithTheUsersSound()
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.wav"));
     {
-        players::MpvEngine engine(players::defaultPaneSettings(),
-                                  {{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(out)},
-                                   {"ao-pcm-waveheader", "yes"}, {"audio-format", "s16"}});
+        players::MpvEngine engine(players::defaultPaneSettings(), soundToWav(out));
         QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
         engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
         QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
@@ -279,9 +282,7 @@ void PlaybackTest::trimmedSoundKeepsItsLevelAndPitch()
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.wav"));
     {
-        players::MpvEngine engine(players::defaultPaneSettings(),
-                                  {{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(out)},
-                                   {"ao-pcm-waveheader", "yes"}, {"audio-format", "s16"}});
+        players::MpvEngine engine(players::defaultPaneSettings(), soundToWav(out));
         engine.open(mediaPath(QStringLiteral("tone.wav")));
         engine.setTrimmed(true);
         engine.setSpeedTrim(trim);
@@ -528,8 +529,7 @@ void PlaybackTest::soloSoundIsHeardFromOnePaneOnly()
     {
         const players::EngineFactory engines = [&](int pane, const players::PaneSettings &settings) {
             return std::make_unique<players::MpvEngine>(
-                settings, players::EngineOptions{{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(outFor(pane))},
-                                                 {"ao-pcm-waveheader", "yes"}, {"audio-format", "s16"}});
+                settings, soundToWav(outFor(pane)));
         };
         app::MainWindow window(engines, QPointF(96, 96));
         window.show();
@@ -586,11 +586,9 @@ void PlaybackTest::soundOnlyWhileReleasedAndPlaying()
         QTest::qWait(300);
         return written() == before;
     };
-    players::MpvEngine engine(players::defaultPaneSettings(), {{"ao", "pcm"},
-                                                               {"ao-pcm-file", QFile::encodeName(out)},
-                                                               {"ao-pcm-waveheader", "yes"},
-                                                               {"audio-format", "s16"},
-                                                               {"loop-file", "inf"}});
+    players::EngineOptions options = soundToWav(out);
+    options.append(qMakePair(QByteArray("loop-file"), QByteArray("inf")));
+    players::MpvEngine engine(players::defaultPaneSettings(), options);
     QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
     engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 30000); // priming takes long in a loaded sanitizer build
