@@ -214,6 +214,9 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         return;
     }
     m_clock = &from;
+    // Play again while they get ready to start together: they are starting already.
+    if (intent == PaneIntent::Play && m_starting)
+        return;
     endJointStart();
     if (intent == PaneIntent::Play && from.pane->engine().state() != PlaybackState::Playing)
         return playTogether(from);
@@ -240,11 +243,8 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         const double to = reachable(engine, target);
         switch (intent) {
         case PaneIntent::Play:
-            if (std::abs(engine.playbackPosition() - to) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
-                engine.showFrameAt(to);
-            // A clip whose time has not come shows its first frame; one that has ended keeps its
-            // last. Which of them waits is the hold's to tell.
-            if (target >= 0.0 && !pastEnd(engine, target))
+            // Which of those that do not play now waits for its time is the hold's to tell.
+            if (placeToPlay(m, common))
                 m.pane->apply(PaneIntent::Play);
             break;
         case PaneIntent::SeekTo:
@@ -278,6 +278,19 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
     // Paused followers are put on the clock's frame as each pane settles, and at every hold.
 }
 
+// A follower about to play with the clock goes to the clock's common time, unless it is near enough
+// to it already. Whether it plays now: a clip whose time has not come shows its first frame, one
+// that has ended keeps its last.
+bool PaneLink::placeToPlay(Member &m, double common)
+{
+    PlaybackEngine &engine = m.pane->engine();
+    const double target = targetFor(m, common);
+    const double to = reachable(engine, target);
+    if (std::abs(engine.playbackPosition() - to) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
+        engine.showFrameAt(to);
+    return target >= 0.0 && !pastEnd(engine, target);
+}
+
 // Like the Play of intended(), but each pane that is to play is held until every one of them is
 // ready to start at once.
 void PaneLink::playTogether(Member &from)
@@ -292,16 +305,9 @@ void PaneLink::playTogether(Member &from)
     QList<PlaybackEngine *> starting{&from.pane->engine()};
     from.pane->engine().playHeld();
     for (Member &m : m_members) {
-        if (!m.linked || &m == &from)
+        if (!m.linked || &m == &from || !placeToPlay(m, common))
             continue;
         PlaybackEngine &engine = m.pane->engine();
-        const double target = targetFor(m, common);
-        const double to = reachable(engine, target);
-        if (std::abs(engine.playbackPosition() - to) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
-            engine.showFrameAt(to);
-        // A clip whose time has not come shows its first frame; one that has ended keeps its last.
-        if (target < 0.0 || pastEnd(engine, target))
-            continue;
         if (engine.state() == PlaybackState::Playing) {
             m.pane->apply(PaneIntent::Play);
             continue;

@@ -61,6 +61,7 @@ private:
     double targetFor(const Member &m, double common) const;
     bool sameFrames(const Member &a, const Member &b) const;
     void seekFollower(Member &m, double to);
+    bool placeToPlay(Member &m, double common);
     void playTogether(Member &from);
     void endJointStart();
     void settlePaused();
