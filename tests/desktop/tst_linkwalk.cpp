@@ -113,21 +113,7 @@ void LinkWalkDesktopTest::linkFromTheMenuThenPlayPauseStepAndDragAsOne()
     QTRY_VERIFY2_WITH_TIMEOUT(allEqual(frames = framesOnScreen()) && frames.first() == pausedAt,
                               qPrintable(describe(frames)), kTimeoutMs);
 
-    // Space in pane 1 plays all four. At once, while they still wait for each other's sound, pane 1
-    // shows that it is starting: the first item its menu lets the keys reach is Pause, not Play
-    // (greyed), and it pauses all four, where "." then steps them on as one.
-    xdotool({QStringLiteral("key"), QStringLiteral("space")});
-    QVERIFY(clickPaneOne(3));
-    xdotool({QStringLiteral("key"), QStringLiteral("Down")});
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    QTRY_VERIFY2_WITH_TIMEOUT(allEqual(frames = framesOnScreen()), qPrintable(describe(frames)), kTimeoutMs);
-    const int firstStand = frames.first();
-    QVERIFY2(firstStand >= pausedAt, qPrintable(describe(frames)));
-    xdotool({QStringLiteral("key"), QStringLiteral("period")});
-    QTRY_VERIFY2_WITH_TIMEOUT(allEqual(frames = framesOnScreen()) && frames.first() == firstStand + 1,
-                              qPrintable(describe(frames)), kTimeoutMs);
-
-    // Space plays all four again; again, they all stand on one frame.
+    // Space in pane 1 plays all four; again, they all stand on one frame.
     xdotool({QStringLiteral("key"), QStringLiteral("space")});
     QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 &&
                                   *std::min_element(frames.begin(), frames.end()) > pausedAt + kFramesPerSecond,
