@@ -22,6 +22,11 @@ constexpr double kLargestTrim = 0.04;
 // A follower off by this much gets the largest trim; closer, less in proportion. At half this, the
 // followers overshot the clock in the first second after a start, by two frames at 60 frames/s.
 constexpr double kFullTrimSeconds = kLargestTrim;
+// For the first second and a half after a joint start, this often, a pane whose picture started
+// behind the others is moved on at once, by up to this much.
+constexpr int kCatchUpEveryMs = 100;
+constexpr int kCatchUpRounds = 15;
+constexpr double kLongestCatchUpSeconds = 0.1;
 
 // Where a clip can show a time: its first frame before it begins, its last after it ends (half a
 // frame before its end, where that frame shows). A length not known yet sets no end.
@@ -71,6 +76,8 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
     connect(&m_alignAction, &QAction::triggered, this, &PaneLink::alignHere);
     m_holdTimer.setInterval(kHoldIntervalMs);
     connect(&m_holdTimer, &QTimer::timeout, this, &PaneLink::hold);
+    m_catchUpTimer.setInterval(kCatchUpEveryMs);
+    connect(&m_catchUpTimer, &QTimer::timeout, this, &PaneLink::catchUpLate);
 
     for (std::size_t i = 0; i < panes.size(); ++i) {
         Member &m = m_members.at(i);
@@ -115,6 +122,7 @@ void PaneLink::turned(bool on)
     } else {
         endJointStart();
         m_holdTimer.stop();
+        m_catchUpTimer.stop();
         releasePictures();
     }
 }
@@ -214,6 +222,12 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         return;
     }
     m_clock = &from;
+    // What the user does now sets the panes apart, or together, by itself.
+    m_catchUpRounds = 0;
+    m_catchUpTimer.stop();
+    // Play again while they get ready to start together: they are starting already.
+    if (intent == PaneIntent::Play && m_starting)
+        return;
     endJointStart();
     if (intent == PaneIntent::Play && from.pane->engine().state() != PlaybackState::Playing)
         return playTogether(from);
@@ -240,11 +254,8 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         const double to = reachable(engine, target);
         switch (intent) {
         case PaneIntent::Play:
-            if (std::abs(engine.playbackPosition() - to) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
-                engine.showFrameAt(to);
-            // A clip whose time has not come shows its first frame; one that has ended keeps its
-            // last. Which of them waits is the hold's to tell.
-            if (target >= 0.0 && !pastEnd(engine, target))
+            // Which of those that do not play now waits for its time is the hold's to tell.
+            if (placeToPlay(m, common))
                 m.pane->apply(PaneIntent::Play);
             break;
         case PaneIntent::SeekTo:
@@ -278,6 +289,19 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
     // Paused followers are put on the clock's frame as each pane settles, and at every hold.
 }
 
+// A follower about to play with the clock goes to the clock's common time, unless it is near enough
+// to it already. Whether it plays now: a clip whose time has not come shows its first frame, one
+// that has ended keeps its last.
+bool PaneLink::placeToPlay(Member &m, double common)
+{
+    PlaybackEngine &engine = m.pane->engine();
+    const double target = targetFor(m, common);
+    const double to = reachable(engine, target);
+    if (std::abs(engine.playbackPosition() - to) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
+        engine.showFrameAt(to);
+    return target >= 0.0 && !pastEnd(engine, target);
+}
+
 // Like the Play of intended(), but each pane that is to play is held until every one of them is
 // ready to start at once.
 void PaneLink::playTogether(Member &from)
@@ -292,16 +316,9 @@ void PaneLink::playTogether(Member &from)
     QList<PlaybackEngine *> starting{&from.pane->engine()};
     from.pane->engine().playHeld();
     for (Member &m : m_members) {
-        if (!m.linked || &m == &from)
+        if (!m.linked || &m == &from || !placeToPlay(m, common))
             continue;
         PlaybackEngine &engine = m.pane->engine();
-        const double target = targetFor(m, common);
-        const double to = reachable(engine, target);
-        if (std::abs(engine.playbackPosition() - to) > kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
-            engine.showFrameAt(to);
-        // A clip whose time has not come shows its first frame; one that has ended keeps its last.
-        if (target < 0.0 || pastEnd(engine, target))
-            continue;
         if (engine.state() == PlaybackState::Playing) {
             m.pane->apply(PaneIntent::Play);
             continue;
@@ -313,6 +330,8 @@ void PaneLink::playTogether(Member &from)
     m_jointStart = new StartTogether(starting, this, StartTogether::Afterwards::Nothing);
     connect(m_jointStart, &StartTogether::released, this, [this] {
         m_starting = false;
+        m_catchUpRounds = kCatchUpRounds;
+        m_catchUpTimer.start();
         hold();
     });
 }
@@ -389,6 +408,51 @@ void PaneLink::settlePaused()
             continue;
         seekFollower(m, to);
     }
+}
+
+// Right after a joint start, one pane's sound now and then starts a step of the sound server's
+// later than the others' (60 ms with PulseAudio's null sink: the stream's clock stands once more),
+// and its picture with it; trims of a few per cent took two seconds to make that up. So a pane
+// behind the one furthest ahead by more than half a frame has its picture moved on at once, against
+// its own sound, as Open In All's panes are.
+void PaneLink::catchUpLate()
+{
+    if (--m_catchUpRounds <= 0)
+        m_catchUpTimer.stop();
+    Member *c = clock();
+    if (!c || m_starting || m_movingFreely || c->pane->engine().state() != PlaybackState::Playing)
+        return;
+    const double common = commonTime(*c);
+    std::array<double, 4> ahead{};
+    std::optional<double> leader;
+    auto playsNow = [this, common](const Member &m) {
+        const PlaybackEngine &engine = m.pane->engine();
+        const double target = targetFor(m, common);
+        return m.linked && engine.state() == PlaybackState::Playing && engine.isSettled() && target >= 0.0 &&
+               !pastEnd(engine, target);
+    };
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        const Member &m = m_members.at(i);
+        if (!playsNow(m))
+            continue;
+        ahead.at(i) = m.pane->engine().playbackPosition() - targetFor(m, common);
+        leader = std::max(leader.value_or(ahead.at(i)), ahead.at(i));
+    }
+    bool caughtUp = false;
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        Member &m = m_members.at(i);
+        if (!leader || !playsNow(m))
+            continue;
+        const double behind = *leader - ahead.at(i);
+        const double fps = m.pane->engine().framesPerSecond();
+        if (fps > 0 && behind > kInStepFrames / fps && behind < kLongestCatchUpSeconds) {
+            m.pane->engine().catchUp(behind);
+            caughtUp = true;
+        }
+    }
+    if (caughtUp)
+        for (Member &m : m_members)
+            m.drift = 0.0;
 }
 
 void PaneLink::hold()

@@ -61,6 +61,7 @@ private:
     double targetFor(const Member &m, double common) const;
     bool sameFrames(const Member &a, const Member &b) const;
     void seekFollower(Member &m, double to);
+    bool placeToPlay(Member &m, double common);
     void playTogether(Member &from);
     void endJointStart();
     void settlePaused();
@@ -68,6 +69,7 @@ private:
     void releasePicturesWhenSettled();
     void releasePictures();
     void hold();
+    void catchUpLate();
 
     std::array<Member, 4> m_members;
     Member *m_clock = nullptr; // the pane the user last acted on
@@ -79,6 +81,8 @@ private:
     // together; nothing else moves them until then.
     QPointer<StartTogether> m_jointStart;
     bool m_starting = false;
+    QTimer m_catchUpTimer; // after a joint start: a pane that started behind is moved on at once
+    int m_catchUpRounds = 0;
     bool m_movingFreely = false; // a scan or a dragged seek bar: the panes go where the user takes them
 };
 

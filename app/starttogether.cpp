@@ -25,9 +25,10 @@ StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *pa
     for (PlaybackEngine *engine : engines) {
         m_engines << engine;
         connect(engine, &PlaybackEngine::readyToStart, this, [this, engine] { settle(engine); });
-        // Failed, or the user played, paused or stopped it: nothing to wait for.
+        // Failed, paused or stopped: nothing to wait for. A held engine shows that it is starting
+        // to play from the moment it is told to; one the user took over says so with readyToStart().
         connect(engine, &PlaybackEngine::stateChanged, this, [this, engine](PlaybackState state) {
-            if (state != PlaybackState::Opening)
+            if (state != PlaybackState::Opening && state != PlaybackState::Playing)
                 settle(engine);
         });
         connect(engine, &QObject::destroyed, this, [this, engine] { settle(engine); });

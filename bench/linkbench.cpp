@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -231,6 +232,30 @@ private:
             else
                 ++missing;
         }
+        // The time course: the widest spread in each second of the clip, and how far each pane was
+        // behind the first one at the start, frame by frame (the frames of a start, a trim or a stall).
+        const double fps = m_window.pane(1).engine().framesPerSecond();
+        QJsonArray bySecond, startCourse;
+        for (const auto &[spread, k] : widest) {
+            const auto second = qsizetype(fps > 0 ? double(k) / fps : 0.0);
+            while (bySecond.size() <= second)
+                bySecond.append(0.0);
+            bySecond[second] = std::max(bySecond.at(second).toDouble(), std::round(spread * 10) / 10);
+        }
+        for (std::size_t k = 0; k < std::min<std::size_t>(frames, 60); k += 2) {
+            std::int64_t first = -1;
+            for (const Pane &p : m_panes)
+                if (k < p.firstShown.size() && p.firstShown.at(k) >= 0)
+                    first = first < 0 ? p.firstShown.at(k) : std::min(first, p.firstShown.at(k));
+            if (first < 0)
+                continue;
+            QJsonArray behind;
+            for (const Pane &p : m_panes)
+                behind.append(k < p.firstShown.size() && p.firstShown.at(k) >= 0
+                                  ? std::round(double(p.firstShown.at(k) - first) / 1e5) / 10
+                                  : -1.0);
+            startCourse.append(QJsonArray{int(k), std::round(double(first - m_startedAt) / 1e5) / 10, behind});
+        }
         std::sort(spreads.begin(), spreads.end());
         // Where the widest spreads fell: a start, a trim or a stall shows in which frames they are.
         std::sort(widest.begin(), widest.end(), std::greater<>());
@@ -251,6 +276,8 @@ private:
             {QStringLiteral("spread_p99_ms"), quantile(0.99)},
             {QStringLiteral("spread_median_ms"), quantile(0.5)},
             {QStringLiteral("widest_frames"), widestFrames},
+            {QStringLiteral("spread_by_second_ms"), bySecond},
+            {QStringLiteral("start_course"), startCourse},
             {QStringLiteral("seek_spread_ms"), QJsonArray::fromVariantList(m_seekSpreads)},
             {QStringLiteral("seek_latency_ms"), QJsonArray::fromVariantList(m_seekLatencies)},
             {QStringLiteral("step_spread_ms"), QJsonArray::fromVariantList(m_stepSpreads)},

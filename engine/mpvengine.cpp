@@ -325,7 +325,8 @@ void MpvEngine::openFile(const QString &path, bool held)
 {
     endScan();
     endPriming();
-    m_held = held && m_settings.autoStart;
+    if (std::exchange(m_held, held && m_settings.autoStart) && !m_held)
+        emit readyToStart(); // another file, not held: nothing for a joint start to wait for
     m_readyAnnounced = false;
     m_soundRan = false;
     m_soundRunFrom = std::numeric_limits<double>::quiet_NaN();
@@ -387,10 +388,12 @@ bool MpvEngine::takeOver()
 {
     if (!hasFile(state()))
         return false;
-    // The user's play, pause or stop ends a scan and goes before a joint start.
-    m_held = false;
+    // The user's play, pause or stop ends a scan and goes before a joint start, which then has
+    // nothing to wait for here.
     endPriming();
     endScan();
+    if (std::exchange(m_held, false))
+        emit readyToStart();
     return true;
 }
 
@@ -410,7 +413,8 @@ void MpvEngine::release()
 void MpvEngine::playHeld()
 {
     if (!m_loaded) {
-        play(); // it starts once loaded, as the others do
+        play(); // it starts once loaded, by itself: nothing for the others to wait for
+        QMetaObject::invokeMethod(this, &PlaybackEngine::readyToStart, Qt::QueuedConnection);
         return;
     }
     takeOver();
@@ -419,9 +423,11 @@ void MpvEngine::playHeld()
         m_eof = false;
     }
     retrySound();
-    m_requested = PlaybackState::Playing; // shown once released: until then it stands where it is
+    // The pane shows at once that it is starting to play; the picture stands where it is until
+    // released.
     m_held = true;
     m_readyAnnounced = false;
+    request(PlaybackState::Playing);
     if (m_soundRan) {
         m_priming = Priming::Primed;
         // Told once the caller, which holds the others too, has gone on to listen.
@@ -798,7 +804,7 @@ void MpvEngine::applySpeed()
 
 double MpvEngine::playbackPosition() const
 {
-    if (state() != PlaybackState::Playing || isScanning() || !m_sinceLatestPosition.isValid())
+    if (state() != PlaybackState::Playing || m_held || isScanning() || !m_sinceLatestPosition.isValid())
         return m_latestPosition;
     // time-pos changes once a frame; between two changes playback goes on at its speed. Never
     // carried on past a frame or two: a pane that stalls must not seem to be playing.
@@ -1027,8 +1033,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         m_loaded = true;
         m_playlistHops = 0;
         m_eof = false;
-        if (m_held)
-            break; // stays "opening", primes, and waits for release()
+        // A held file shows that it is starting to play while it primes and waits for release().
         setState(m_requested);
         updatePositionTimer();
         break;
@@ -1332,7 +1337,7 @@ void MpvEngine::reachEnd()
 
 void MpvEngine::updatePositionTimer()
 {
-    const bool moving = m_loaded && (state() == PlaybackState::Playing);
+    const bool moving = m_loaded && state() == PlaybackState::Playing && !m_held;
     if (moving && !m_positionTimer.isActive())
         m_positionTimer.start();
     else if (!moving)

@@ -71,14 +71,16 @@ public:
     // Replaces whatever the engine holds; returns at once, playback runs by itself.
     virtual void open(const QString &path) = 0;
     // As open(), but a file that would start by itself waits, once it is ready to show, for
-    // release(): panes given one file together start together. Emits readyToStart() when ready.
+    // release(): panes given one file together start together. Emits readyToStart() when ready, or
+    // once it no longer waits (played, paused or stopped by the user, or given another file). Once
+    // loaded it is Playing: the pane shows at once that it is starting.
     virtual void openHeld(const QString &path) = 0;
     // Lets a held file start now, or as soon as it is loaded; does nothing when none is held.
     virtual void release() = 0;
     // As play(), but the file waits where it stands for release(), so that panes told to play
     // together start together. A sound output's first start takes a different time in each engine:
     // one that has not yet run for this file first plays a moment, muted and unseen, and comes back
-    // exactly. Emits readyToStart() when ready.
+    // exactly. Emits readyToStart() as openHeld() does. It is Playing at once, as after play().
     virtual void playHeld() = 0;
     virtual void play() = 0;
     virtual void pause() = 0;

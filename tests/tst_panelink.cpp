@@ -140,6 +140,26 @@ QAction *menuItem(PlayerPane &pane, const QString &name)
     return nullptr;
 }
 
+// What the pane offers: Play, Pause and Stop in its control bar, and the same in its right-click menu.
+QString offered(PlayerPane &pane)
+{
+    QString bar, menu;
+    const QStringList names{QStringLiteral("Play"), QStringLiteral("Pause"), QStringLiteral("Stop")};
+    for (const QString &name : names)
+        bar += button(pane, qPrintable(name))->isEnabled() ? name.left(2) : QStringLiteral("--");
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10), pane.mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(&pane, &event);
+    auto *context = pane.findChild<QMenu *>(QStringLiteral("contextMenu"));
+    if (!context)
+        return bar + QStringLiteral(" and no menu");
+    context->hide();
+    for (const QString &name : names)
+        for (QAction *action : context->actions())
+            if (action->text().section(QLatin1Char('\t'), 0, 0) == name)
+                menu += action->isEnabled() ? name.left(2) : QStringLiteral("--");
+    return bar == menu ? bar : bar + QStringLiteral(" but the menu offers ") + menu;
+}
+
 } // namespace
 
 class PaneLinkTest : public QObject {
@@ -159,6 +179,8 @@ private slots:
     void playAllAndStopAllKeepThePanesLinkedAndInStep();
     void draggedSeekBarMovesEveryLinkedPicture();
     void linkedPlayStartsEveryPaneFromTheFrameItStoodOn();
+    void linkedPlayShowsEveryPaneStartingAtOnce_data();
+    void linkedPlayShowsEveryPaneStartingAtOnce();
 };
 
 void PaneLinkTest::linkIsOneCheckInEveryPanesMenu()
@@ -594,6 +616,73 @@ void PaneLinkTest::linkedPlayStartsEveryPaneFromTheFrameItStoodOn()
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) > frameAt(k30, 2.5) + 10 && shownFrame(w.pane(1)) < from, kTimeoutMs);
     QTest::keyClick(&w.pane(2), Qt::Key_Space);
     QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, linked), kTimeoutMs);
+}
+
+void PaneLinkTest::linkedPlayShowsEveryPaneStartingAtOnce_data()
+{
+    QTest::addColumn<QString>("thenAlso");
+    QTest::newRow("Play alone") << QString();
+    QTest::newRow("then Play All") << QStringLiteral("mnupall");
+    QTest::newRow("then Play Player3") << QStringLiteral("ply3");
+}
+
+// A linked Play from standing waits for every pane's sound before the pictures move; meanwhile each
+// pane shows at once that it is starting to play, and a second Play does not upset the joint start.
+void PaneLinkTest::linkedPlayShowsEveryPaneStartingAtOnce()
+{
+    QFETCH(QString, thenAlso);
+    Window w;
+    w.openPausedAt(1, k30, 3.0);
+    w.openPausedAt(2, k60, 1.0);
+    w.openPausedAt(3, k30, 2.0);
+    menuItem(w.pane(1), QStringLiteral("alignPanes"))->trigger();
+    const QList<int> linked{1, 2, 3};
+    for (int n : linked)
+        QCOMPARE(offered(w.pane(n)), QStringLiteral("Pl--St"));
+    std::array<QList<int>, 3> shown;
+    for (int n : linked) {
+        players::PlaybackEngine &engine = w.pane(n).engine();
+        connect(&engine, &players::PlaybackEngine::frameChanged, &w.window, [&shown, &engine, n] {
+            const QImage &frame = engine.frame();
+            const QList<QRect> pictures = framenumber::findPictures(frame);
+            const int number = pictures.size() == 1 ? framenumber::readNumber(frame, pictures.first()) : -1;
+            QList<int> &seen = shown.at(std::size_t(n - 1));
+            if (number >= 0 && (seen.isEmpty() || seen.last() != number))
+                seen.append(number);
+        });
+    }
+    const std::array<int, 3> stoodOn{frameAt(k30, 3.0), frameAt(k60, 1.0), frameAt(k30, 2.0)};
+
+    button(w.pane(1), "Play")->click();
+    // Before any event has been handled, so before the joint start can have let the panes go.
+    for (int n : linked)
+        QCOMPARE(offered(w.pane(n)), QStringLiteral("--PaSt"));
+    // From the menu bar: Play All plays the linked panes as one, Play Player3 plays pane 3 alone
+    // and takes it out of the link.
+    if (!thenAlso.isEmpty())
+        testing::trigger(w.window, qPrintable(thenAlso));
+    const QList<int> stillLinked = thenAlso == QLatin1String("ply3") ? QList<int>{1, 2} : linked;
+    for (int n : linked) {
+        QCOMPARE(offered(w.pane(n)), QStringLiteral("--PaSt"));
+        QCOMPARE(w.pane(n).isLinked(), stillLinked.contains(n));
+    }
+
+    for (int n : linked)
+        QTRY_VERIFY_WITH_TIMEOUT(shown.at(std::size_t(n - 1)).size() > 10, kTimeoutMs);
+    for (int n : linked) {
+        QCOMPARE(offered(w.pane(n)), QStringLiteral("--PaSt"));
+        const QList<int> &seen = shown.at(std::size_t(n - 1));
+        const int stood = stoodOn.at(std::size_t(n - 1));
+        // Started together from where they stood, so the first new frame is one of the next few.
+        const int firstNew = seen.first() == stood ? seen.at(1) : seen.first();
+        QVERIFY2(firstNew > stood && firstNew <= stood + 6,
+                 qPrintable(QStringLiteral("pane %1 stood on frame %2 and went on from %3").arg(n).arg(stood).arg(firstNew)));
+    }
+    QTest::keyClick(&w.pane(2), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, stillLinked), kTimeoutMs);
+    for (int n : linked)
+        QTRY_COMPARE_WITH_TIMEOUT(offered(w.pane(n)), stillLinked.contains(n) ? QStringLiteral("Pl--St") : QStringLiteral("--PaSt"),
+                                  kTimeoutMs);
 }
 
 QTEST_MAIN(PaneLinkTest)

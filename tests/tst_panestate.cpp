@@ -231,11 +231,12 @@ void PaneStateTest::heldFileWaitsThenStartsFromItsStartWhenReleased()
     QTRY_VERIFY_WITH_TIMEOUT(!std::isnan(pictureSeconds(*m_pane)), kWait);
     QVERIFY2(pictureSeconds(*m_pane) < 0.1, qPrintable(QString::number(pictureSeconds(*m_pane))));
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, kWait);
-    // Ready, not started: still opening, and only Stop is offered. Given time, a file that was not
-    // held would be well under way by now; the picture stays at the start.
+    // Ready, not started: the pane shows that it is starting to play, as a file that was not held
+    // does. Given time, such a file would be well under way by now; the picture stays at the start.
+    QCOMPARE(offered(*m_pane), QStringLiteral("--PaSt"));
     QTest::qWait(1500);
-    QCOMPARE(m_pane->engine().state(), PlaybackState::Opening);
-    QCOMPARE(offered(*m_pane), QStringLiteral("----St"));
+    QCOMPARE(m_pane->engine().state(), PlaybackState::Playing);
+    QCOMPARE(offered(*m_pane), QStringLiteral("--PaSt"));
     QVERIFY2(pictureSeconds(*m_pane) < 0.1, qPrintable(QString::number(pictureSeconds(*m_pane))));
     m_pane->engine().release();
     // Released, it starts from its start.

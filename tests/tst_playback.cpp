@@ -245,7 +245,8 @@ void PlaybackTest::heldFileStartsFromItsBeginningWithTheUsersSound()
         QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
         engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
         QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
-        QCOMPARE(engine.state(), PlaybackState::Opening);
+        // It shows that it is starting to play, and stands at its beginning.
+        QCOMPARE(engine.state(), PlaybackState::Playing);
         QCOMPARE(engine.position(), 0.0);
         if (mutedWhileHeld)
             engine.setMuted(true);

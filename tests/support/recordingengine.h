@@ -44,7 +44,7 @@ public:
     const QImage &frame() const override { return m_frame; }
     // Plays nothing: its picture stands where the test put it, and it is never held or behind.
     double playbackPosition() const override { return position(); }
-    double framesPerSecond() const override { return 0.0; }
+    double framesPerSecond() const override { return m_framesPerSecond; }
     bool isSettled() const override { return true; }
     void holdPicture(bool) override {}
     bool holdsStartPicture() const override { return false; }
@@ -59,6 +59,7 @@ public:
     void pretendPosition(double seconds) { setPosition(seconds); }
     void pretendReady() { emit readyToStart(); }
     void pretendShownZeroAt(double seconds) { m_shownZeroAt = seconds; }
+    void pretendFramesPerSecond(double fps) { m_framesPerSecond = fps; }
     void pretendFailure(const QString &reason) { fail(reason); }
     void pretendFile(const QString &path, double seconds)
     {
@@ -77,6 +78,7 @@ private:
     CallLog &m_log;
     QImage m_frame;
     double m_shownZeroAt = std::numeric_limits<double>::quiet_NaN();
+    double m_framesPerSecond = 0.0;
 };
 
 players::EngineFactory recordingEngineFactory(CallLog &log);
