@@ -15,7 +15,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using namespace testing;
+
+using EngineCall = std::function<void(players::PlaybackEngine &)>;
+Q_DECLARE_METATYPE(EngineCall)
 
 class EngineLoadTest : public QObject {
     Q_OBJECT
@@ -26,6 +31,8 @@ private slots:
     void whatThePaneIsAskedBeforeTheEngineComesReachesIt_data();
     void whatThePaneIsAskedBeforeTheEngineComesReachesIt();
     void theEngineReportsThroughThePane();
+    void whatLinkedPanesAskReachesTheEngine_data();
+    void whatLinkedPanesAskReachesTheEngine();
 };
 
 namespace {
@@ -179,9 +186,52 @@ void EngineLoadTest::theEngineReportsThroughThePane()
     fake->pretendPosition(1.0);
     QCOMPARE(pictureSays(pane), QStringLiteral("Player 2: playing red.mkv, 0:01 of 0:04"));
 
+    // A file of sound alone shows its sign in the picture; a file with a picture does not.
+    auto showsSoundSign = [&pane] {
+        auto *picture = pane.findChild<QWidget *>(QStringLiteral("video"));
+        return shareOfColour(grabPixels(*picture), QColor(150, 150, 150), 12) > 0.002;
+    };
+    fake->pretendTracks(false, {});
+    QTRY_VERIFY(showsSoundSign());
+    fake->pretendTracks(true, {});
+    QTRY_VERIFY(!showsSoundSign());
+
     // A failure of the engine's shows as the pane's, with its reason.
     fake->pretendFailure(QStringLiteral("no decoder for this file"));
     QCOMPARE(pane.failureText(), QStringLiteral("Cannot play \u201cred.mkv\u201d\nno decoder for this file"));
+}
+
+void EngineLoadTest::whatLinkedPanesAskReachesTheEngine_data()
+{
+    QTest::addColumn<EngineCall>("call");
+    QTest::addColumn<QString>("reached");
+    using players::PlaybackEngine;
+    QTest::addRow("own pitch-keeping") << EngineCall([](PlaybackEngine &e) { e.setTrimmed(true); }) << "1 trimmed on";
+    QTest::addRow("speed trim") << EngineCall([](PlaybackEngine &e) { e.setSpeedTrim(1.02); }) << "1 speed trim 1.02";
+    QTest::addRow("picture held") << EngineCall([](PlaybackEngine &e) { e.holdPicture(true); }) << "1 picture held";
+    QTest::addRow("picture let go") << EngineCall([](PlaybackEngine &e) { e.holdPicture(false); }) << "1 picture let go";
+    QTest::addRow("frame shown") << EngineCall([](PlaybackEngine &e) { e.showFrameAt(2.5); }) << "1 frame at 2.5";
+    QTest::addRow("held play") << EngineCall([](PlaybackEngine &e) { e.playHeld(); }) << "1 playHeld";
+    QTest::addRow("seek-bar drag") << EngineCall([](PlaybackEngine &e) { e.scrub(3.0); }) << "1 scrub 3";
+    QTest::addRow("catch up") << EngineCall([](PlaybackEngine &e) { e.catchUp(0.04); }) << "1 catch up 40 ms";
+}
+
+// In the program every pane holds the stand-in: what the link and the joint start ask of it once the
+// engine is here must reach that engine, and what it answers must come from it.
+void EngineLoadTest::whatLinkedPanesAskReachesTheEngine()
+{
+    QFETCH(EngineCall, call);
+    QFETCH(QString, reached);
+    players::LateEngine late;
+    QVERIFY(!late.holdsStartPicture());
+    CallLog log;
+    auto recording = std::make_unique<RecordingEngine>(1, log);
+    RecordingEngine *fake = recording.get();
+    late.attach(std::move(recording));
+    call(late);
+    QCOMPARE(log.calls, QStringList{reached});
+    fake->pretendHoldsStartPicture(true);
+    QVERIFY(late.holdsStartPicture());
 }
 
 QTEST_MAIN(EngineLoadTest)

@@ -45,21 +45,22 @@ players::EngineOptions soundToWav(const QString &path)
             {"audio-format", "s16"}};
 }
 
-Pcm readWav(const QString &path)
+// The samples of a WAV file; or, given a byte offset, at most `bytes` of its samples from there on, read
+// to the end of what was written whatever the header says: an output not held to time can write
+// gigabytes, and its header's length lags behind.
+Pcm readWav(const QString &path, qint64 fromByte = 0, qint64 bytes = -1)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray wav = file.readAll();
+    const QByteArray head = file.read(64 * 1024);
     int format = 0, channels = 0, rate = 0, bits = 0;
-    QByteArray data;
-    for (qsizetype at = 12; at + 8 <= wav.size();) {
-        const QByteArray id = wav.mid(at, 4);
-        quint32 size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
-        if (size == 0xffffffffu || at + 8 + qsizetype(size) > wav.size())
-            size = quint32(wav.size() - at - 8); // a stream that was never finalised
-        const char *body = wav.constData() + at + 8;
-        if (id == "fmt ") {
+    qint64 dataAt = -1, dataSize = 0;
+    for (qsizetype at = 12; at + 8 <= head.size() && dataAt < 0;) {
+        const QByteArray id = head.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(head.constData() + at + 4);
+        const char *body = head.constData() + at + 8;
+        if (id == "fmt " && at + 8 + 26 <= head.size()) {
             format = qFromLittleEndian<quint16>(body);
             channels = qFromLittleEndian<quint16>(body + 2);
             rate = int(qFromLittleEndian<quint32>(body + 4));
@@ -67,19 +68,40 @@ Pcm readWav(const QString &path)
             if (format == 0xfffe)
                 format = qFromLittleEndian<quint16>(body + 24);
         } else if (id == "data") {
-            data = QByteArray(body, size);
+            dataAt = at + 8;
+            const bool finalised = size != 0xffffffffu && dataAt + qint64(size) <= file.size();
+            dataSize = finalised && fromByte == 0 ? qint64(size) : file.size() - dataAt; // else never finalised
         }
         at += 8 + qsizetype(size) + (size & 1);
     }
     const bool isFloat = format == 3 && bits == 32, isShort = format == 1 && bits == 16;
-    if (channels == 0 || rate == 0 || data.isEmpty() || !(isFloat || isShort))
+    if (channels == 0 || rate == 0 || dataAt < 0 || !(isFloat || isShort))
         return {};
+    const int frameBytes = channels * bits / 8;
+    const qint64 skip = std::max<qint64>(0, fromByte - dataAt) / frameBytes * frameBytes;
+    qint64 length = std::max<qint64>(0, dataSize - skip);
+    if (bytes >= 0)
+        length = std::min(length, bytes / frameBytes * frameBytes);
+    file.seek(dataAt + skip);
+    const QByteArray data = file.read(length);
     Pcm pcm{channels, rate, {}};
-    const int bytes = bits / 8;
-    for (qsizetype at = 0; at + bytes <= data.size(); at += bytes)
+    const int sampleBytes = bits / 8;
+    for (qsizetype at = 0; at + sampleBytes <= data.size(); at += sampleBytes)
         pcm.samples.append(isFloat ? double(qFromLittleEndian<float>(data.constData() + at))
                                    : qFromLittleEndian<qint16>(data.constData() + at) / 32768.0);
     return pcm;
+}
+
+// RMS level, in dB relative to full scale, of the frames from `from` to `to`.
+double levelDb(const Pcm &pcm, qsizetype from, qsizetype to)
+{
+    double sum = 0;
+    qsizetype n = 0;
+    for (qsizetype i = from * pcm.channels; i < to * pcm.channels; ++i) {
+        sum += pcm.samples.at(i) * pcm.samples.at(i);
+        ++n;
+    }
+    return n ? 10.0 * std::log10(sum / double(n)) : NAN;
 }
 
 // RMS level, in dB relative to full scale, of 16-bit or float PCM in a WAV file, skipping the first
@@ -94,13 +116,16 @@ double wavLevelDb(const QString &path, double lastSeconds = 0.0)
     const qsizetype from = lastSeconds > 0 ? frames - qsizetype(lastSeconds * pcm.rate) : skip;
     if (from < 0)
         return NAN;
-    double sum = 0;
-    qsizetype n = 0;
-    for (qsizetype i = from * pcm.channels; i < (frames - skip) * pcm.channels; ++i) {
-        sum += pcm.samples.at(i) * pcm.samples.at(i);
-        ++n;
-    }
-    return n ? 10.0 * std::log10(sum / double(n)) : NAN;
+    return levelDb(pcm, from, frames - skip);
+}
+
+// The level of every half second, in dB, for a failure to show where sound was missing.
+QString levelCourse(const Pcm &pcm)
+{
+    QStringList levels;
+    for (qsizetype from = 0, step = pcm.rate / 2; step > 0 && from < pcm.frames(); from += step)
+        levels << QString::number(levelDb(pcm, from, std::min(pcm.frames(), from + step)), 'f', 0);
+    return levels.join(QLatin1Char(' '));
 }
 
 // The pitch of a tone in a WAV file, in Hz, from its first channel's rising zero crossings,
@@ -128,13 +153,15 @@ bool onlySilenceIn(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return true; // nothing written at all
-    const QByteArray wav = file.readAll();
-    const qsizetype data = wav.indexOf("data");
+    const qsizetype data = file.read(64 * 1024).indexOf("data");
     if (data < 0)
-        return wav.size() <= 64; // a header at most
-    for (qsizetype at = data + 8; at + 2 <= wav.size(); at += 2)
-        if (std::abs(qFromLittleEndian<qint16>(wav.constData() + at)) > 1)
-            return false;
+        return file.size() <= 64; // a header at most
+    file.seek(data + 8);
+    // In pieces: an output not held to time may have written gigabytes of it.
+    for (QByteArray piece = file.read(1 << 20); !piece.isEmpty(); piece = file.read(1 << 20))
+        for (qsizetype at = 0; at + 2 <= piece.size(); at += 2)
+            if (std::abs(qFromLittleEndian<qint16>(piece.constData() + at)) > 1)
+                return false;
     return true;
 }
 
@@ -614,10 +641,12 @@ void PlaybackTest::soundOnlyWhileReleasedAndPlaying()
     engine.play();
     before = written();
     QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000);
-    // And what went out from the start on is the tone at the starting volume, not silence.
-    const double sinceRelease = double(written() - released) / (48000 * 4);
-    const double change = wavLevelDb(out, sinceRelease) - wavLevelDb(mediaPath(QStringLiteral("tone.wav")));
-    QVERIFY2(std::abs(change - -32.4) <= 1.0, qPrintable(QStringLiteral("level changed by %1 dB").arg(change)));
+    // And what went out from the start on is the tone at the starting volume, not silence: its first
+    // two seconds, from where the file stood at the release.
+    const Pcm started = readWav(out, released, 2 * 48000 * 4);
+    const double change = levelDb(started, 0, started.frames()) - wavLevelDb(mediaPath(QStringLiteral("tone.wav")));
+    QVERIFY2(std::abs(change - -32.4) <= 1.0,
+             qPrintable(QStringLiteral("level changed by %1 dB; each half second: %2").arg(change).arg(levelCourse(started))));
 }
 
 QTEST_MAIN(PlaybackTest)

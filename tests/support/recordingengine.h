@@ -46,8 +46,8 @@ public:
     double playbackPosition() const override { return position(); }
     double framesPerSecond() const override { return m_framesPerSecond; }
     bool isSettled() const override { return true; }
-    void holdPicture(bool) override {}
-    bool holdsStartPicture() const override { return false; }
+    void holdPicture(bool hold) override { record(hold ? QStringLiteral("picture held") : QStringLiteral("picture let go")); }
+    bool holdsStartPicture() const override { return m_holdsStartPicture; }
     // Where its picture's time zero fell on the clock, as a joint start compares panes by it.
     double shownZeroAt() const override { return m_shownZeroAt; }
     void catchUp(double seconds) override { record(QStringLiteral("catch up %1 ms").arg(qRound(seconds * 1000))); }
@@ -60,6 +60,7 @@ public:
     void pretendReady() { emit readyToStart(); }
     void pretendShownZeroAt(double seconds) { m_shownZeroAt = seconds; }
     void pretendFramesPerSecond(double fps) { m_framesPerSecond = fps; }
+    void pretendHoldsStartPicture(bool holds) { m_holdsStartPicture = holds; }
     void pretendFailure(const QString &reason) { fail(reason); }
     void pretendFile(const QString &path, double seconds)
     {
@@ -79,6 +80,7 @@ private:
     QImage m_frame;
     double m_shownZeroAt = std::numeric_limits<double>::quiet_NaN();
     double m_framesPerSecond = 0.0;
+    bool m_holdsStartPicture = false;
 };
 
 players::EngineFactory recordingEngineFactory(CallLog &log);
