@@ -34,9 +34,9 @@ int run(QApplication &application, const players::EngineFactory &engines)
     return application.exec();
 }
 
-int run(QApplication &application, const QString &engineModule)
+int run(QApplication &application, FontWarmUp &fonts, const QString &engineModule)
 {
-    FontWarmUp fonts;
+    fonts.fillDatabase();
     // Made before the window and gone after it: the window's panes hold its stand-in engines.
     EngineLoader loader(engineModule);
     std::unique_ptr<MainWindow> window = buildWindow(loader.factory());

@@ -20,10 +20,11 @@ int main(int argc, char *argv[])
 {
     const std::int64_t mainAt = bench::nowNs();
     players::quietenSoundLibraries();
+    app::FontWarmUp fonts;
     QApplication application(argc, argv);
     const std::int64_t applicationAt = bench::nowNs();
     std::setlocale(LC_NUMERIC, "C");
-    app::FontWarmUp fonts;
+    fonts.fillDatabase();
     app::EngineLoader loader(QDir(QCoreApplication::applicationDirPath())
                                  .absoluteFilePath(QString::fromLatin1(players::kEngineModuleFile)));
     app::MainWindow window(loader.factory());
