@@ -31,7 +31,7 @@ const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
 const QColor kBackground(1, 0, 66);
 
 // Read as the PNG it is: a reader left to find the format asks every image plugin, loading them all.
-QIcon windowIcon()
+QIcon readWindowIcon()
 {
     QImageReader reader(QStringLiteral(":/icons/fourplayers.png"), "png");
     reader.setAutoDetectImageFormat(false);
@@ -62,7 +62,7 @@ MainWindow::MainWindow(const players::EngineFactory &engines, std::optional<QPoi
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kTitle);
-    setWindowIcon(windowIcon());
+    setWindowIcon(readWindowIcon());
 
     const QScreen *screen = this->screen();
     const QPointF dpi = dotsPerInch.value_or(QPointF(screen ? screen->logicalDotsPerInchX() : 96.0,
