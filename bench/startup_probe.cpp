@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "firstpaint.h"
 
+#include "app/appstyle.h"
 #include "app/engineloader.h"
 #include "app/fontwarmup.h"
 #include "app/mainwindow.h"
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
     const std::int64_t applicationAt = bench::nowNs();
     std::setlocale(LC_NUMERIC, "C");
     fonts.fillDatabase();
+    app::installStyle();
     app::EngineLoader loader(QDir(QCoreApplication::applicationDirPath())
                                  .absoluteFilePath(QString::fromLatin1(players::kEngineModuleFile)));
     app::MainWindow window(loader.factory());
