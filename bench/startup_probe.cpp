@@ -21,11 +21,10 @@ int main(int argc, char *argv[])
 {
     const std::int64_t mainAt = bench::nowNs();
     players::quietenSoundLibraries();
-    app::FontWarmUp fonts;
     QApplication application(argc, argv);
     const std::int64_t applicationAt = bench::nowNs();
     std::setlocale(LC_NUMERIC, "C");
-    fonts.fillDatabase();
+    app::FontWarmUp fonts;
     app::installStyle();
     app::EngineLoader loader(QDir(QCoreApplication::applicationDirPath())
                                  .absoluteFilePath(QString::fromLatin1(players::kEngineModuleFile)));
