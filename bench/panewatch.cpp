@@ -132,6 +132,8 @@ QJsonObject PaneWatch::report() const
         {QStringLiteral("output_drops"), double(m_engine ? m_engine->timing().outputDrops : 0)},
         {QStringLiteral("decoder_threads"), m_engine ? m_engine->timing().decoderThreads : 0},
         {QStringLiteral("loop_filter_skipped"), m_engine && m_engine->timing().loopFilterSkipped},
+        {QStringLiteral("frames_decoded_ahead"), m_engine ? m_engine->timing().framesDecodedAhead : 0},
+        {QStringLiteral("frames_dropped_when_late"), m_engine ? QString::fromLatin1(m_engine->timing().framesDroppedWhenLate) : QString()},
         {QStringLiteral("shown"), shown},
     };
 }

@@ -293,6 +293,8 @@ def run_program(bench, options, clips, frames, cores=ALL_CORES):
         # Distinct pictures shown: each frame of the bench's clips differs from every other.
         "frames": [len(first_showings(p)) / frames[os.path.basename(p["file"])] for p in panes],
         "first_frame_ms": [p["first_frame_ms"] for p in panes],
+        # Each pane's [ms from the command, sound ahead of the picture in ms, decoder's drops so far].
+        "avsync_course": [p.get("avsync_course", []) for p in panes],
     }
     if len(clips) == 1:
         figures["skew_ms"] = start_skew_ms(panes, frames[os.path.basename(clips[0])])

@@ -24,6 +24,8 @@ double codecCost(const QByteArray &codec)
 constexpr double kLoadPerThread = 2.0;
 constexpr int kMaxThreads = 16; // libavcodec's own limit for frame threads
 constexpr int kThreadsPerCore = 2;
+// Enough to ride over the playback thread's turns; each is a full-size picture (12 MB at 4K).
+constexpr int kFramesAhead = 4;
 
 } // namespace
 
@@ -42,6 +44,25 @@ bool skipsLoopFilter(const VideoDemand &demand, int threads, QSize shown)
         return false;
     const bool shrunk = shown.width() * 4 <= demand.width && shown.height() * 4 <= demand.height;
     return shrunk && threads < decoderThreadsWanted(demand);
+}
+
+namespace {
+
+bool h264ShortOfThreads(const VideoDemand &demand, int threads)
+{
+    return demand.codec == "h264" && threads < decoderThreadsWanted(demand);
+}
+
+} // namespace
+
+int framesDecodedAhead(const VideoDemand &demand, int threads)
+{
+    return h264ShortOfThreads(demand, threads) ? kFramesAhead : 0;
+}
+
+QByteArray framesDroppedWhenLate(const VideoDemand &demand, int threads)
+{
+    return h264ShortOfThreads(demand, threads) ? QByteArray("bidir") : QByteArray("nonref");
 }
 
 DecoderThreadShare::DecoderThreadShare(int cores) : m_cores(std::max(1, cores)) {}

@@ -25,6 +25,23 @@ int decoderThreadsWanted(const VideoDemand &demand);
 // decoder would otherwise drop whole frames.
 bool skipsLoopFilter(const VideoDemand &demand, int threads, QSize shown);
 
+// How an H.264 decoder that gets fewer threads than its stream wants keeps near its sound. Encoders
+// often follow a keyframe with a run of B-frames and then use P-frames alone, each referring to the
+// last: the frames nothing refers to, all that mpv's decoder leaves out by default when the picture
+// falls behind, are then too few, and the picture falls further behind for as long as it plays
+// (four 4K60 panes on 4 cores: over a second after 10 s). Such a decoder leaves out every B-frame
+// when behind, and decodes a few frames ahead on a thread of its own, so that it goes on decoding
+// while mpv's playback thread shrinks, times and hands over the last frame, instead of waiting for
+// it. HEVC's decoder finds enough frames to leave out, and lost frames with either.
+
+// Frames the decoder may decode ahead of the picture, or 0 to decode on mpv's playback thread as
+// each frame is wanted. Each frame ahead is a whole picture held in memory.
+int framesDecodedAhead(const VideoDemand &demand, int threads);
+
+// Which frames the decoder may leave out when the picture falls behind its sound (mpv's
+// vd-lavc-framedrop): "nonref", those nothing refers to, or "bidir", every B-frame.
+QByteArray framesDroppedWhenLate(const VideoDemand &demand, int threads);
+
 // Decoder threads for the cores there are, shared out among the panes of one window that hold a file. A pane that is still
 // opening counts as wanting all it may get, so that four panes opened together share fairly. Two
 // threads to a core, or one where the panes that want more than one have a core each or less.

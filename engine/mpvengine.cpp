@@ -169,6 +169,14 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
             m_fixedLoopFilter = true;
             m_timing.loopFilterSkipped = value != "default" && value != "none";
         }
+        if (name == "vd-queue-enable") {
+            m_fixedDecodeAhead = true;
+            m_timing.framesDecodedAhead = value == "yes" ? -1 : 0; // -1: mpv's own count
+        }
+        if (name == "vd-lavc-framedrop") {
+            m_fixedFramesDropped = true;
+            m_timing.framesDroppedWhenLate = value;
+        }
     }
 
     // Sound written to a file holds what was played, not the silence of the pauses between.
@@ -1146,6 +1154,22 @@ void MpvEngine::chooseDecoderThreads(const VideoDemand &demand)
         if (skip != m_timing.loopFilterSkipped) {
             m_timing.loopFilterSkipped = skip;
             changes.emplace_back("vd-lavc-skiploopfilter", skip ? "all" : "default");
+        }
+    }
+    if (!m_fixedDecodeAhead) {
+        const int ahead = framesDecodedAhead(demand, threads);
+        if (ahead != m_timing.framesDecodedAhead) {
+            m_timing.framesDecodedAhead = ahead;
+            if (ahead > 0)
+                changes.emplace_back("vd-queue-max-samples", QByteArray::number(ahead));
+            changes.emplace_back("vd-queue-enable", ahead > 0 ? "yes" : "no");
+        }
+    }
+    if (!m_fixedFramesDropped) {
+        const QByteArray dropped = framesDroppedWhenLate(demand, threads);
+        if (dropped != m_timing.framesDroppedWhenLate) {
+            m_timing.framesDroppedWhenLate = dropped;
+            changes.emplace_back("vd-lavc-framedrop", dropped);
         }
     }
     // The hook goes on once every change has been answered, in whatever order the answers come.

@@ -80,6 +80,8 @@ public:
         std::int64_t outputDrops = 0;   // decoded frames never handed over for rendering
         int decoderThreads = 1;         // chosen for the file last opened
         bool loopFilterSkipped = false; // for the file last opened, see skipsLoopFilter()
+        int framesDecodedAhead = 0;     // for the file last opened, see framesDecodedAhead()
+        QByteArray framesDroppedWhenLate = "nonref"; // for the file last opened, see framesDroppedWhenLate()
     };
     const Timing &timing() const { return m_timing; }
 
@@ -156,6 +158,8 @@ private:
     std::shared_ptr<DecoderThreadShare> m_threads;
     bool m_fixedDecoderThreads = false;
     bool m_fixedLoopFilter = false; // an extra option set it
+    bool m_fixedDecodeAhead = false; // likewise
+    bool m_fixedFramesDropped = false; // likewise
     int m_decoderRepliesDue = 0;    // changes to the decoder the hook still waits for
     std::uint64_t m_pendingHook = 0; // the file waits in mpv until its decoder threads are set
     bool m_hookPending = false;

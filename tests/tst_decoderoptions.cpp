@@ -42,14 +42,21 @@ void DecoderOptionsTest::decoderIsToldWhatTheFileAsksFor_data()
     QTest::addColumn<int>("fewestThreads");
     QTest::addColumn<int>("mostThreads");
     QTest::addColumn<QByteArray>("loopFilterSkipped");
-    QTest::newRow("small clip, in a pane") << "moving.mkv" << 8 << kPane << 1 << 1 << QByteArray("default");
-    QTest::newRow("4K60 H.264, 8 cores, in a pane") << "big_h264.mp4" << 8 << kPane << 2 << 16 << QByteArray("default");
+    QTest::addColumn<QByteArray>("decodesAhead");
+    QTest::addColumn<QByteArray>("droppedWhenLate");
+    QTest::newRow("small clip, in a pane") << "moving.mkv" << 8 << kPane << 1 << 1 << QByteArray("default")
+                                           << QByteArray("no") << QByteArray("nonref");
+    QTest::newRow("4K60 H.264, 8 cores, in a pane") << "big_h264.mp4" << 8 << kPane << 2 << 16 << QByteArray("default")
+                                                    << QByteArray("no") << QByteArray("nonref");
     // Where the one pane that wants more than one thread has a core or less: one to the core.
-    QTest::newRow("4K60 H.264, 1 core, in a pane") << "big_h264.mp4" << 1 << kPane << 1 << 1 << QByteArray("all");
-    QTest::newRow("4K60 HEVC, 2 cores, in a pane") << "big_hevc.mkv" << 2 << kPane << 2 << 4 << QByteArray("all");
+    QTest::newRow("4K60 H.264, 1 core, in a pane") << "big_h264.mp4" << 1 << kPane << 1 << 1 << QByteArray("all")
+                                                   << QByteArray("yes") << QByteArray("bidir");
+    QTest::newRow("4K60 HEVC, 2 cores, in a pane") << "big_hevc.mkv" << 2 << kPane << 2 << 4 << QByteArray("all")
+                                                   << QByteArray("no") << QByteArray("nonref");
     QTest::newRow("4K60 HEVC, 2 cores, at half size") << "big_hevc.mkv" << 2 << QSize(1920, 1080) << 2 << 4
-                                                      << QByteArray("default");
-    QTest::newRow("4K60 HEVC, 8 cores, in a pane") << "big_hevc.mkv" << 8 << kPane << 2 << 16 << QByteArray("default");
+                                                      << QByteArray("default") << QByteArray("no") << QByteArray("nonref");
+    QTest::newRow("4K60 HEVC, 8 cores, in a pane") << "big_hevc.mkv" << 8 << kPane << 2 << 16 << QByteArray("default")
+                                                   << QByteArray("no") << QByteArray("nonref");
 }
 
 void DecoderOptionsTest::decoderIsToldWhatTheFileAsksFor()
@@ -60,6 +67,8 @@ void DecoderOptionsTest::decoderIsToldWhatTheFileAsksFor()
     QFETCH(int, fewestThreads);
     QFETCH(int, mostThreads);
     QFETCH(QByteArray, loopFilterSkipped);
+    QFETCH(QByteArray, decodesAhead);
+    QFETCH(QByteArray, droppedWhenLate);
     const auto engine = playing(clip, cores, shown);
     // Once the first picture is drawn, the decoder has started with what it was told.
     QTRY_VERIFY_WITH_TIMEOUT(engine->framesRendered() > 0, 30000);
@@ -69,11 +78,18 @@ void DecoderOptionsTest::decoderIsToldWhatTheFileAsksFor()
     QVERIFY(ok);
     QVERIFY2(threads >= fewestThreads && threads <= mostThreads, qPrintable(QString::number(threads)));
     QCOMPARE(engine->propertyText("vd-lavc-skiploopfilter"), loopFilterSkipped);
+    QCOMPARE(engine->propertyText("vd-queue-enable"), decodesAhead);
+    QCOMPARE(engine->propertyText("vd-lavc-framedrop"), droppedWhenLate);
     // Behind time the decoder leaves frames out; a frame it has decoded is shown, late or not.
     QCOMPARE(engine->propertyText("framedrop"), QByteArray("decoder"));
     // What the engine reports to the benchmark is what mpv was told.
     QCOMPARE(engine->timing().decoderThreads, threads);
     QCOMPARE(engine->timing().loopFilterSkipped, loopFilterSkipped == "all");
+    QCOMPARE(engine->timing().framesDroppedWhenLate, droppedWhenLate);
+    if (decodesAhead == "yes")
+        QCOMPARE(engine->propertyText("vd-queue-max-samples").toInt(), engine->timing().framesDecodedAhead);
+    else
+        QCOMPARE(engine->timing().framesDecodedAhead, 0);
 }
 
 QTEST_MAIN(DecoderOptionsTest)

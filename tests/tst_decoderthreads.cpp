@@ -25,6 +25,8 @@ private slots:
     void aPaneThatCloses_freesItsShareForTheNextFile();
     void loopFilterSkippedOnlyWhereTheDecoderFallsBehindAndTheFilterCannotBeSeen_data();
     void loopFilterSkippedOnlyWhereTheDecoderFallsBehindAndTheFilterCannotBeSeen();
+    void anH264DecoderShortOfThreadsDecodesAheadAndDropsEveryBFrame_data();
+    void anH264DecoderShortOfThreadsDecodesAheadAndDropsEveryBFrame();
 };
 
 void DecoderThreadsTest::oneThreadWhereOneKeepsUp_data()
@@ -196,6 +198,46 @@ void DecoderThreadsTest::loopFilterSkippedOnlyWhereTheDecoderFallsBehindAndTheFi
     for (int &pane : panes)
         threads = share.choose(&pane, decoderThreadsWanted(demand));
     QCOMPARE(players::skipsLoopFilter(demand, threads, shown), skipped);
+}
+
+void DecoderThreadsTest::anH264DecoderShortOfThreadsDecodesAheadAndDropsEveryBFrame_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<int>("cores"); // shared by four panes playing the same
+    QTest::addColumn<bool>("ahead");
+    QTest::addColumn<QByteArray>("dropped");
+    QTest::newRow("4K60 H.264, 4 cores") << 3840 << 2160 << 60.0 << QByteArray("h264") << 4 << true << QByteArray("bidir");
+    QTest::newRow("4K60 H.264, 8 cores") << 3840 << 2160 << 60.0 << QByteArray("h264") << 8 << false << QByteArray("nonref");
+    QTest::newRow("4K60 HEVC, 4 cores") << 3840 << 2160 << 60.0 << QByteArray("hevc") << 4 << false << QByteArray("nonref");
+    QTest::newRow("4K60 HEVC, 16 cores") << 3840 << 2160 << 60.0 << QByteArray("hevc") << 16 << false << QByteArray("nonref");
+    QTest::newRow("1080p30 H.264, 2 cores") << 1920 << 1080 << 30.0 << QByteArray("h264") << 2 << false << QByteArray("nonref");
+    QTest::newRow("4K30 H.264, 2 cores") << 3840 << 2160 << 30.0 << QByteArray("h264") << 2 << true << QByteArray("bidir");
+    QTest::newRow("1080p60 H.264, 1 core") << 1920 << 1080 << 60.0 << QByteArray("h264") << 1 << false << QByteArray("nonref");
+    QTest::newRow("size not known") << 0 << 0 << 0.0 << QByteArray("h264") << 1 << false << QByteArray("nonref");
+}
+
+void DecoderThreadsTest::anH264DecoderShortOfThreadsDecodesAheadAndDropsEveryBFrame()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, fps);
+    QFETCH(QByteArray, codec);
+    QFETCH(int, cores);
+    QFETCH(bool, ahead);
+    QFETCH(QByteArray, dropped);
+    const VideoDemand demand{width, height, fps, codec};
+    DecoderThreadShare share(cores);
+    int panes[4];
+    for (int &pane : panes)
+        share.opening(&pane);
+    int threads = 0;
+    for (int &pane : panes)
+        threads = share.choose(&pane, decoderThreadsWanted(demand));
+    QCOMPARE(players::framesDecodedAhead(demand, threads) > 0, ahead);
+    QCOMPARE(players::framesDroppedWhenLate(demand, threads), dropped);
 }
 
 QTEST_MAIN(DecoderThreadsTest)
