@@ -24,6 +24,16 @@ namespace {
 constexpr int kRetryMs = 150;
 constexpr int kTries = 10;
 
+#ifdef FOURPLAYERS_HAVE_XCB
+constexpr char kActiveWindow[] = "_NET_ACTIVE_WINDOW";
+
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 ? x11->connection() : nullptr;
+}
+#endif
+
 } // namespace
 
 FocusReturn::FocusReturn(QWidget &mainWindow) : QObject(&mainWindow), m_main(mainWindow)
@@ -32,11 +42,37 @@ FocusReturn::FocusReturn(QWidget &mainWindow) : QObject(&mainWindow), m_main(mai
     m_retry.setSingleShot(true);
     m_retry.setInterval(kRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &FocusReturn::retry);
+#ifdef FOURPLAYERS_HAVE_XCB
+    if (xcb_connection_t *connection = x11Connection()) {
+        m_atomRequest = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(kActiveWindow)), kActiveWindow).sequence;
+        xcb_flush(connection);
+    }
+#endif
+}
+
+std::uint32_t FocusReturn::activeWindowAtom()
+{
+#ifdef FOURPLAYERS_HAVE_XCB
+    if (m_atomRequest) {
+        if (xcb_connection_t *connection = x11Connection()) {
+            xcb_intern_atom_reply_t *reply =
+                xcb_intern_atom_reply(connection, xcb_intern_atom_cookie_t{*m_atomRequest}, nullptr);
+            m_activeWindowAtom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+        }
+        m_atomRequest.reset();
+    }
+#endif
+    return m_activeWindowAtom;
 }
 
 FocusReturn::~FocusReturn()
 {
     qApp->removeEventFilter(this);
+#ifdef FOURPLAYERS_HAVE_XCB
+    if (xcb_connection_t *connection = m_atomRequest ? x11Connection() : nullptr)
+        xcb_discard_reply(connection, *m_atomRequest); // else kept by the connection for good
+#endif
 }
 
 bool FocusReturn::isOurs(const QWidget &window) const
@@ -105,7 +141,7 @@ void FocusReturn::bringHome()
     QWidget *target = home();
     if (!target->isVisible() || QApplication::activePopupWidget())
         return;
-    activateThroughWindowManager(*target);
+    activateThroughWindowManager(*target, activeWindowAtom());
     m_retry.start();
 }
 
@@ -118,17 +154,18 @@ void FocusReturn::retry()
     bringHome();
 }
 
-void activateThroughWindowManager(QWidget &window)
+void activateThroughWindowManager(QWidget &window, std::uint32_t activeWindowAtom)
 {
 #ifdef FOURPLAYERS_HAVE_XCB
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && x11 && x11->connection()) {
-        xcb_connection_t *connection = x11->connection();
-        const char name[] = "_NET_ACTIVE_WINDOW";
-        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-        const xcb_atom_t active = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
+    if (xcb_connection_t *connection = x11Connection()) {
+        xcb_atom_t active = activeWindowAtom;
+        if (active == XCB_ATOM_NONE) {
+            const xcb_intern_atom_cookie_t cookie =
+                xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(kActiveWindow)), kActiveWindow);
+            xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+            active = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+        }
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         if (active != XCB_ATOM_NONE && screen) {
             xcb_client_message_event_t message{};
@@ -147,6 +184,8 @@ void activateThroughWindowManager(QWidget &window)
             xcb_flush(connection);
         }
     }
+#else
+    Q_UNUSED(activeWindowAtom);
 #endif
     // Qt's own request: with no window manager it sets the input focus itself.
     window.activateWindow();

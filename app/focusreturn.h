@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdint>
+#include <optional>
+
 class QWidget;
 
 namespace app {
@@ -35,15 +38,21 @@ private:
     void bringHomeLater();
     void bringHome();
     void retry();
+    std::uint32_t activeWindowAtom();
 
     QWidget &m_main;
     QPointer<QWidget> m_view; // a full-screen view now shown, if any
     int m_triesLeft = 0;
     QTimer m_retry;
+    // The name of the window manager's activation request, asked for when this is made, so that the
+    // answer is in by the time the window first appears and the first request waits for no reply.
+    std::optional<unsigned int> m_atomRequest;
+    std::uint32_t m_activeWindowAtom = 0;
 };
 
 // Asks the window manager to make the window the active one, as a pager or taskbar does when the
-// user picks it; where no window manager runs, gives it the input focus directly.
-void activateThroughWindowManager(QWidget &window);
+// user picks it; where no window manager runs, gives it the input focus directly. activeWindowAtom:
+// the X server's number for _NET_ACTIVE_WINDOW, asked for here when not given.
+void activateThroughWindowManager(QWidget &window, std::uint32_t activeWindowAtom = 0);
 
 } // namespace app

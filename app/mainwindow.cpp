@@ -13,9 +13,11 @@
 #include "pane/playerpane.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QScreen>
 
 namespace app {
@@ -27,6 +29,14 @@ const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
 // Red 1, green 0, blue 66: the near-black blue the window was designed with. It shows only in the
 // margins, the gaps and the label's strip, where it keeps the white shortcut list readable.
 const QColor kBackground(1, 0, 66);
+
+// Read as the PNG it is: a reader left to find the format asks every image plugin, loading them all.
+QIcon readWindowIcon()
+{
+    QImageReader reader(QStringLiteral(":/icons/fourplayers.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
 
 // A pane whose engine cannot be made still comes up, and says why in its picture.
 std::unique_ptr<players::PlaybackEngine> engineFor(const players::EngineFactory &engines, int pane,
@@ -52,7 +62,7 @@ MainWindow::MainWindow(const players::EngineFactory &engines, std::optional<QPoi
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kTitle);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/fourplayers.png")));
+    setWindowIcon(readWindowIcon());
 
     const QScreen *screen = this->screen();
     const QPointF dpi = dotsPerInch.value_or(QPointF(screen ? screen->logicalDotsPerInchX() : 96.0,

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/appstyle.h"
 #include "app/engineloader.h"
 #include "app/fontwarmup.h"
 #include "app/mainwindow.h"
@@ -27,6 +28,7 @@ std::unique_ptr<MainWindow> buildWindow(const players::EngineFactory &engines)
 
 int run(QApplication &application, const players::EngineFactory &engines)
 {
+    installStyle();
     std::unique_ptr<MainWindow> window = buildWindow(engines);
     if (!window)
         return 1;
@@ -34,9 +36,9 @@ int run(QApplication &application, const players::EngineFactory &engines)
     return application.exec();
 }
 
-int run(QApplication &application, const QString &engineModule)
+int run(QApplication &application, FontWarmUp &fonts, const QString &engineModule)
 {
-    FontWarmUp fonts;
+    installStyle();
     // Made before the window and gone after it: the window's panes hold its stand-in engines.
     EngineLoader loader(engineModule);
     std::unique_ptr<MainWindow> window = buildWindow(loader.factory());

@@ -414,10 +414,13 @@ def run_mpv(clip, frames, cores=ALL_CORES):
             "avsync_ms": max(c.worst_avsync for c in counters) * 1000.0, "late": len(late)}
 
 
-def run_startup(probe, linked, bare, rounds, cores=ALL_CORES):
+def run_startup(probe, linked, bare, rounds, cores=ALL_CORES, before_probe=None):
     """Process start to first paint, in turn: the program (the engine module loaded after the
-    paint), the same window with the engine linked in as it was before, and a bare Qt window."""
-    program, before, reference, engines = [], [], [], []
+    paint), the same window with the engine linked in as it was before, a bare Qt window, and the
+    --before build's program when given. Each probe's parts too: process start to main, the
+    application object, the window built, shown, and painted."""
+    program, before, reference, engines, earlier = [], [], [], [], []
+    parts, earlier_parts = [], []
 
     def first_paint(command):
         begun = time.monotonic_ns()
@@ -427,15 +430,26 @@ def run_startup(probe, linked, bare, rounds, cores=ALL_CORES):
             raise RuntimeError(f"start-up run of {command[0]} failed: {result['stderr'][-2000:]}")
         return begun, report
 
+    def parts_of(begun, report):
+        marks = [begun] + [report[k] for k in ("main_ns", "application_ns", "window_built_ns", "shown_ns",
+                                              "first_paint_ns") if k in report]
+        return [(b - a) / 1e6 for a, b in zip(marks, marks[1:])]
+
     for _ in range(rounds + 1):  # the first round only warms the caches
         begun, report = first_paint([probe])
         program.append((report["first_paint_ns"] - begun) / 1e6)
         engines.append((report["engines_ready_ns"] - begun) / 1e6)
+        parts.append(parts_of(begun, report))
         begun, linked_report = first_paint([linked, "startup"])
         before.append((linked_report["first_paint_ns"] - begun) / 1e6)
         begun, shown = first_paint([bare, str(report["width"]), str(report["height"])])
         reference.append((shown["first_paint_ns"] - begun) / 1e6)
+        if before_probe:
+            begun, other = first_paint([before_probe])
+            earlier.append((other["first_paint_ns"] - begun) / 1e6)
+            earlier_parts.append(parts_of(begun, other))
     return {"program": program[1:], "linked": before[1:], "bare": reference[1:], "engines": engines[1:],
+            "parts": parts[1:], "before": earlier[1:], "before_parts": earlier_parts[1:],
             "size": (report["width"], report["height"]), "cores": cores}
 
 
@@ -616,6 +630,18 @@ def table(runs, startup):
                      f"bare Qt window {fmt(bare, 0)}", fmt(linked), "", ""])
         rows.append(["start-up ms, process start to all four engines made", fmt(median(startup["engines"]), 0),
                      "", "", "", ""])
+        part_names = "to main / application / window built / shown / painted"
+
+        def part_medians(rounds):
+            return " / ".join(fmt(median(p), 1) for p in zip(*rounds))
+
+        rows.append([f"start-up ms, parts: {part_names}, medians", part_medians(startup["parts"]), "", "", "", ""])
+        if startup.get("before"):
+            earlier = median(startup["before"]) / bare
+            rows.append(["start-up ms, the --before build, in the same rounds", fmt(median(startup["before"]), 0),
+                         f"bare Qt window {fmt(bare, 0)}", fmt(earlier), "", ""])
+            rows.append([f"start-up ms, the --before build's parts: {part_names}, medians",
+                         part_medians(startup["before_parts"]), "", "", "", ""])
     return rows
 
 
@@ -737,7 +763,9 @@ def main():
     startup = None
     if "startup" in chosen:
         log("start-up")
-        startup = run_startup(probe, bench, bare, max(5, 2 * args.rounds), args.startup_cores)
+        before_probe = (os.path.join(os.path.abspath(args.before), "app", "fourplayers_startup_probe")
+                        if args.before else None)
+        startup = run_startup(probe, bench, bare, max(5, 2 * args.rounds), args.startup_cores, before_probe)
 
     if args.json:
         with open(args.json, "w") as out:

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "firstpaint.h"
 
+#include "app/appstyle.h"
 #include "app/engineloader.h"
 #include "app/fontwarmup.h"
 #include "app/mainwindow.h"
@@ -20,24 +21,30 @@ int main(int argc, char *argv[])
 {
     const std::int64_t mainAt = bench::nowNs();
     players::quietenSoundLibraries();
+    std::setlocale(LC_ALL, "");
+    app::FontWarmUp fonts;
     QApplication application(argc, argv);
     const std::int64_t applicationAt = bench::nowNs();
+    fonts.fillDatabase();
     std::setlocale(LC_NUMERIC, "C");
-    app::FontWarmUp fonts;
+    app::installStyle();
     app::EngineLoader loader(QDir(QCoreApplication::applicationDirPath())
                                  .absoluteFilePath(QString::fromLatin1(players::kEngineModuleFile)));
     app::MainWindow window(loader.factory());
     const std::int64_t windowAt = bench::nowNs();
 
+    std::int64_t shownAt = 0;
     std::int64_t paintedAt = 0;
     std::int64_t enginesAt = 0;
     const auto report = [&] {
         if (paintedAt == 0 || enginesAt == 0)
             return;
         std::printf("RESULT {\"main_ns\": %lld, \"application_ns\": %lld, \"window_built_ns\": %lld, "
-                    "\"first_paint_ns\": %lld, \"engines_ready_ns\": %lld, \"width\": %d, \"height\": %d}\n",
+                    "\"shown_ns\": %lld, \"first_paint_ns\": %lld, \"engines_ready_ns\": %lld, \"width\": %d, "
+                    "\"height\": %d}\n",
                     static_cast<long long>(mainAt), static_cast<long long>(applicationAt),
-                    static_cast<long long>(windowAt), static_cast<long long>(paintedAt),
+                    static_cast<long long>(windowAt), static_cast<long long>(shownAt),
+                    static_cast<long long>(paintedAt),
                     static_cast<long long>(enginesAt), window.width(), window.height());
         std::fflush(stdout);
         QApplication::quit();
@@ -53,5 +60,6 @@ int main(int argc, char *argv[])
     fonts.wait();
     loader.loadAfterFirstPaint(window);
     window.show();
+    shownAt = bench::nowNs();
     return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 
 #include <algorithm>
 
@@ -119,11 +120,25 @@ public:
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
+        // Asked for at every paint of every button, the same few in each pane: drawn once each.
+        const QString key = QStringLiteral("fourplayers-transport-%1-%2-%3-%4x%5-%6")
+                                .arg(int(m_which))
+                                .arg(m_ink.rgba())
+                                .arg(m_disabledInk.rgba())
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(int(mode));
+        QPixmap out;
+        if (QPixmapCache::find(key, &out))
+            return out;
         // Asked for at device pixels on a scaled screen, so this is drawn at the size it is shown.
-        QPixmap out(size);
+        out = QPixmap(size);
         out.fill(Qt::transparent);
-        QPainter painter(&out);
-        paint(&painter, QRect(QPoint(), size), mode, state);
+        {
+            QPainter painter(&out);
+            paint(&painter, QRect(QPoint(), size), mode, state);
+        }
+        QPixmapCache::insert(key, out);
         return out;
     }
 

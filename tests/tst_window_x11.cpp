@@ -27,6 +27,7 @@ private slots:
     void windowManagerCannotResizeIt();
     void programIgnoresArgumentsAndEndsAtOnceWhenClosed();
     void ctrlXEndsTheProgramAtOnce();
+    void windowManagerGetsTheProgramsIcon();
 };
 
 void WindowX11Test::windowManagerSeesAFixedWindowOffTheTaskbar()
@@ -126,6 +127,41 @@ void WindowX11Test::ctrlXEndsTheProgramAtOnce()
     QVERIFY2(closing.elapsed() < 1000, qPrintable(QStringLiteral("took %1 ms").arg(closing.elapsed())));
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), QString());
+}
+
+void WindowX11Test::windowManagerGetsTheProgramsIcon()
+{
+    QProcess program;
+    program.start(QStringLiteral(FOURPLAYERS_BINARY), {});
+    QVERIFY(program.waitForStarted());
+    const WId id = testing::findWindow(QStringLiteral("Four Media Playes By My BrenWick"), 15000);
+    QVERIFY2(id != 0, "the program's window did not appear");
+
+    // The numbers as the window manager reads them: width, height, then each pixel as ARGB.
+    const QString text = testing::runTool(QStringLiteral("xprop"),
+                                          {QStringLiteral("-id"), QString::number(id), QStringLiteral("-f"),
+                                           QStringLiteral("_NET_WM_ICON"), QStringLiteral("32c"),
+                                           QStringLiteral("=$0+"), QStringLiteral("_NET_WM_ICON")});
+    program.kill();
+    program.waitForFinished(5000);
+    const QStringList fields = text.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QVERIFY2(fields.size() > 2, qPrintable(text.left(200)));
+    QList<quint32> numbers;
+    for (const QString &field : fields) {
+        bool ok = false;
+        numbers << field.trimmed().toUInt(&ok);
+        QVERIFY2(ok, qPrintable(field));
+    }
+
+    const QImage picture = QImage(QStringLiteral(":/icons/fourplayers.png")).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!picture.isNull());
+    QCOMPARE(numbers.at(0), quint32(picture.width()));
+    QCOMPARE(numbers.at(1), quint32(picture.height()));
+    QCOMPARE(numbers.size(), 2 + picture.width() * picture.height());
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (numbers.at(2 + y * picture.width() + x) != picture.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("the icon's pixel (%1, %2) differs from the program's picture").arg(x).arg(y)));
 }
 
 QTEST_MAIN(WindowX11Test)
