@@ -1,4 +1,3 @@
-#include "app/fontwarmup.h"
 #include "app/startup.h"
 #include "engine/enginemodule.h"
 #include "engine/soundoutput.h"
@@ -14,13 +13,9 @@ int main(int argc, char *argv[])
     int noArguments = argc > 0 ? 1 : 0;
     // Changes the environment, so before Qt starts any thread that could read it.
     players::quietenSoundLibraries();
-    // As the application object sets it, before the font configuration is read beside that object.
-    std::setlocale(LC_ALL, "");
-    app::FontWarmUp fonts;
     QApplication application(noArguments, argv);
-    fonts.fillDatabase(); // the configuration read before the locale changes
     std::setlocale(LC_NUMERIC, "C"); // libmpv needs it
     // The engine module beside the program, by its absolute path alone.
-    return app::run(application, fonts, QDir(QCoreApplication::applicationDirPath())
+    return app::run(application, QDir(QCoreApplication::applicationDirPath())
                                      .absoluteFilePath(QString::fromLatin1(players::kEngineModuleFile)));
 }

@@ -36,8 +36,9 @@ int run(QApplication &application, const players::EngineFactory &engines)
     return application.exec();
 }
 
-int run(QApplication &application, FontWarmUp &fonts, const QString &engineModule)
+int run(QApplication &application, const QString &engineModule)
 {
+    FontWarmUp fonts;
     installStyle();
     // Made before the window and gone after it: the window's panes hold its stand-in engines.
     EngineLoader loader(engineModule);

@@ -7,15 +7,13 @@ class QString;
 
 namespace app {
 
-class FontWarmUp;
-
 // Builds and shows the window, then runs the event loop. A window that cannot be built is reported
 // in a message box and gives exit status 1; the window is then never shown. A pane whose engine
 // cannot be made shows why, and the program runs on.
 int run(QApplication &application, const players::EngineFactory &engines);
 
 // As above, with the engines from the engine module at this absolute path, loaded once the window
-// has painted: the program's own start. fonts is filling the font database.
-int run(QApplication &application, FontWarmUp &fonts, const QString &engineModule);
+// has painted: the program's own start.
+int run(QApplication &application, const QString &engineModule);
 
 } // namespace app

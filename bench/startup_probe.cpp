@@ -21,12 +21,10 @@ int main(int argc, char *argv[])
 {
     const std::int64_t mainAt = bench::nowNs();
     players::quietenSoundLibraries();
-    std::setlocale(LC_ALL, "");
-    app::FontWarmUp fonts;
     QApplication application(argc, argv);
     const std::int64_t applicationAt = bench::nowNs();
-    fonts.fillDatabase();
     std::setlocale(LC_NUMERIC, "C");
+    app::FontWarmUp fonts;
     app::installStyle();
     app::EngineLoader loader(QDir(QCoreApplication::applicationDirPath())
                                  .absoluteFilePath(QString::fromLatin1(players::kEngineModuleFile)));
