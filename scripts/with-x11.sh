@@ -23,6 +23,9 @@ XDG_RUNTIME_DIR=$(mktemp -d)
 chmod 700 "$XDG_RUNTIME_DIR"
 export XDG_RUNTIME_DIR
 unset WAYLAND_DISPLAY
+# No session bus unless the command brings its own: one that is not there is refused at once, where
+# with none named the D-Bus library forks a helper to look for one, which can hang a sanitizer build.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=$XDG_RUNTIME_DIR/bus}"
 export QT_QPA_PLATFORM=xcb
 if [ "${WITH_WM:-1}" = 1 ]; then
     openbox --sm-disable >/dev/null 2>&1 &
