@@ -11,6 +11,23 @@ using players::DecoderThreadShare;
 using players::decoderThreadsWanted;
 using players::VideoDemand;
 
+namespace {
+
+// The threads each of four panes gets that open the same file together.
+int threadsEachOfFour(const VideoDemand &demand, int cores)
+{
+    DecoderThreadShare share(cores);
+    int panes[4];
+    for (int &pane : panes)
+        share.opening(&pane);
+    int threads = 0;
+    for (int &pane : panes)
+        threads = share.choose(&pane, decoderThreadsWanted(demand));
+    return threads;
+}
+
+} // namespace
+
 class DecoderThreadsTest : public QObject {
     Q_OBJECT
 
@@ -58,6 +75,8 @@ void DecoderThreadsTest::harderStreamsWantMore()
     const int hevcAt4k60 = decoderThreadsWanted({3840, 2160, 60.0, "hevc"});
     QVERIFY2(h264At4k60 > h264At1080p30, qPrintable(QString::number(h264At4k60)));
     QVERIFY2(hevcAt4k60 > h264At4k60, qPrintable(QString::number(hevcAt4k60)));
+    // A stream whose header gives no frame rate counts as 30 frames a second, not as no work.
+    QCOMPARE(decoderThreadsWanted({3840, 2160, 0.0, "h264"}), decoderThreadsWanted({3840, 2160, 30.0, "h264"}));
     // A stream with absurd figures in its header still gets a bounded count.
     QVERIFY(decoderThreadsWanted({65536, 65536, 1000.0, "hevc"}) <= 16);
 }
@@ -190,13 +209,7 @@ void DecoderThreadsTest::loopFilterSkippedOnlyWhereTheDecoderFallsBehindAndTheFi
     QFETCH(QSize, shown);
     QFETCH(bool, skipped);
     const VideoDemand demand{width, height, fps, codec};
-    DecoderThreadShare share(cores);
-    int panes[4];
-    for (int &pane : panes)
-        share.opening(&pane);
-    int threads = 0;
-    for (int &pane : panes)
-        threads = share.choose(&pane, decoderThreadsWanted(demand));
+    const int threads = threadsEachOfFour(demand, cores);
     QCOMPARE(players::skipsLoopFilter(demand, threads, shown), skipped);
 }
 
@@ -229,13 +242,7 @@ void DecoderThreadsTest::anH264DecoderShortOfThreadsDecodesAheadAndDropsEveryBFr
     QFETCH(bool, ahead);
     QFETCH(QByteArray, dropped);
     const VideoDemand demand{width, height, fps, codec};
-    DecoderThreadShare share(cores);
-    int panes[4];
-    for (int &pane : panes)
-        share.opening(&pane);
-    int threads = 0;
-    for (int &pane : panes)
-        threads = share.choose(&pane, decoderThreadsWanted(demand));
+    const int threads = threadsEachOfFour(demand, cores);
     QCOMPARE(players::framesDecodedAhead(demand, threads) > 0, ahead);
     QCOMPARE(players::framesDroppedWhenLate(demand, threads), dropped);
 }
