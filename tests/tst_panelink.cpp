@@ -44,6 +44,18 @@ int shownFrame(PlayerPane &pane)
     return pictures.size() == 1 ? framenumber::readNumber(pixels, pictures.first()) : -1;
 }
 
+// Appends each new frame number the engine hands over to `seen`, for as long as `context` lives.
+void recordFramesShown(QObject &context, players::PlaybackEngine &engine, QList<int> &seen)
+{
+    QObject::connect(&engine, &players::PlaybackEngine::frameChanged, &context, [&seen, &engine] {
+        const QImage &frame = engine.frame();
+        const QList<QRect> pictures = framenumber::findPictures(frame);
+        const int number = pictures.size() == 1 ? framenumber::readNumber(frame, pictures.first()) : -1;
+        if (number >= 0 && (seen.isEmpty() || seen.last() != number))
+            seen.append(number);
+    });
+}
+
 struct Clip {
     const char *name;
     int framesPerSecond;
@@ -578,17 +590,8 @@ void PaneLinkTest::linkedPlayStartsEveryPaneFromTheFrameItStoodOn()
     menuItem(w.pane(1), QStringLiteral("alignPanes"))->trigger();
     const QList<int> linked{1, 2, 3};
     std::array<QList<int>, 3> shown;
-    for (int n : linked) {
-        players::PlaybackEngine &engine = w.pane(n).engine();
-        connect(&engine, &players::PlaybackEngine::frameChanged, &w.window, [&shown, &engine, n] {
-            const QImage &frame = engine.frame();
-            const QList<QRect> pictures = framenumber::findPictures(frame);
-            const int number = pictures.size() == 1 ? framenumber::readNumber(frame, pictures.first()) : -1;
-            QList<int> &seen = shown.at(std::size_t(n - 1));
-            if (number >= 0 && (seen.isEmpty() || seen.last() != number))
-                seen.append(number);
-        });
-    }
+    for (int n : linked)
+        recordFramesShown(w.window, w.pane(n).engine(), shown.at(std::size_t(n - 1)));
     const std::array<int, 3> stoodOn{frameAt(k30, 4.5), frameAt(k60, 2.0), frameAt(k30, 6.0)};
     QTest::keyClick(&w.pane(2), Qt::Key_Space);
     for (int n : linked)
@@ -640,17 +643,8 @@ void PaneLinkTest::linkedPlayShowsEveryPaneStartingAtOnce()
     for (int n : linked)
         QCOMPARE(offered(w.pane(n)), QStringLiteral("Pl--St"));
     std::array<QList<int>, 3> shown;
-    for (int n : linked) {
-        players::PlaybackEngine &engine = w.pane(n).engine();
-        connect(&engine, &players::PlaybackEngine::frameChanged, &w.window, [&shown, &engine, n] {
-            const QImage &frame = engine.frame();
-            const QList<QRect> pictures = framenumber::findPictures(frame);
-            const int number = pictures.size() == 1 ? framenumber::readNumber(frame, pictures.first()) : -1;
-            QList<int> &seen = shown.at(std::size_t(n - 1));
-            if (number >= 0 && (seen.isEmpty() || seen.last() != number))
-                seen.append(number);
-        });
-    }
+    for (int n : linked)
+        recordFramesShown(w.window, w.pane(n).engine(), shown.at(std::size_t(n - 1)));
     const std::array<int, 3> stoodOn{frameAt(k30, 3.0), frameAt(k60, 1.0), frameAt(k30, 2.0)};
 
     button(w.pane(1), "Play")->click();
