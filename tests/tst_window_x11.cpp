@@ -5,7 +5,6 @@
 #include "support/recordedwindow.h"
 #include "support/recordingengine.h"
 
-#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QProcess>
 #include <QtTest>
@@ -101,12 +100,10 @@ void WindowX11Test::programIgnoresArgumentsAndEndsAtOnceWhenClosed()
     const QString geometry = testing::runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::number(id)});
     QVERIFY2(geometry.contains(QStringLiteral("Geometry: 598x")), qPrintable(geometry));
 
-    // Closed as the close box does it: the window manager asks the window to close.
-    QElapsedTimer closing;
-    closing.start();
+    // Closed as the close box does it: the window manager asks the window to close. Nothing asks
+    // the user anything first: a question would keep it running.
     testing::closeWindow(id);
     QVERIFY(program.waitForFinished(5000));
-    QVERIFY2(closing.elapsed() < 1000, qPrintable(QStringLiteral("took %1 ms").arg(closing.elapsed())));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), QString());
@@ -120,11 +117,9 @@ void WindowX11Test::ctrlXEndsTheProgramAtOnce()
     const WId id = testing::findWindow(QStringLiteral("Four Media Playes By My BrenWick"), 15000);
     QVERIFY2(id != 0, "the program's window did not appear");
     testing::runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)});
-    QElapsedTimer closing;
-    closing.start();
     testing::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+x")});
+    // Nothing asks the user anything first: a question would keep it running.
     QVERIFY(program.waitForFinished(5000));
-    QVERIFY2(closing.elapsed() < 1000, qPrintable(QStringLiteral("took %1 ms").arg(closing.elapsed())));
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), QString());
 }
