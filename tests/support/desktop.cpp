@@ -54,7 +54,9 @@ bool openInAllByKeyboard(unsigned long window, const QString &path)
     QElapsedTimer timer;
     timer.start();
     unsigned long dialog = 0;
-    while (timer.elapsed() < 10000) {
+    // A sanitizer build with the accessibility bridge on, beside a full parallel test run, has been
+    // seen to take over 10 s to build its first file dialog; the wait only bounds a hang.
+    while (timer.elapsed() < 30000) {
         const unsigned long active = activeWindow();
         if (active != 0 && active != window) {
             dialog = active;
@@ -62,8 +64,12 @@ bool openInAllByKeyboard(unsigned long window, const QString &path)
         }
         QTest::qWait(50);
     }
-    if (dialog == 0)
+    if (dialog == 0) {
+        qWarning("no file dialog took the keyboard within %lld ms of Ctrl+A", qint64(timer.elapsed()));
         return false;
+    }
+    if (timer.elapsed() > 3000)
+        qInfo("the file dialog took the keyboard %lld ms after Ctrl+A", qint64(timer.elapsed()));
     QTest::qWait(300); // the dialog takes the keyboard once it has drawn itself
     runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), path});
     runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});

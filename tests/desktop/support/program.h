@@ -46,9 +46,11 @@ void click(QPoint at, int button = 1, int repeat = 1);
 // input focus in every case. 0 while the two disagree or nothing of ours has it.
 unsigned long keyboardWindow();
 // Waits until the keyboard belongs to a window with this title, and returns it (0 if it never did).
-unsigned long waitForKeyboardIn(const QString &title, int timeoutMs = 10000);
+// The waits bound a hang, not a speed: a sanitizer build beside a full test run has taken over 10 s
+// to build its first file dialog.
+unsigned long waitForKeyboardIn(const QString &title, int timeoutMs = 30000);
 // Waits until the keyboard belongs to this very window.
-bool waitForKeyboardAt(unsigned long window, int timeoutMs = 10000);
+bool waitForKeyboardAt(unsigned long window, int timeoutMs = 30000);
 // Waits until no window of this title is shown.
 bool waitForNoWindow(const QString &title, int timeoutMs = 10000);
 QString windowName(unsigned long window);
