@@ -1035,6 +1035,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         m_eof = false;
         // A held file shows that it is starting to play while it primes and waits for release().
         setState(m_requested);
+        keepPauseAsked();
         updatePositionTimer();
         break;
     case MPV_EVENT_END_FILE: {
@@ -1091,6 +1092,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         finishHook();
         m_pendingHook = static_cast<const mpv_event_hook *>(event.data)->id;
         m_hookPending = true;
+        keepPauseAsked(); // before anything plays
         mpv_get_property_async(m_mpv.get(), kTrackListTag, "track-list", MPV_FORMAT_NODE);
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
@@ -1127,6 +1129,13 @@ void MpvEngine::handleEvent(const mpv_event &event)
     default:
         break;
     }
+}
+
+// The pause given with a file replaces, as it opens, any the user asked for since: a play, pause or
+// stop pressed while the file opened is to hold.
+void MpvEngine::keepPauseAsked()
+{
+    setFlag("pause", m_requested != PlaybackState::Playing || m_held);
 }
 
 // mpv waits for every hook it hands us: each must be answered, whatever else happens.

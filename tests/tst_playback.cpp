@@ -147,8 +147,9 @@ double wavToneHz(const QString &path)
     return rises > 0 ? double(rises) * pcm.rate / double(last - first) : NAN;
 }
 
-// Whether every 16-bit sample written so far to a WAV file, finished or not, is silence.
-bool onlySilenceIn(const QString &path)
+// Whether every 16-bit sample written so far to a WAV file, finished or not, is silence; given a byte
+// offset, every one from there on (at most `bytes` of them).
+bool onlySilenceIn(const QString &path, qint64 fromByte = 0, qint64 bytes = -1)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -156,9 +157,12 @@ bool onlySilenceIn(const QString &path)
     const qsizetype data = file.read(64 * 1024).indexOf("data");
     if (data < 0)
         return file.size() <= 64; // a header at most
-    file.seek(data + 8);
+    const qint64 samples = data + 8;
+    file.seek(fromByte > samples ? samples + (fromByte - samples) / 4 * 4 : samples);
     // In pieces: an output not held to time may have written gigabytes of it.
-    for (QByteArray piece = file.read(1 << 20); !piece.isEmpty(); piece = file.read(1 << 20))
+    qint64 left = bytes < 0 ? std::numeric_limits<qint64>::max() : bytes;
+    for (QByteArray piece = file.read(std::min<qint64>(left, 1 << 20)); !piece.isEmpty() && left > 0;
+         left -= piece.size(), piece = file.read(std::min<qint64>(left, 1 << 20)))
         for (qsizetype at = 0; at + 2 <= piece.size(); at += 2)
             if (std::abs(qFromLittleEndian<qint16>(piece.constData() + at)) > 1)
                 return false;
@@ -176,6 +180,10 @@ private slots:
     void startingVolumeIsThirtyTwoPointFourDecibelsDown();
     void heldFileStartsFromItsBeginningWithTheUsersSound_data();
     void heldFileStartsFromItsBeginningWithTheUsersSound();
+    void fileTakenByTheUserWhileItOpensDoesWhatTheUserAsked_data();
+    void fileTakenByTheUserWhileItOpensDoesWhatTheUserAsked();
+    void standingFileHeldForAJointStartIsSilentUntilReleased_data();
+    void standingFileHeldForAJointStartIsSilentUntilReleased();
     void trimmedSoundKeepsItsLevelAndPitch_data();
     void trimmedSoundKeepsItsLevelAndPitch();
     void fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn();
@@ -292,6 +300,112 @@ void PlaybackTest::heldFileStartsFromItsBeginningWithTheUsersSound()
     const double change = output - input;
     QVERIFY2(std::abs(change - -32.4) <= 0.3,
              qPrintable(QStringLiteral("level changed by %1 dB").arg(change)));
+}
+
+void PlaybackTest::fileTakenByTheUserWhileItOpensDoesWhatTheUserAsked_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<PlaybackState>("then");
+    QTest::newRow("held, played on its own") << true << QStringLiteral("play") << PlaybackState::Playing;
+    QTest::newRow("held, paused") << true << QStringLiteral("pause") << PlaybackState::Paused;
+    QTest::newRow("held, stopped") << true << QStringLiteral("stop") << PlaybackState::Stopped;
+    QTest::newRow("paused") << false << QStringLiteral("pause") << PlaybackState::Paused;
+    QTest::newRow("stopped") << false << QStringLiteral("stop") << PlaybackState::Stopped;
+}
+
+// Play, pause or stop while a file still opens: once open, it does what the user asked, not what it
+// would have done by itself, and its sound is heard only if it plays. A held file so taken has
+// nothing left for a joint start to wait for, and says so at once (the others would otherwise wait
+// for it until their wait runs out).
+void PlaybackTest::fileTakenByTheUserWhileItOpensDoesWhatTheUserAsked()
+{
+    QFETCH(bool, held);
+    QFETCH(QString, action);
+    QFETCH(PlaybackState, then);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    players::EngineOptions options = soundToWav(out);
+    options.append(qMakePair(QByteArray("loop-file"), QByteArray("inf")));
+    players::MpvEngine engine(players::defaultPaneSettings(), options);
+    QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
+    if (held)
+        engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
+    else
+        engine.open(mediaPath(QStringLiteral("tone.wav")));
+    QCOMPARE(engine.state(), PlaybackState::Opening);
+    QCOMPARE(ready.count(), 0);
+    if (action == QLatin1String("play"))
+        engine.play();
+    else if (action == QLatin1String("pause"))
+        engine.pause();
+    else
+        engine.stop();
+    QCOMPARE(ready.count(), held ? 1 : 0);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.state(), then, 30000);
+    QTest::qWait(1500);
+    QCOMPARE(ready.count(), held ? 1 : 0);
+    QCOMPARE(engine.state(), then);
+    if (then == PlaybackState::Playing) {
+        const qint64 before = QFileInfo(out).size();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > before + 48000 * 4, 10000);
+        QVERIFY2(!onlySilenceIn(out), "nothing heard");
+    } else {
+        QVERIFY2(!QFileInfo::exists(out) || onlySilenceIn(out), "sound went out");
+    }
+}
+
+void PlaybackTest::standingFileHeldForAJointStartIsSilentUntilReleased_data()
+{
+    QTest::addColumn<bool>("soundRan");
+    QTest::newRow("opened standing, its sound never ran") << false;
+    QTest::newRow("paused after an earlier joint start") << true;
+}
+
+// A linked play from standing holds each pane for a joint start: it shows at once that it plays, says
+// when it is ready (one whose sound never ran first plays a moment, muted; one whose sound has run is
+// ready at once), and is heard only from its release on.
+void PlaybackTest::standingFileHeldForAJointStartIsSilentUntilReleased()
+{
+    QFETCH(bool, soundRan);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.wav"));
+    auto written = [&out] { return QFileInfo(out).size(); };
+    players::EngineOptions options = soundToWav(out);
+    options.append(qMakePair(QByteArray("loop-file"), QByteArray("inf")));
+    players::PaneSettings settings = players::defaultPaneSettings();
+    settings.autoStart = soundRan;
+    players::MpvEngine engine(settings, options);
+    QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
+    if (soundRan) {
+        engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 30000);
+        const qint64 before = written();
+        engine.release();
+        QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000);
+        engine.pause();
+    } else {
+        engine.open(mediaPath(QStringLiteral("tone.wav")));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(engine.state(), PlaybackState::Paused, 30000);
+    QTest::qWait(500);
+    const qint64 held = written();
+    const qsizetype readyBefore = ready.count();
+
+    engine.playHeld();
+    QCOMPARE(engine.state(), PlaybackState::Playing);
+    // Priming into an output not held to time has taken 40 s beside a full parallel test run: the
+    // wait bounds a hang only.
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), readyBefore + 1, 120000);
+    QTest::qWait(500);
+    // Its first seconds: an output not held to time writes muted priming by the gigabyte.
+    const qint64 twoSeconds = 2 * 48000 * 4;
+    QVERIFY2(onlySilenceIn(out, held, twoSeconds), "heard before its start");
+
+    const qint64 released = written();
+    engine.release();
+    QTRY_VERIFY_WITH_TIMEOUT(written() > released + twoSeconds, 10000);
+    QVERIFY2(!onlySilenceIn(out, released, twoSeconds), "nothing heard after its start");
 }
 
 void PlaybackTest::trimmedSoundKeepsItsLevelAndPitch_data()
