@@ -228,7 +228,8 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
     // Play again while they get ready to start together: they are starting already.
     if (intent == PaneIntent::Play && m_starting)
         return;
-    endJointStart();
+    // Paused or stopped meanwhile, none of them starts; anything else acts on playing panes.
+    endJointStart(intent != PaneIntent::Pause && intent != PaneIntent::Stop);
     if (intent == PaneIntent::Play && from.pane->engine().state() != PlaybackState::Playing)
         return playTogether(from);
     for (Member &m : m_members) {
@@ -336,12 +337,15 @@ void PaneLink::playTogether(Member &from)
     });
 }
 
-// A joint start still waiting is let go at once: what the user does next acts on playing panes.
-void PaneLink::endJointStart()
+// A joint start still waiting ends: its panes are let go at once, or left held for what the user
+// does next to take them.
+void PaneLink::endJointStart(bool letGo)
 {
     if (!std::exchange(m_starting, false))
         return;
     delete m_jointStart;
+    if (!letGo)
+        return;
     for (Member &m : m_members)
         if (m.linked)
             m.pane->engine().release();

@@ -63,7 +63,7 @@ private:
     void seekFollower(Member &m, double to);
     bool placeToPlay(Member &m, double common);
     void playTogether(Member &from);
-    void endJointStart();
+    void endJointStart(bool letGo = true);
     void settlePaused();
     void holdPictures();
     void releasePicturesWhenSettled();

@@ -14,6 +14,8 @@ class LinkStartTest : public QObject {
 private slots:
     void aPaneThatStartsBehindIsBroughtUpAtOnce_data();
     void aPaneThatStartsBehindIsBroughtUpAtOnce();
+    void pausedOrStoppedWhileTheyGetReadyNoneStarts_data();
+    void pausedOrStoppedWhileTheyGetReadyNoneStarts();
 };
 
 void LinkStartTest::aPaneThatStartsBehindIsBroughtUpAtOnce_data()
@@ -53,6 +55,47 @@ void LinkStartTest::aPaneThatStartsBehindIsBroughtUpAtOnce()
     QStringList caughtUp = w.log.calls.filter(QStringLiteral("catch up"));
     caughtUp.removeDuplicates();
     QCOMPARE(caughtUp, (QStringList{QStringLiteral("%1 catch up 60 ms").arg(late)}));
+}
+
+void LinkStartTest::pausedOrStoppedWhileTheyGetReadyNoneStarts_data()
+{
+    QTest::addColumn<bool>("pause");
+    QTest::newRow("paused") << true;
+    QTest::newRow("stopped") << false;
+}
+
+// Paused or stopped from one pane while the linked panes get ready to start together: each is told
+// to pause or stop from where it is held, none is let go first (which would let it play a moment,
+// and be heard), and their readiness afterwards starts nothing.
+void LinkStartTest::pausedOrStoppedWhileTheyGetReadyNoneStarts()
+{
+    QFETCH(bool, pause);
+    testing::RecordedWindow w;
+    for (int n = 1; n <= 4; ++n) {
+        RecordingEngine &engine = w.engine(n);
+        engine.pretendFile(QStringLiteral("clip%1.mp4").arg(n), 60.0);
+        engine.pretend(PlaybackState::Paused);
+        engine.pretendPosition(10.0);
+    }
+    w.window.paneLink().setOn(true);
+    w.window.pane(1).playWithLink();
+    QCOMPARE(w.log.calls.filter(QStringLiteral("playHeld")).size(), 4);
+    for (int n = 1; n <= 4; ++n)
+        w.engine(n).pretend(PlaybackState::Playing); // as a held engine shows it
+    w.engine(3).pretendReady();
+
+    if (pause)
+        QTest::keyClick(&w.window.pane(2), Qt::Key_Space);
+    else
+        w.window.pane(2).stopWithLink();
+    const QString did = pause ? QStringLiteral("pause") : QStringLiteral("stop");
+    QStringList told = w.log.calls.filter(QRegularExpression(QStringLiteral("^\\d ") + did + QLatin1Char('$')));
+    told.sort();
+    QCOMPARE(told, (QStringList{"1 " + did, "2 " + did, "3 " + did, "4 " + did}));
+    for (int n = 1; n <= 4; ++n)
+        w.engine(n).pretendReady();
+    QTest::qWait(100);
+    QCOMPARE(w.log.calls.filter(QStringLiteral("release")), QStringList());
 }
 
 QTEST_MAIN(LinkStartTest)
