@@ -402,7 +402,7 @@ void MpvEngine::release()
     if (!std::exchange(m_held, false) || !hasFile(state()))
         return;
     endPriming();
-    setFlag("pause", m_requested != PlaybackState::Playing);
+    pauseAsAsked();
     if (m_loaded) {
         setState(m_requested);
         updatePositionTimer();
@@ -728,7 +728,7 @@ void MpvEngine::endScan()
     m_scanTimer.stop();
     applySpeed();
     // A rewind steps while paused: back to playing if the user was.
-    setFlag("pause", m_requested != PlaybackState::Playing || m_held);
+    pauseAsAsked();
 }
 
 // Back to what the user had asked for before the scan: playing or paused.
@@ -1035,7 +1035,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         m_eof = false;
         // A held file shows that it is starting to play while it primes and waits for release().
         setState(m_requested);
-        keepPauseAsked();
+        pauseAsAsked();
         updatePositionTimer();
         break;
     case MPV_EVENT_END_FILE: {
@@ -1092,7 +1092,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         finishHook();
         m_pendingHook = static_cast<const mpv_event_hook *>(event.data)->id;
         m_hookPending = true;
-        keepPauseAsked(); // before anything plays
+        pauseAsAsked(); // before anything plays
         mpv_get_property_async(m_mpv.get(), kTrackListTag, "track-list", MPV_FORMAT_NODE);
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
@@ -1131,9 +1131,9 @@ void MpvEngine::handleEvent(const mpv_event &event)
     }
 }
 
-// The pause given with a file replaces, as it opens, any the user asked for since: a play, pause or
-// stop pressed while the file opened is to hold.
-void MpvEngine::keepPauseAsked()
+// mpv paused or playing as the user asked, unless held for a joint start. Sent again as a file
+// opens too: the pause given with the file replaces any that the user asked for while it opened.
+void MpvEngine::pauseAsAsked()
 {
     setFlag("pause", m_requested != PlaybackState::Playing || m_held);
 }

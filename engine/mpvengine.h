@@ -144,7 +144,7 @@ private:
     void render();
     void applyVideoScale();
     void chooseDecoderThreads(const VideoDemand &demand);
-    void keepPauseAsked();
+    void pauseAsAsked();
     void continueHook(const mpv_event &event);
     void finishHook();
     void leaveThreadShare();
