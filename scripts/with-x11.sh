@@ -27,24 +27,9 @@ unset WAYLAND_DISPLAY
 # with none named the D-Bus library forks a helper to look for one, which can hang a sanitizer build.
 export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=$XDG_RUNTIME_DIR/bus}"
 export QT_QPA_PLATFORM=xcb
-wm_owns_screen() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 if [ "${WITH_WM:-1}" = 1 ]; then
-    for _ in $(seq 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.05; done
-    # Until the window manager owns the screen; one that ends first (seen once in a full parallel
-    # test run: it could not open the display) is started again.
-    for attempt in 1 2 3; do
-        openbox --sm-disable >/dev/null 2>&1 &
-        wm_pid=$!
-        for _ in $(seq 100); do
-            wm_owns_screen && break
-            kill -0 "$wm_pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        wm_owns_screen && break
-        echo "with-x11: openbox did not take the screen (try $attempt)" >&2
-        kill "$wm_pid" 2>/dev/null || true
-        wait "$wm_pid" 2>/dev/null || true
-        wm_pid=
-    done
+    source "$(dirname "$0")/window-manager.sh"
+    start_window_manager openbox /dev/null || echo "with-x11: openbox did not start" >&2
+    wm_pid=$WM_PID
 fi
 "$@"

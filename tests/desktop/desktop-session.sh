@@ -79,37 +79,13 @@ case "$wm" in
 openbox | xfwm4 | icewm | none) ;;
 *) echo "desktop-session: unknown window manager $wm" >&2; exit 2 ;;
 esac
-start_wm() {
-    case "$wm" in
-    openbox) openbox --sm-disable >>"$session/wm.log" 2>&1 & ;;
-    xfwm4) xfwm4 --compositor=off --sm-client-disable >>"$session/wm.log" 2>&1 & ;;
-    icewm) icewm >>"$session/wm.log" 2>&1 & ;;
-    esac
-    wm_pid=$!
-}
-# The window manager owns the screen once it names its check window.
-wm_owns_screen() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+source "$(dirname "$0")/../../scripts/window-manager.sh"
 if [ "$wm" != none ]; then
-    wait_for 200 xprop -root # the server answers its clients
-    # A window manager has been seen to fail to open the display once in a full parallel test run:
-    # one that ends before it owns the screen is started again.
-    for attempt in 1 2 3; do
-        start_wm
-        for _ in $(seq 200); do
-            wm_owns_screen && break
-            kill -0 "$wm_pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        wm_owns_screen && break
-        echo "desktop-session: $wm did not take the screen (try $attempt)" >&2
-        kill "$wm_pid" 2>/dev/null || true
-        wait "$wm_pid" 2>/dev/null || true
-    done
-    if ! wm_owns_screen; then
+    if ! start_window_manager "$wm" "$session/wm.log"; then
         echo "desktop-session: gave up starting $wm" >&2; cat "$session"/*.log >&2
         exit 1
     fi
-    pids+=("$wm_pid")
+    pids+=("$WM_PID")
 fi
 export DESKTOP_WM="$wm"
 rc=0
