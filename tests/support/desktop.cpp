@@ -27,7 +27,7 @@ unsigned long findWindow(const QString &title, int timeoutMs)
     timer.start();
     while (timer.elapsed() < timeoutMs) {
         const QString ids = runTool(QStringLiteral("xdotool"),
-                                    {QStringLiteral("search"), QStringLiteral("--name"),
+                                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                      QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
         const QString first = ids.section(QLatin1Char('\n'), 0, 0).trimmed();
         if (!first.isEmpty())

@@ -9,7 +9,8 @@ namespace testing {
 // Runs a desktop tool and returns what it printed, or an empty string if it did not finish in time.
 QString runTool(const QString &program, const QStringList &arguments, int timeoutMs = 10000);
 
-// The id of a top-level window with exactly this title once it exists, or 0.
+// The id of a top-level window with exactly this title once it is on screen, or 0. (The program
+// makes its window before it sizes and shows it.)
 unsigned long findWindow(const QString &title, int timeoutMs);
 
 // Chooses Open In All with its key, then types the path into the file dialog and presses Return.
