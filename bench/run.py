@@ -9,6 +9,9 @@ shared, noisy machine:
     video and audio, to a null output;
   - the engine's floor: four `mpv --vo=null --ao=null --vd-lavc-threads=1` playing the clip in real
     time with nothing shown;
+  - for 4K on 4 cores, how fast the machine can decode the clip at all: four `mpv --vo=null
+    --ao=null --untimed` as fast as they go, with the deblocking filter left out; below 1 x real
+    time no player can show every frame or keep every frame in step with its sound;
   - the common alternative: four mpv processes, each in a window of the pane's size, audio to null;
     their dropped frames are read from mpv's own counters through its IPC socket.
 Every process runs at nice 10, pinned to cores 7-14 ("all cores", 8 of them) or a part of them,
@@ -326,6 +329,20 @@ def run_engine_floor(clip):
             "rss_mib": sum(r["rss_kib"] for r in results) / 1024.0}
 
 
+def run_decode_speed(clip, cores):
+    """Four of the clip decoded as fast as the cores allow, with nothing shown and the deblocking
+    filter left out (the least work per frame that still decodes every frame): the clip's length
+    over the time taken. Below 1, the machine cannot decode the four in real time."""
+    command = ["mpv", "--no-config", "--vo=null", "--ao=null", "--untimed", "--vd-lavc-skiploopfilter=all",
+               "--really-quiet", clip]
+    processes = Processes([command] * 4, cores)
+    results, wall = processes.wait(clip_seconds(clip) * 10 + 60)
+    for r in results:
+        if r["status"] != 0:
+            raise RuntimeError(f"mpv failed: {r['stderr'][-2000:]}")
+    return {"speed": clip_seconds(clip) / wall}
+
+
 class MpvCounters:
     """Reads one mpv's own counters through its IPC socket while it plays."""
 
@@ -481,11 +498,13 @@ LABELS = {
 # The four mpv beside each 4K case, on the same cores.
 MPV_BESIDE = {"h264_4k": "mpv_h264_4k", "hevc_4k": "mpv_hevc_4k", "hevc_4k_renderer": "mpv_hevc_4k",
               "h264_4k_4cores": "mpv_h264_4k_4cores", "hevc_4k_4cores": "mpv_hevc_4k_4cores"}
+# How fast four of the clip decode at all, beside each 4K case on 4 cores.
+SPEED_BESIDE = {"h264_4k_4cores": "speed_h264_4k_4cores", "hevc_4k_4cores": "speed_hevc_4k_4cores"}
 FOUR_K = ("h264_4k", "hevc_4k", "hevc_4k_renderer", "h264_4k_4cores", "hevc_4k_4cores")
 ALL_CASES = ("same1080", "floor", "enginefloor", "mpv", "same1080_renderer", "different", "same720",
              "same1080_2cores", "different_2cores", "h264_4k", "mpv_h264_4k", "hevc_4k", "mpv_hevc_4k",
-             "hevc_4k_renderer", "h264_4k_4cores", "mpv_h264_4k_4cores", "hevc_4k_4cores",
-             "mpv_hevc_4k_4cores", "startup")
+             "hevc_4k_renderer", "h264_4k_4cores", "mpv_h264_4k_4cores", "speed_h264_4k_4cores",
+             "hevc_4k_4cores", "mpv_hevc_4k_4cores", "speed_hevc_4k_4cores", "startup")
 # Joint start of a frame-numbered clip: (frames per second, sound output, cores).
 JOINT = {f"joint{fps}_{audio}{'_2cores' if cores else ''}": (fps, audio, cores)
          for cores in (None, TWO_CORES) for fps in (60, 30) for audio in ("pulse", "null")}
@@ -558,6 +577,11 @@ def table(runs, startup):
         ref = MPV_BESIDE.get(name)
         theirs = f"4 mpv {max(r['avsync_ms'] for r in runs[ref]):.0f}" if ref and runs.get(ref) else ""
         rows.append(["A/V offset ms, worst while playing, " + LABELS[name], fmt(value, 0), theirs, "", "", ""])
+    for name in program_cases:
+        ref = SPEED_BESIDE.get(name)
+        if ref and runs.get(ref):
+            rows.append(["decode speed, 4 mpv untimed, nothing shown, no deblocking, " + LABELS[name],
+                         "", f"{fmt(med(ref, 'speed'))} x real time", "", "", ""])
     for name in program_cases:
         rows.append(["longest time without a new picture ms, worst pane, " + LABELS[name],
                      fmt(max(r["gap_ms"] for r in runs[name]), 0), "", "", "", ""])
@@ -735,8 +759,10 @@ def main():
         "hevc_4k_renderer": program([paths["hevc_4k60.mp4"]], extra=renderer),
         "h264_4k_4cores": program([paths["h264_4k60.mp4"]], FOUR_CORES),
         "mpv_h264_4k_4cores": lambda: run_mpv(paths["h264_4k60.mp4"], frames, FOUR_CORES),
+        "speed_h264_4k_4cores": lambda: run_decode_speed(paths["h264_4k60.mp4"], FOUR_CORES),
         "hevc_4k_4cores": program([paths["hevc_4k60.mp4"]], FOUR_CORES),
         "mpv_hevc_4k_4cores": lambda: run_mpv(paths["hevc_4k60.mp4"], frames, FOUR_CORES),
+        "speed_hevc_4k_4cores": lambda: run_decode_speed(paths["hevc_4k60.mp4"], FOUR_CORES),
     }
     if before_bench:
         # The other build plays each of the program's cases right after it, on the same cores.
