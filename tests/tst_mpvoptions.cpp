@@ -63,6 +63,8 @@ void MpvOptionsTest::settingGivesItsOption_data()
     row("end of the selection", [](PaneSettings &s) { s.selectionEnd = 8.25; }, "end", "8.25");
     row("no end given", [](PaneSettings &s) { s.selectionEnd = -1; }, "end", nullptr);
     row("buffering 5 s", [](PaneSettings &s) { s.bufferingTime = 5; }, "cache-pause-wait", "5");
+    // Without it mpv starts network media at once and waits only when its cache runs dry.
+    row("buffering before the first play", [](PaneSettings &s) { s.bufferingTime = 5; }, "cache-pause-initial", "yes");
     row("captions hidden", [](PaneSettings &s) { s.showCaptioning = false; }, "sid", "no");
     row("captions hidden, none looked for", [](PaneSettings &s) { s.showCaptioning = false; }, "sub-auto", "no");
     row("captions shown", [](PaneSettings &s) { s.showCaptioning = true; }, "sid", "auto");
