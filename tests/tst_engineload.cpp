@@ -31,8 +31,8 @@ private slots:
     void whatThePaneIsAskedBeforeTheEngineComesReachesIt_data();
     void whatThePaneIsAskedBeforeTheEngineComesReachesIt();
     void theEngineReportsThroughThePane();
-    void whatLinkedPanesAskReachesTheEngine_data();
-    void whatLinkedPanesAskReachesTheEngine();
+    void whatThePaneAndTheLinkAskReachesTheEngine_data();
+    void whatThePaneAndTheLinkAskReachesTheEngine();
 };
 
 namespace {
@@ -196,16 +196,33 @@ void EngineLoadTest::theEngineReportsThroughThePane()
     fake->pretendTracks(true, {});
     QTRY_VERIFY(!showsSoundSign());
 
+    // A note of the engine's shows on the picture; the link hears when a seek has settled.
+    fake->pretendNote(QStringLiteral("no sound output"));
+    auto *note = pane.findChild<QLabel *>(QStringLiteral("note"));
+    QVERIFY(note);
+    QTRY_VERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("no sound output"));
+    QSignalSpy settled(engine, &players::PlaybackEngine::settled);
+    fake->pretendSettled();
+    QCOMPARE(settled.count(), 1);
+
     // A failure of the engine's shows as the pane's, with its reason.
     fake->pretendFailure(QStringLiteral("no decoder for this file"));
     QCOMPARE(pane.failureText(), QStringLiteral("Cannot play \u201cred.mkv\u201d\nno decoder for this file"));
 }
 
-void EngineLoadTest::whatLinkedPanesAskReachesTheEngine_data()
+void EngineLoadTest::whatThePaneAndTheLinkAskReachesTheEngine_data()
 {
     QTest::addColumn<EngineCall>("call");
     QTest::addColumn<QString>("reached");
     using players::PlaybackEngine;
+    QTest::addRow("play") << EngineCall([](PlaybackEngine &e) { e.play(); }) << "1 play";
+    QTest::addRow("pause") << EngineCall([](PlaybackEngine &e) { e.pause(); }) << "1 pause";
+    QTest::addRow("seek") << EngineCall([](PlaybackEngine &e) { e.seek(1.5); }) << "1 seek 1.5";
+    QTest::addRow("skip") << EngineCall([](PlaybackEngine &e) { e.seekBy(-5.0); }) << "1 seekby -5";
+    QTest::addRow("fast forward") << EngineCall([](PlaybackEngine &e) { e.scan(4.0); }) << "1 scan 4";
+    QTest::addRow("frame back") << EngineCall([](PlaybackEngine &e) { e.stepFrame(false); }) << "1 frame back";
+    QTest::addRow("captions") << EngineCall([](PlaybackEngine &e) { e.setSubtitleTrack(2); }) << "1 subtitles 2";
     QTest::addRow("own pitch-keeping") << EngineCall([](PlaybackEngine &e) { e.setTrimmed(true); }) << "1 trimmed on";
     QTest::addRow("speed trim") << EngineCall([](PlaybackEngine &e) { e.setSpeedTrim(1.02); }) << "1 speed trim 1.02";
     QTest::addRow("picture held") << EngineCall([](PlaybackEngine &e) { e.holdPicture(true); }) << "1 picture held";
@@ -216,9 +233,9 @@ void EngineLoadTest::whatLinkedPanesAskReachesTheEngine_data()
     QTest::addRow("catch up") << EngineCall([](PlaybackEngine &e) { e.catchUp(0.04); }) << "1 catch up 40 ms";
 }
 
-// In the program every pane holds the stand-in: what the link and the joint start ask of it once the
-// engine is here must reach that engine, and what it answers must come from it.
-void EngineLoadTest::whatLinkedPanesAskReachesTheEngine()
+// In the program every pane holds the stand-in: what the pane, the link and the joint start ask of it
+// once the engine is here must reach that engine, and what it answers must come from it.
+void EngineLoadTest::whatThePaneAndTheLinkAskReachesTheEngine()
 {
     QFETCH(EngineCall, call);
     QFETCH(QString, reached);

@@ -62,6 +62,8 @@ public:
     void pretendFramesPerSecond(double fps) { m_framesPerSecond = fps; }
     void pretendHoldsStartPicture(bool holds) { m_holdsStartPicture = holds; }
     void pretendFailure(const QString &reason) { fail(reason); }
+    void pretendNote(const QString &text) { emit noticed(text); }
+    void pretendSettled() { emit settled(); }
     void pretendFile(const QString &path, double seconds)
     {
         setFileName(path);
