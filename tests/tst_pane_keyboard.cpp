@@ -11,6 +11,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+#include <array>
+
 using players::PlaybackState;
 using testing::control;
 using testing::fake;
@@ -27,15 +30,38 @@ QList<QWidget *> focusTargets(players::PlayerPane &pane)
 }
 
 // Share of the pixels along the widget's top edge, inside the grab, in the highlight colour.
-double markedEdge(const QImage &image, QRect area, QColor highlight)
+// The share of each outermost line of the area (top, bottom, left, right) in the highlight colour.
+std::array<double, 4> markedEdges(const QImage &image, QRect area, QColor highlight)
 {
-    int marked = 0;
+    auto isHighlight = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return std::abs(c.red() - highlight.red()) < 8 && std::abs(c.green() - highlight.green()) < 8 &&
+               std::abs(c.blue() - highlight.blue()) < 8;
+    };
+    std::array<int, 4> marked{};
     for (int x = area.left(); x <= area.right(); ++x) {
-        const QColor c = image.pixelColor(x, area.top());
-        marked += std::abs(c.red() - highlight.red()) < 8 && std::abs(c.green() - highlight.green()) < 8 &&
-                  std::abs(c.blue() - highlight.blue()) < 8;
+        marked[0] += isHighlight(x, area.top());
+        marked[1] += isHighlight(x, area.bottom());
     }
-    return double(marked) / area.width();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        marked[2] += isHighlight(area.left(), y);
+        marked[3] += isHighlight(area.right(), y);
+    }
+    return {double(marked[0]) / area.width(), double(marked[1]) / area.width(), double(marked[2]) / area.height(),
+            double(marked[3]) / area.height()};
+}
+
+// A mark runs all round the area, to its outermost pixels.
+bool markedAllRound(const QImage &image, QRect area, QColor highlight)
+{
+    const auto edges = markedEdges(image, area, highlight);
+    return *std::min_element(edges.begin(), edges.end()) > 0.9;
+}
+
+bool unmarked(const QImage &image, QRect area, QColor highlight)
+{
+    const auto edges = markedEdges(image, area, highlight);
+    return *std::max_element(edges.begin(), edges.end()) < 0.1;
 }
 
 } // namespace
@@ -216,17 +242,17 @@ void PaneKeyboardTest::tabReachesEveryControlAfterThePaneAndShowsWhere()
         QApplication::processEvents();
         const QImage pixels = window.centralWidget()->grab().toImage();
         const QRect pane = first.geometry();
-        QVERIFY2(markedEdge(pixels, pane, highlight) > 0.9, qPrintable(name));
+        QVERIFY2(markedAllRound(pixels, pane, highlight), qPrintable(name));
         const QRect at(focus->mapTo(window.centralWidget(), QPoint(0, 0)), focus->size());
-        QVERIFY2(markedEdge(pixels, at, highlight) > 0.9, qPrintable(name));
-        QVERIFY2(markedEdge(pixels, window.pane(2).geometry(), highlight) < 0.1, qPrintable(name));
+        QVERIFY2(markedAllRound(pixels, at, highlight), qPrintable(name));
+        QVERIFY2(unmarked(pixels, window.pane(2).geometry(), highlight), qPrintable(name));
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), &window.pane(2));
     QApplication::processEvents();
     QImage pixels = window.centralWidget()->grab().toImage();
-    QVERIFY(markedEdge(pixels, window.pane(2).geometry(), highlight) > 0.9);
-    QVERIFY(markedEdge(pixels, first.geometry(), highlight) < 0.1);
+    QVERIFY(markedAllRound(pixels, window.pane(2).geometry(), highlight));
+    QVERIFY(unmarked(pixels, first.geometry(), highlight));
 
     // Shift+Tab goes back the same way: into pane 1's last control, then through them to the pane.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
@@ -247,7 +273,7 @@ void PaneKeyboardTest::tabReachesEveryControlAfterThePaneAndShowsWhere()
     QApplication::processEvents();
     pixels = window.centralWidget()->grab().toImage();
     for (int n = 1; n <= 4; ++n)
-        QVERIFY(markedEdge(pixels, window.pane(n).geometry(), highlight) < 0.1);
+        QVERIFY(unmarked(pixels, window.pane(n).geometry(), highlight));
 }
 
 void PaneKeyboardTest::keysAreShownInTooltips()
