@@ -1,7 +1,9 @@
 // A linked play's start together, on engines that stand in for real ones: once the panes are let
 // go, a pane whose picture starts behind the one furthest ahead is brought up to it at once, by as
-// much as it is behind; panes within half a frame are left to the link's trims.
+// much as it is behind; panes within half a frame are left to the link's trims, and a pane that
+// leaves the link is rid of them.
 #include "app/panelink.h"
+#include "support/menu.h"
 #include "support/recordedwindow.h"
 
 #include <QtTest>
@@ -16,6 +18,8 @@ private slots:
     void aPaneThatStartsBehindIsBroughtUpAtOnce();
     void pausedOrStoppedWhileTheyGetReadyNoneStarts_data();
     void pausedOrStoppedWhileTheyGetReadyNoneStarts();
+    void aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain_data();
+    void aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain();
 };
 
 void LinkStartTest::aPaneThatStartsBehindIsBroughtUpAtOnce_data()
@@ -96,6 +100,46 @@ void LinkStartTest::pausedOrStoppedWhileTheyGetReadyNoneStarts()
         w.engine(n).pretendReady();
     QTest::qWait(100);
     QCOMPARE(w.log.calls.filter(QStringLiteral("release")), QStringList());
+}
+
+void LinkStartTest::aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the link switched off") << "unlinked";
+    QTest::newRow("a command of the window's on it") << "ply4";
+    QTest::newRow("a new file opened into it") << "opened";
+}
+
+// A follower that the link has slowed down to meet the others, once out of the link, plays at the
+// speed the user set and lets mpv keep the pitch again; were its trim left on, it would run a few
+// per cent slow with no mark to say why.
+void LinkStartTest::aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain()
+{
+    QFETCH(QString, how);
+    testing::RecordedWindow w;
+    for (int n = 1; n <= 4; ++n) {
+        RecordingEngine &engine = w.engine(n);
+        engine.pretendFile(QStringLiteral("clip%1.mp4").arg(n), 60.0);
+        engine.pretendFramesPerSecond(30.0);
+        engine.pretend(PlaybackState::Playing);
+        engine.pretendPosition(n == 4 ? 10.05 : 10.0); // 50 ms ahead: slowed, not sought
+    }
+    w.window.paneLink().setOn(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QRegularExpression(QStringLiteral("^4 speed trim 0\\.9"))).isEmpty(),
+                             10000);
+    QVERIFY(w.log.calls.contains(QStringLiteral("4 trimmed on")));
+
+    w.log.calls.clear();
+    if (how == QLatin1String("unlinked"))
+        w.window.paneLink().setOn(false);
+    else if (how == QLatin1String("opened"))
+        w.engine(4).pretend(PlaybackState::Opening);
+    else
+        testing::trigger(w.window, qPrintable(how));
+    QTest::qWait(500); // the link's turns go on for the panes still in it
+    const QStringList trims = w.log.calls.filter(QStringLiteral("4 speed trim"));
+    QVERIFY2(!trims.isEmpty() && trims.last() == QStringLiteral("4 speed trim 1"), qPrintable(w.log.calls.join(QLatin1Char('|'))));
+    QVERIFY2(w.log.calls.contains(QStringLiteral("4 trimmed off")), qPrintable(w.log.calls.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(LinkStartTest)
