@@ -436,8 +436,10 @@ void PlaybackTest::trimmedSoundKeepsItsLevelAndPitch()
     const double pitch = wavToneHz(out) / wavToneHz(in);
     QVERIFY2(std::abs(pitch - 1.0) <= 0.005, qPrintable(QStringLiteral("pitch changed by %1").arg(pitch)));
     // All of the tone, at the trimmed speed: nothing lost or repeated where the trimming went in.
+    // Within 2 %, where the trim is 4 %: the output's start and end take about 1 % off, and a trim
+    // that never reached the speed must not pass.
     const double length = double(readWav(out).frames()) / readWav(in).frames();
-    QVERIFY2(std::abs(length * trim - 1.0) <= 0.05, qPrintable(QStringLiteral("%1 times as long").arg(length)));
+    QVERIFY2(std::abs(length * trim - 1.0) <= 0.02, qPrintable(QStringLiteral("%1 times as long").arg(length)));
 }
 
 void PlaybackTest::fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn()
