@@ -379,7 +379,8 @@ void PlaybackTest::standingFileHeldForAJointStartIsSilentUntilReleased()
     QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
     if (soundRan) {
         engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 30000);
+        // Primed as below: the wait bounds a hang only (39 s once in a full parallel run).
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 120000);
         const qint64 before = written();
         engine.release();
         QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000);
