@@ -736,7 +736,9 @@ void PlaybackTest::soundOnlyWhileReleasedAndPlaying()
     players::MpvEngine engine(players::defaultPaneSettings(), options);
     QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
     engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
-    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 30000); // priming takes long in a loaded sanitizer build
+    // Priming a looping file into an output not held to time can take 40 s beside a full parallel
+    // run: the wait bounds a hang only.
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 120000);
     QVERIFY2(silentNow(), "sound while held");
     // Before its start a held file runs its sound output a moment, muted, so that the four panes'
     // outputs start alike: what went out so far is silence.
