@@ -10,6 +10,22 @@
 
 using players::PlaybackState;
 
+namespace {
+
+// A clip of a minute at 30 frames a second in each pane, in that state at 10 s.
+void pretendFourClips(testing::RecordedWindow &w, PlaybackState state)
+{
+    for (int n = 1; n <= 4; ++n) {
+        RecordingEngine &engine = w.engine(n);
+        engine.pretendFile(QStringLiteral("clip%1.mp4").arg(n), 60.0);
+        engine.pretendFramesPerSecond(30.0);
+        engine.pretend(state);
+        engine.pretendPosition(10.0);
+    }
+}
+
+} // namespace
+
 class LinkStartTest : public QObject {
     Q_OBJECT
 
@@ -33,13 +49,7 @@ void LinkStartTest::aPaneThatStartsBehindIsBroughtUpAtOnce()
 {
     QFETCH(int, late);
     testing::RecordedWindow w;
-    for (int n = 1; n <= 4; ++n) {
-        RecordingEngine &engine = w.engine(n);
-        engine.pretendFile(QStringLiteral("clip%1.mp4").arg(n), 60.0);
-        engine.pretendFramesPerSecond(30.0);
-        engine.pretend(PlaybackState::Paused);
-        engine.pretendPosition(10.0);
-    }
+    pretendFourClips(w, PlaybackState::Paused);
     w.window.paneLink().setOn(true);
     w.window.pane(1).playWithLink();
     QCOMPARE(w.log.calls.filter(QStringLiteral("playHeld")), (QStringList{"1 playHeld", "2 playHeld", "3 playHeld", "4 playHeld"}));
@@ -75,12 +85,7 @@ void LinkStartTest::pausedOrStoppedWhileTheyGetReadyNoneStarts()
 {
     QFETCH(bool, pause);
     testing::RecordedWindow w;
-    for (int n = 1; n <= 4; ++n) {
-        RecordingEngine &engine = w.engine(n);
-        engine.pretendFile(QStringLiteral("clip%1.mp4").arg(n), 60.0);
-        engine.pretend(PlaybackState::Paused);
-        engine.pretendPosition(10.0);
-    }
+    pretendFourClips(w, PlaybackState::Paused);
     w.window.paneLink().setOn(true);
     w.window.pane(1).playWithLink();
     QCOMPARE(w.log.calls.filter(QStringLiteral("playHeld")).size(), 4);
@@ -117,13 +122,8 @@ void LinkStartTest::aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain()
 {
     QFETCH(QString, how);
     testing::RecordedWindow w;
-    for (int n = 1; n <= 4; ++n) {
-        RecordingEngine &engine = w.engine(n);
-        engine.pretendFile(QStringLiteral("clip%1.mp4").arg(n), 60.0);
-        engine.pretendFramesPerSecond(30.0);
-        engine.pretend(PlaybackState::Playing);
-        engine.pretendPosition(n == 4 ? 10.05 : 10.0); // 50 ms ahead: slowed, not sought
-    }
+    pretendFourClips(w, PlaybackState::Playing);
+    w.engine(4).pretendPosition(10.05); // 50 ms ahead: slowed, not sought
     w.window.paneLink().setOn(true);
     QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QRegularExpression(QStringLiteral("^4 speed trim 0\\.9"))).isEmpty(),
                              10000);

@@ -45,6 +45,18 @@ players::EngineOptions soundToWav(const QString &path)
             {"audio-format", "s16"}};
 }
 
+// The same, for a file played over and over.
+players::EngineOptions loopedSoundToWav(const QString &path)
+{
+    players::EngineOptions options = soundToWav(path);
+    options.append(qMakePair(QByteArray("loop-file"), QByteArray("inf")));
+    return options;
+}
+
+// Priming a looped file before a joint start, into an output not held to time, writes as fast as the
+// machine goes and has taken 40 s beside a full parallel test run: the wait bounds a hang only.
+constexpr int kPrimingWaitMs = 120000;
+
 // The samples of a WAV file; or, given a byte offset, at most `bytes` of its samples from there on, read
 // to the end of what was written whatever the header says: an output not held to time can write
 // gigabytes, and its header's length lags behind.
@@ -325,9 +337,7 @@ void PlaybackTest::fileTakenByTheUserWhileItOpensDoesWhatTheUserAsked()
     QFETCH(PlaybackState, then);
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.wav"));
-    players::EngineOptions options = soundToWav(out);
-    options.append(qMakePair(QByteArray("loop-file"), QByteArray("inf")));
-    players::MpvEngine engine(players::defaultPaneSettings(), options);
+    players::MpvEngine engine(players::defaultPaneSettings(), loopedSoundToWav(out));
     QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
     if (held)
         engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
@@ -371,16 +381,13 @@ void PlaybackTest::standingFileHeldForAJointStartIsSilentUntilReleased()
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.wav"));
     auto written = [&out] { return QFileInfo(out).size(); };
-    players::EngineOptions options = soundToWav(out);
-    options.append(qMakePair(QByteArray("loop-file"), QByteArray("inf")));
     players::PaneSettings settings = players::defaultPaneSettings();
     settings.autoStart = soundRan;
-    players::MpvEngine engine(settings, options);
+    players::MpvEngine engine(settings, loopedSoundToWav(out));
     QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
     if (soundRan) {
         engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
-        // Primed as below: the wait bounds a hang only (39 s once in a full parallel run).
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, kPrimingWaitMs);
         const qint64 before = written();
         engine.release();
         QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000);
@@ -395,9 +402,7 @@ void PlaybackTest::standingFileHeldForAJointStartIsSilentUntilReleased()
 
     engine.playHeld();
     QCOMPARE(engine.state(), PlaybackState::Playing);
-    // Priming into an output not held to time has taken 40 s beside a full parallel test run: the
-    // wait bounds a hang only.
-    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), readyBefore + 1, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), readyBefore + 1, kPrimingWaitMs);
     QTest::qWait(500);
     // Its first seconds: an output not held to time writes muted priming by the gigabyte.
     const qint64 twoSeconds = 2 * 48000 * 4;
@@ -731,14 +736,10 @@ void PlaybackTest::soundOnlyWhileReleasedAndPlaying()
         QTest::qWait(300);
         return written() == before;
     };
-    players::EngineOptions options = soundToWav(out);
-    options.append(qMakePair(QByteArray("loop-file"), QByteArray("inf")));
-    players::MpvEngine engine(players::defaultPaneSettings(), options);
+    players::MpvEngine engine(players::defaultPaneSettings(), loopedSoundToWav(out));
     QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
     engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
-    // Priming a looping file into an output not held to time can take 40 s beside a full parallel
-    // run: the wait bounds a hang only.
-    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, kPrimingWaitMs);
     QVERIFY2(silentNow(), "sound while held");
     // Before its start a held file runs its sound output a moment, muted, so that the four panes'
     // outputs start alike: what went out so far is silence.
