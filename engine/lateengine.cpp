@@ -53,7 +53,7 @@ void LateEngine::follow(PlaybackEngine &engine)
     connect(e, &PlaybackEngine::durationChanged, this, [this](double seconds) { setDuration(seconds); });
     connect(e, &PlaybackEngine::scanChanged, this, [this](double factor) { setScanFactor(factor); });
     connect(e, &PlaybackEngine::tracksChanged, this,
-            [this, e] { setTracks(e->hasVideo(), e->subtitleTracks(), e->subtitleTrack()); });
+            [this, e] { setTracks(e->hasVideo(), e->subtitleTracks(), e->subtitleTrack(), e->hasCoverArt()); });
     connect(e, &PlaybackEngine::frameChanged, this, &PlaybackEngine::frameChanged);
     connect(e, &PlaybackEngine::noticed, this, &PlaybackEngine::noticed);
     connect(e, &PlaybackEngine::readyToStart, this, &PlaybackEngine::readyToStart);

@@ -1,5 +1,6 @@
 #include "engine/mpvengine.h"
 #include "engine/soundoutput.h"
+#include "engine/videofilter.h"
 #include "engine/volume.h"
 
 #include <mpv/client.h>
@@ -347,6 +348,10 @@ void MpvEngine::openFile(const QString &path, bool held)
     m_moveTimer.stop();
     m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
     m_soundNoted = false;
+    // Nor anything of its place, whether or not the new one plays.
+    m_latestPosition = 0.0;
+    setPosition(0.0);
+    setDuration(0.0);
     if (path.isEmpty()) {
         command({"stop"});
         leaveThreadShare();
@@ -378,9 +383,6 @@ void MpvEngine::openFile(const QString &path, bool held)
     const QByteArray perFile = QByteArray(startPaused ? "pause=yes" : "pause=no") +
                                (m_settings.showCaptioning ? ",sid=auto" : ",sid=no");
     command({"loadfile", target.constData(), "replace", perFile.constData()}, kLoadFileTag);
-    m_latestPosition = 0.0;
-    setPosition(0.0);
-    setDuration(0.0);
     setState(PlaybackState::Opening);
 }
 
@@ -845,30 +847,13 @@ void MpvEngine::setShrinkInFilters(bool on)
 }
 
 // Shrinking a 4K picture to a pane costs more than decoding it. Done in the filter chain, it runs
-// on each engine's playback thread, and the render call on this thread only converts a picture of
+// on each engine's playback thread, and the render call on this thread only copies a picture of
 // the pane's size: the filters give exactly what the pane shows, so the renderer scales nothing.
+// A turned picture is always turned there: mpv's software renderer cannot turn one.
 void MpvEngine::applyVideoScale()
 {
     const bool filtered = m_shrinkInFilters && !m_frameSize.isEmpty();
-    const int width = m_frameSize.width();
-    const int height = m_frameSize.height();
-    QByteArray filters;
-    if (filtered && m_scale == VideoScale::Fit) {
-        filters = "lavfi=[scale=w=" + QByteArray::number(width) + ":h=" + QByteArray::number(height) +
-                  ":force_original_aspect_ratio=decrease:flags=fast_bilinear]";
-    } else if (filtered) {
-        // Crop first to what the pane can show at that scale, so that nothing is scaled in vain.
-        const int factor = m_scale == VideoScale::Half ? 2 : 1;
-        const int divisor = m_scale == VideoScale::Double ? 2 : 1;
-        const QByteArray cropWidth = QByteArray::number((width * factor + divisor - 1) / divisor);
-        const QByteArray cropHeight = QByteArray::number((height * factor + divisor - 1) / divisor);
-        filters = "lavfi=[crop=w='min(iw," + cropWidth + ")':h='min(ih," + cropHeight + ")'";
-        if (m_scale == VideoScale::Half)
-            filters += ",scale=w=iw/2:h=ih/2:flags=fast_bilinear";
-        else if (m_scale == VideoScale::Double)
-            filters += ",scale=w=iw*2:h=ih*2:flags=fast_bilinear";
-        filters += "]";
-    }
+    const QByteArray filters = videoFilterFor(m_scale, filtered ? m_frameSize : QSize(), m_rotation);
     if (filters != m_filters) {
         m_filters = filters;
         const char *value = m_filters.constData();
@@ -1024,7 +1009,33 @@ VideoDemand videoDemandOf(const mpv_node &tracks)
     return demand;
 }
 
+// The display rotation of the video track that plays (or, before one is chosen, the first), as
+// the container tags it: phones store a portrait video turned, with a quarter turn to show it.
+int rotationOf(const mpv_node &tracks)
+{
+    if (tracks.format != MPV_FORMAT_NODE_ARRAY)
+        return 0;
+    const mpv_node *first = nullptr;
+    for (int i = 0; i < tracks.u.list->num; ++i) {
+        const mpv_node &track = tracks.u.list->values[i];
+        if (textOf(member(track, "type")) != QLatin1String("video"))
+            continue;
+        if (!first || flagOf(member(track, "selected")))
+            first = &track;
+        if (flagOf(member(track, "selected")))
+            break;
+    }
+    const mpv_node *rotation = first ? member(*first, "demux-rotation") : nullptr;
+    return rotation && rotation->format == MPV_FORMAT_INT64 ? quarterTurnOf(rotation->u.int64) : 0;
+}
+
 } // namespace
+
+void MpvEngine::turnPicture(int rotation)
+{
+    if (std::exchange(m_rotation, rotation) != rotation)
+        applyVideoScale();
+}
 
 void MpvEngine::handleEvent(const mpv_event &event)
 {
@@ -1119,6 +1130,9 @@ void MpvEngine::handleEvent(const mpv_event &event)
         if (event.reply_userdata == kTrackListTag) {
             const auto *property = static_cast<const mpv_event_property *>(event.data);
             const bool read = event.error >= 0 && property && property->format == MPV_FORMAT_NODE;
+            // Before the first frame is decoded: no frame is drawn unturned.
+            if (read)
+                turnPicture(rotationOf(*static_cast<const mpv_node *>(property->data)));
             chooseDecoderThreads(read ? videoDemandOf(*static_cast<const mpv_node *>(property->data)) : VideoDemand{});
         }
         break;
@@ -1286,6 +1300,7 @@ void MpvEngine::trackListChanged(const mpv_event_property &property)
     if (list.format != MPV_FORMAT_NODE_ARRAY)
         return;
     bool video = false;
+    bool coverArt = false;
     int shown = 0;
     QList<SubtitleTrack> subtitles;
     for (int i = 0; i < list.u.list->num; ++i) {
@@ -1293,8 +1308,10 @@ void MpvEngine::trackListChanged(const mpv_event_property &property)
         const QString type = textOf(member(track, "type"));
         const mpv_node *id = member(track, "id");
         // Cover art is a still picture, not video: such a file is heard, not watched.
-        if (type == QLatin1String("video") && !flagOf(member(track, "albumart")) && !flagOf(member(track, "image")))
-            video = true;
+        if (type == QLatin1String("video") && flagOf(member(track, "albumart")))
+            coverArt = true;
+        else if (type == QLatin1String("video"))
+            video = true; // moving, or a still picture opened for itself
         if (type != QLatin1String("sub") || !id || id->format != MPV_FORMAT_INT64)
             continue;
         SubtitleTrack sub;
@@ -1306,7 +1323,8 @@ void MpvEngine::trackListChanged(const mpv_event_property &property)
             shown = sub.id;
         subtitles << sub;
     }
-    setTracks(video, subtitles, shown);
+    turnPicture(rotationOf(list));
+    setTracks(video, subtitles, shown, coverArt);
 }
 
 void MpvEngine::currentAoChanged(const mpv_event_property &property)

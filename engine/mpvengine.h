@@ -143,6 +143,7 @@ private:
     void renderIfDue();
     void render();
     void applyVideoScale();
+    void turnPicture(int rotation);
     void chooseDecoderThreads(const VideoDemand &demand);
     void pauseAsAsked();
     void continueHook(const mpv_event &event);
@@ -169,6 +170,7 @@ private:
     QSize m_frameSize;
     VideoScale m_scale = VideoScale::Fit;
     bool m_shrinkInFilters = true;
+    int m_rotation = 0;   // the playing video's display rotation, clockwise
     QByteArray m_filters; // the vf last set
     std::unique_ptr<uchar, BufferDeleter> m_buffer;
     QImage m_frame;

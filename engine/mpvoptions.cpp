@@ -29,7 +29,12 @@ constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
     {"idle", "yes"},
     // A pane keeps its file at the end, showing the last frame.
     {"keep-open", "yes"},
-    {"audio-display", "no"},
+    // An audio file's own cover picture shows in its pane; no picture is looked for beside the file.
+    {"audio-display", "embedded-first"},
+    {"cover-art-auto", "no"},
+    // mpv's software renderer cannot turn a picture (a phone's portrait video, stored turned, aborts
+    // it): the engine turns the picture in its own filter chain, and mpv is told not to.
+    {"video-rotate", "no"},
     // Each file opens its sound output anew, so a sound server that has come back is found again.
     {"gapless-audio", "no"},
     // A paused or seeking pane keeps its sound stream running, with silence: a stream that stopped
@@ -93,7 +98,10 @@ EngineOptions mpvOptionsFor(const PaneSettings &s)
     add("cache-pause-initial", "yes");
     add("cache-pause-wait", number(s.bufferingTime));
     add("sid", s.showCaptioning ? QByteArray("auto") : QByteArray("no"));
-    add("sub-auto", s.showCaptioning ? QByteArray("exact") : QByteArray("no"));
+    // A subtitle file beside the media, of the same name, is offered among its tracks; nothing is
+    // searched for anywhere else.
+    add("sub-auto", "exact");
+    add("sub-file-paths", "");
     if (s.balance != 0) {
         // Balance attenuates the far channel, in hundredths of a decibel like the volume.
         const double left = s.balance > 0 ? std::pow(10.0, -std::min(s.balance, 10000) / 2000.0) : 1.0;

@@ -144,6 +144,8 @@ public:
     QString failure() const { return m_failure; }
     // What the file holds, once it is loaded.
     bool hasVideo() const { return m_hasVideo; }
+    // A file of sound alone that carries a picture of its own (an album's cover), shown in frame().
+    bool hasCoverArt() const { return m_hasCoverArt; }
     QList<SubtitleTrack> subtitleTracks() const { return m_subtitleTracks; }
     int subtitleTrack() const { return m_subtitleTrack; }
     // The running scan's factor; 0 when not scanning.
@@ -192,9 +194,10 @@ protected:
         emit scanChanged(factor);
     }
     void setFileName(const QString &name) { m_fileName = name; }
-    void setTracks(bool hasVideo, const QList<SubtitleTrack> &subtitles, int shownSubtitle)
+    void setTracks(bool hasVideo, const QList<SubtitleTrack> &subtitles, int shownSubtitle, bool hasCoverArt = false)
     {
         m_hasVideo = hasVideo;
+        m_hasCoverArt = hasCoverArt && !hasVideo;
         m_subtitleTracks = subtitles;
         m_subtitleTrack = shownSubtitle;
         emit tracksChanged();
@@ -214,6 +217,7 @@ private:
     QString m_fileName;
     QString m_failure;
     bool m_hasVideo = false;
+    bool m_hasCoverArt = false;
     QList<SubtitleTrack> m_subtitleTracks;
     int m_subtitleTrack = 0;
 };

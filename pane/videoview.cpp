@@ -269,7 +269,8 @@ void VideoView::paintEvent(QPaintEvent *)
     const QRect picture = pictureRect();
     const PlaybackState state = m_engine.state();
     const QImage &frame = m_engine.frame();
-    const bool showFrame = m_engine.showsFrame();
+    // A file of sound alone shows its own cover or nothing: never a picture left by the last file.
+    const bool showFrame = m_engine.showsFrame() && (!showsSound() || m_engine.hasCoverArt());
     if (showFrame)
         painter.drawImage(picture, frame);
     else
@@ -286,7 +287,15 @@ void VideoView::paintEvent(QPaintEvent *)
         painter.drawArc(ring, -m_animationStep * 16 * 12, 90 * 16);
     }
 
-    if (showsSound()) {
+    if (showsSound() && m_engine.hasCoverArt()) {
+        // The cover, fitted by the engine, with the file's name on a dark band at its foot.
+        const int lines = painter.fontMetrics().height();
+        const QRect band(picture.left(), picture.bottom() + 1 - lines - 6, picture.width(), lines + 6);
+        painter.fillRect(band, QColor(0, 0, 0, 170));
+        painter.setPen(QColor(230, 230, 230));
+        painter.drawText(band.adjusted(4, 0, -4, 0), Qt::AlignCenter,
+                         painter.fontMetrics().elidedText(shownName(), Qt::ElideMiddle, band.width() - 8));
+    } else if (showsSound()) {
         // Sound without a picture: a quiet grey note, and the file's name under it.
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor quiet(150, 150, 150);

@@ -66,7 +66,8 @@ void MpvOptionsTest::settingGivesItsOption_data()
     // Without it mpv starts network media at once and waits only when its cache runs dry.
     row("buffering before the first play", [](PaneSettings &s) { s.bufferingTime = 5; }, "cache-pause-initial", "yes");
     row("captions hidden", [](PaneSettings &s) { s.showCaptioning = false; }, "sid", "no");
-    row("captions hidden, none looked for", [](PaneSettings &s) { s.showCaptioning = false; }, "sub-auto", "no");
+    // Hidden, a subtitle file beside the media is still offered in the pane's menu.
+    row("captions hidden, their file still listed", [](PaneSettings &s) { s.showCaptioning = false; }, "sub-auto", "exact");
     row("captions shown", [](PaneSettings &s) { s.showCaptioning = true; }, "sid", "auto");
     row("captions shown, with their file", [](PaneSettings &s) { s.showCaptioning = true; }, "sub-auto", "exact");
     row("balance centred", [](PaneSettings &s) { s.balance = 0; }, "af", nullptr);
@@ -126,7 +127,8 @@ void MpvOptionsTest::engineIsLockedDownWhateverTheSettings()
         {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"},
         {"terminal", "no"},     {"load-auto-profiles", "no"},
         {"keep-open", "yes"},   {"idle", "yes"},
-        {"vo", "libmpv"},       {"audio-display", "no"},
+        {"vo", "libmpv"},       {"audio-display", "embedded-first"},
+        {"cover-art-auto", "no"}, {"sub-file-paths", ""},
     };
     PaneSettings other = players::defaultPaneSettings();
     other.mute = true;

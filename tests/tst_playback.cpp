@@ -4,6 +4,7 @@
 #include "engine/mpvengine.h"
 #include "pane/playerpane.h"
 #include "support/media.h"
+#include "support/sound.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
@@ -19,31 +20,17 @@
 
 using players::PlaybackState;
 using testing::grabPixels;
+using testing::levelDb;
+using testing::Pcm;
+using testing::readWav;
+using testing::soundToWav;
+using testing::wavLevelDb;
 using testing::mediaPath;
+using testing::paneControl;
+using testing::videoPixels;
 using testing::shareOfColour;
 
 namespace {
-
-QImage videoPixels(players::PlayerPane &pane)
-{
-    auto *video = pane.findChild<QWidget *>(QStringLiteral("video"));
-    return video ? grabPixels(*video) : QImage();
-}
-
-// The samples of a WAV file, 16-bit or float, interleaved, on a scale of -1 to 1.
-struct Pcm {
-    int channels = 0;
-    int rate = 0;
-    QList<double> samples;
-    qsizetype frames() const { return channels ? samples.size() / channels : 0; }
-};
-
-// An engine's sound, written to a WAV file of 16-bit samples instead of played.
-players::EngineOptions soundToWav(const QString &path)
-{
-    return {{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(path)}, {"ao-pcm-waveheader", "yes"},
-            {"audio-format", "s16"}};
-}
 
 // The same, for a file played over and over.
 players::EngineOptions loopedSoundToWav(const QString &path)
@@ -56,80 +43,6 @@ players::EngineOptions loopedSoundToWav(const QString &path)
 // Priming a looped file before a joint start, into an output not held to time, writes as fast as the
 // machine goes and has taken 40 s beside a full parallel test run: the wait bounds a hang only.
 constexpr int kPrimingWaitMs = 120000;
-
-// The samples of a WAV file; or, given a byte offset, at most `bytes` of its samples from there on, read
-// to the end of what was written whatever the header says: an output not held to time can write
-// gigabytes, and its header's length lags behind.
-Pcm readWav(const QString &path, qint64 fromByte = 0, qint64 bytes = -1)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray head = file.read(64 * 1024);
-    int format = 0, channels = 0, rate = 0, bits = 0;
-    qint64 dataAt = -1, dataSize = 0;
-    for (qsizetype at = 12; at + 8 <= head.size() && dataAt < 0;) {
-        const QByteArray id = head.mid(at, 4);
-        const quint32 size = qFromLittleEndian<quint32>(head.constData() + at + 4);
-        const char *body = head.constData() + at + 8;
-        if (id == "fmt " && at + 8 + 26 <= head.size()) {
-            format = qFromLittleEndian<quint16>(body);
-            channels = qFromLittleEndian<quint16>(body + 2);
-            rate = int(qFromLittleEndian<quint32>(body + 4));
-            bits = qFromLittleEndian<quint16>(body + 14);
-            if (format == 0xfffe)
-                format = qFromLittleEndian<quint16>(body + 24);
-        } else if (id == "data") {
-            dataAt = at + 8;
-            const bool finalised = size != 0xffffffffu && dataAt + qint64(size) <= file.size();
-            dataSize = finalised && fromByte == 0 ? qint64(size) : file.size() - dataAt; // else never finalised
-        }
-        at += 8 + qsizetype(size) + (size & 1);
-    }
-    const bool isFloat = format == 3 && bits == 32, isShort = format == 1 && bits == 16;
-    if (channels == 0 || rate == 0 || dataAt < 0 || !(isFloat || isShort))
-        return {};
-    const int frameBytes = channels * bits / 8;
-    const qint64 skip = std::max<qint64>(0, fromByte - dataAt) / frameBytes * frameBytes;
-    qint64 length = std::max<qint64>(0, dataSize - skip);
-    if (bytes >= 0)
-        length = std::min(length, bytes / frameBytes * frameBytes);
-    file.seek(dataAt + skip);
-    const QByteArray data = file.read(length);
-    Pcm pcm{channels, rate, {}};
-    const int sampleBytes = bits / 8;
-    for (qsizetype at = 0; at + sampleBytes <= data.size(); at += sampleBytes)
-        pcm.samples.append(isFloat ? double(qFromLittleEndian<float>(data.constData() + at))
-                                   : qFromLittleEndian<qint16>(data.constData() + at) / 32768.0);
-    return pcm;
-}
-
-// RMS level, in dB relative to full scale, of the frames from `from` to `to`.
-double levelDb(const Pcm &pcm, qsizetype from, qsizetype to)
-{
-    double sum = 0;
-    qsizetype n = 0;
-    for (qsizetype i = from * pcm.channels; i < to * pcm.channels; ++i) {
-        sum += pcm.samples.at(i) * pcm.samples.at(i);
-        ++n;
-    }
-    return n ? 10.0 * std::log10(sum / double(n)) : NAN;
-}
-
-// RMS level, in dB relative to full scale, of 16-bit or float PCM in a WAV file, skipping the first
-// and last quarter second; or of only its last seconds, less the last quarter second.
-double wavLevelDb(const QString &path, double lastSeconds = 0.0)
-{
-    const Pcm pcm = readWav(path);
-    if (pcm.frames() == 0)
-        return NAN;
-    const qsizetype frames = pcm.frames();
-    const qsizetype skip = pcm.rate / 4;
-    const qsizetype from = lastSeconds > 0 ? frames - qsizetype(lastSeconds * pcm.rate) : skip;
-    if (from < 0)
-        return NAN;
-    return levelDb(pcm, from, frames - skip);
-}
 
 // The level of every half second, in dB, for a failure to show where sound was missing.
 QString levelCourse(const Pcm &pcm)
@@ -489,15 +402,6 @@ void PlaybackTest::fileThatCannotPlayIsShownInItsPaneWhileOthersPlayOn()
 }
 
 namespace {
-
-QWidget *paneControl(players::PlayerPane &pane, const QString &name)
-{
-    const QString spoken = pane.accessibleName() + QStringLiteral(": ") + name;
-    for (QWidget *w : pane.findChildren<QWidget *>())
-        if (w->accessibleName() == spoken)
-            return w;
-    return nullptr;
-}
 
 // Opens the file and waits until it shows, paused at the start.
 bool openPaused(players::PlayerPane &pane, const QString &name)

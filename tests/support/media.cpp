@@ -1,5 +1,7 @@
 #include "media.h"
 
+#include "pane/playerpane.h"
+
 #include <QDir>
 #include <QWidget>
 
@@ -19,6 +21,21 @@ players::EngineFactory quietMpvEngines(players::EngineOptions extra)
 QImage grabPixels(QWidget &widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QWidget *paneControl(players::PlayerPane &pane, const QString &name)
+{
+    const QString spoken = pane.accessibleName() + QStringLiteral(": ") + name;
+    for (QWidget *w : pane.findChildren<QWidget *>())
+        if (w->accessibleName() == spoken)
+            return w;
+    return nullptr;
+}
+
+QImage videoPixels(players::PlayerPane &pane)
+{
+    auto *video = pane.findChild<QWidget *>(QStringLiteral("video"));
+    return video ? grabPixels(*video) : QImage();
 }
 
 double shareOfColour(const QImage &image, QColor colour, int tolerance)

@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace players {
+class PlayerPane;
+}
+
 namespace testing {
 
 // A clip made at build time, by name (red.mkv, moving.mkv, tone.wav, damaged.mkv).
@@ -17,6 +21,12 @@ players::EngineFactory quietMpvEngines(players::EngineOptions extra = {});
 
 // What the user sees of the widget now.
 QImage grabPixels(QWidget &widget);
+
+// The pane's control that a screen reader names so ("Seek", "Mute", "Volume"...), or nullptr.
+QWidget *paneControl(players::PlayerPane &pane, const QString &name);
+
+// The pane's picture as the user sees it now.
+QImage videoPixels(players::PlayerPane &pane);
 
 // Share of pixels in the image close to the colour (each channel within tolerance).
 double shareOfColour(const QImage &image, QColor colour, int tolerance = 40);

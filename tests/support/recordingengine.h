@@ -69,9 +69,10 @@ public:
         setFileName(path);
         setDuration(seconds);
     }
-    void pretendTracks(bool hasVideo, const QList<players::SubtitleTrack> &subtitles, int shown = 0)
+    void pretendTracks(bool hasVideo, const QList<players::SubtitleTrack> &subtitles, int shown = 0,
+                       bool hasCoverArt = false)
     {
-        setTracks(hasVideo, subtitles, shown);
+        setTracks(hasVideo, subtitles, shown, hasCoverArt);
     }
 
 private:

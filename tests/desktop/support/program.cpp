@@ -253,3 +253,20 @@ double soundLevel()
 }
 
 } // namespace desktop
+
+namespace desktop {
+
+QString chooseFile(const QString &keys, const QString &path)
+{
+    const QString title = QStringLiteral("Open");
+    key(keys);
+    if (waitForKeyboardIn(title) == 0)
+        return QStringLiteral("%1 opened no dialog that has the keyboard").arg(keys);
+    QTest::qWait(200); // the file name field takes the typing once the dialog has laid itself out
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), path});
+    key(QStringLiteral("Return"));
+    return waitForNoWindow(title) ? QString() : QStringLiteral("the dialog stayed");
+}
+
+} // namespace desktop

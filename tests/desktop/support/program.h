@@ -70,3 +70,11 @@ bool waitForStill(const QRect &rect, int timeoutMs = 10000);
 double soundLevel();
 
 } // namespace desktop
+
+namespace desktop {
+
+// Presses the key for the open-file dialog, waits for it to hold the keyboard, types the path there
+// and presses Return. Empty when the dialog came and went; else what went wrong.
+QString chooseFile(const QString &keys, const QString &path);
+
+} // namespace desktop

@@ -110,12 +110,6 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
-QImage videoPixels(players::PlayerPane &pane)
-{
-    auto *video = pane.findChild<QWidget *>(QStringLiteral("video"));
-    return video ? testing::grabPixels(*video) : QImage();
-}
-
 bool pictureMoves(players::PlayerPane &pane, int timeoutMs)
 {
     const QImage before = videoPixels(pane);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/media.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
@@ -67,8 +69,7 @@ void returnFreedMemoryPromptly();
 // Resident memory of this process, after handing freed heap back to the system.
 qint64 residentBytes();
 
-// What the user sees of a pane's picture now.
-QImage videoPixels(players::PlayerPane &pane);
+using testing::videoPixels;
 
 // True when the pane's picture changes within timeoutMs, i.e. it is still playing for the eye.
 bool pictureMoves(players::PlayerPane &pane, int timeoutMs = 5000);
