@@ -22,6 +22,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +33,7 @@
 #include <clocale>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -78,6 +81,60 @@ Schedule threadSchedule()
     }
     return schedule;
 }
+
+// The process's threads now: each one's name and its time on a core so far, by thread id.
+struct ThreadSample {
+    QString name;
+    std::int64_t runningNs = 0;
+};
+
+std::map<int, ThreadSample> threadSamples()
+{
+    std::map<int, ThreadSample> samples;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        QFile schedstat(tasks.filePath(id + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly))
+            continue; // it ended meanwhile
+        samples[id.toInt()] = {QString::fromUtf8(comm.readAll().trimmed()),
+                               schedstat.readAll().split(' ').value(0).toLongLong()};
+    }
+    return samples;
+}
+
+// A thread that ran this long over the census's window did work in it; one that sat in a pool
+// waiting runs for a few microseconds at most.
+constexpr std::int64_t kBusyNs = 10'000'000;
+
+// The threads at the end of a window of playback, by name (mpv's threads are named "mpv/..." and
+// the threads they start inherit the name), and those of them that worked in the window.
+QJsonObject threadCensus(const std::map<int, ThreadSample> &start, const std::map<int, ThreadSample> &end)
+{
+    int engine = 0, busy = 0, engineBusy = 0;
+    std::map<QString, std::pair<int, int>> byName; // threads, busy ones
+    for (const auto &[id, sample] : end) {
+        const auto before = start.find(id);
+        const bool worked = sample.runningNs - (before == start.end() ? 0 : before->second.runningNs) >= kBusyNs;
+        const bool mpv = sample.name.startsWith(QLatin1String("mpv/"));
+        engine += mpv;
+        busy += worked;
+        engineBusy += mpv && worked;
+        auto &[threads, busyOnes] = byName[sample.name];
+        ++threads;
+        busyOnes += worked;
+    }
+    QJsonObject names;
+    for (const auto &[name, counts] : byName)
+        names[name] = QJsonArray{counts.first, counts.second};
+    return {{QStringLiteral("total"), int(end.size())}, {QStringLiteral("engine"), engine},
+            {QStringLiteral("busy"), busy}, {QStringLiteral("engine_busy"), engineBusy},
+            {QStringLiteral("by_name"), names}};
+}
+
+// The census is taken over 8 s of playback from 1 s after the commands, once every pane plays.
+constexpr int kCensusStartMs = 1000;
+constexpr int kCensusEndMs = 9000;
 
 int startup()
 {
@@ -171,6 +228,8 @@ private:
             return finish(2);
         }
         m_poll.start();
+        QTimer::singleShot(kCensusStartMs, this, [this] { m_censusStart = threadSamples(); });
+        QTimer::singleShot(kCensusEndMs, this, [this] { m_census = threadCensus(m_censusStart, threadSamples()); });
     }
 
     void checkFinished()
@@ -203,6 +262,7 @@ private:
                      // for a core; the rest it slept, waiting on something.
                      {QStringLiteral("longest_stall_running_ms"), double(m_longestStallRunningNs) / 1e6},
                      {QStringLiteral("longest_stall_waiting_ms"), double(m_longestStallWaitingNs) / 1e6},
+                     {QStringLiteral("threads"), m_census},
                      {QStringLiteral("panes"), panes}});
         QApplication::exit(status);
     }
@@ -222,6 +282,8 @@ private:
     Schedule m_lastSchedule;
     std::int64_t m_commandsAtNs = 0;
     double m_guiCpuAtCommands = 0.0;
+    std::map<int, ThreadSample> m_censusStart;
+    QJsonObject m_census; // empty when the run ended before the census did
     bool m_done = false;
 };
 

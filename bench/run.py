@@ -15,7 +15,8 @@ shared, noisy machine:
   - the common alternative: four mpv processes, each in a window of the pane's size, audio to null;
     their dropped frames are read from mpv's own counters through its IPC socket.
 Every process runs at nice 10, pinned to cores 7-14 ("all cores", 8 of them) or a part of them,
-because the machine is shared.
+because the machine is shared; the cases by core count also run four 1080p panes and their
+references unpinned, on every core the machine has, where the engines' own thread pools show.
 
 The joint start of Open In All is measured as a viewer sees it: clips whose frames carry their
 own number in their pixels play with sound into a null sink of a private PulseAudio server, or into
@@ -41,6 +42,7 @@ PANE_SIZE = (281, 249)  # a pane's video area at 96 dpi, the size the mpv window
 ALL_CORES = "7-14"
 FOUR_CORES = "7-10"
 TWO_CORES = "7,8"
+UNPINNED = None  # every core the machine has
 
 # name: (lavfi video source, size, frames/s, seconds, audio tone, video encoder, video bit rate), with
 # AAC sound. Film-grain-like noise keeps the bit rate, and so the decoding work, near that of real
@@ -203,7 +205,7 @@ class Processes:
     """Starts processes together and collects each one's own CPU time and peak memory."""
 
     def __init__(self, commands, cores=ALL_CORES):
-        prefix = ["nice", "-n", "10", "taskset", "-c", cores]
+        prefix = ["nice", "-n", "10"] + (["taskset", "-c", cores] if cores else [])
         # Output goes to files, so that no process ever waits on a full pipe.
         self.outputs = [(tempfile.TemporaryFile("w+"), tempfile.TemporaryFile("w+")) for _ in commands]
         self.started = time.monotonic()
@@ -298,6 +300,8 @@ def run_program(bench, options, clips, frames, cores=ALL_CORES):
         "first_frame_ms": [p["first_frame_ms"] for p in panes],
         # Each pane's [ms from the command, sound ahead of the picture in ms, decoder's drops so far].
         "avsync_course": [p.get("avsync_course", []) for p in panes],
+        # The process's threads after 9 s of playback, and those that worked in the 8 s before.
+        "census": report.get("threads") or None,
     }
     if len(clips) == 1:
         figures["skew_ms"] = start_skew_ms(panes, frames[os.path.basename(clips[0])])
@@ -318,10 +322,10 @@ def run_decode_floor(clip):
             "rss_mib": sum(r["rss_kib"] for r in results) / 1024.0}
 
 
-def run_engine_floor(clip):
+def run_engine_floor(clip, cores=ALL_CORES):
     """The same engine decoding the clip in real time with nothing shown, over the clip's time."""
     command = ["mpv", "--no-config", "--vo=null", "--ao=null", "--vd-lavc-threads=1", "--really-quiet", clip]
-    results, _ = Processes([command] * 4).wait(clip_seconds(clip) + 60)
+    results, _ = Processes([command] * 4, cores).wait(clip_seconds(clip) + 60)
     for r in results:
         if r["status"] != 0:
             raise RuntimeError(f"mpv failed: {r['stderr'][-2000:]}")
@@ -500,9 +504,21 @@ MPV_BESIDE = {"h264_4k": "mpv_h264_4k", "hevc_4k": "mpv_hevc_4k", "hevc_4k_rende
               "h264_4k_4cores": "mpv_h264_4k_4cores", "hevc_4k_4cores": "mpv_hevc_4k_4cores"}
 # How fast four of the clip decode at all, beside each 4K case on 4 cores.
 SPEED_BESIDE = {"h264_4k_4cores": "speed_h264_4k_4cores", "hevc_4k_4cores": "speed_hevc_4k_4cores"}
+# Four panes of the same 1080p clip by the cores they may use, each beside the engine's floor and
+# four mpv on the same cores: (cores as shown, program case, engine floor case, four mpv case,
+# taskset's list or UNPINNED).
+BY_CORES = (
+    ("2", "same1080_2cores", "enginefloor_2cores", "mpv_2cores", TWO_CORES),
+    ("4", "same1080_4cores", "enginefloor_4cores", "mpv_4cores", FOUR_CORES),
+    ("8", "same1080", "enginefloor", "mpv", ALL_CORES),
+    (f"all {len(os.sched_getaffinity(0))}", "same1080_unpinned", "enginefloor_unpinned", "mpv_unpinned", UNPINNED),
+)
+LABELS["same1080_4cores"] = "same 1080p clip, on 4 cores"
+LABELS["same1080_unpinned"] = "same 1080p clip, unpinned, on every core"
 FOUR_K = ("h264_4k", "hevc_4k", "hevc_4k_renderer", "h264_4k_4cores", "hevc_4k_4cores")
 ALL_CASES = ("same1080", "floor", "enginefloor", "mpv", "same1080_renderer", "different", "same720",
-             "same1080_2cores", "different_2cores", "h264_4k", "mpv_h264_4k", "hevc_4k", "mpv_hevc_4k",
+             "same1080_2cores", "enginefloor_2cores", "mpv_2cores", "same1080_4cores", "enginefloor_4cores",
+             "mpv_4cores", "same1080_unpinned", "enginefloor_unpinned", "mpv_unpinned", "different_2cores", "h264_4k", "mpv_h264_4k", "hevc_4k", "mpv_hevc_4k",
              "hevc_4k_renderer", "h264_4k_4cores", "mpv_h264_4k_4cores", "speed_h264_4k_4cores",
              "hevc_4k_4cores", "mpv_hevc_4k_4cores", "speed_hevc_4k_4cores", "startup")
 # Joint start of a frame-numbered clip: (frames per second, sound output, cores).
@@ -510,6 +526,66 @@ JOINT = {f"joint{fps}_{audio}{'_2cores' if cores else ''}": (fps, audio, cores)
          for cores in (None, TWO_CORES) for fps in (60, 30) for audio in ("pulse", "null")}
 ALL_CASES = (*ALL_CASES[:-1], *JOINT, "startup")
 BEFORE = "_before"  # the same joint case with the build given by --before
+
+
+def decoder_threads(run):
+    """Threads the decoders were given beyond one each: libavcodec starts that many of its own."""
+    return sum(t for t in run["threads"] if t > 1)
+
+
+def census_figure(run, key):
+    return run["census"][key] if run.get("census") else None
+
+
+def by_cores_rows(runs):
+    """CPU against the engine's floor and against four mpv, and the threads in the program, for four
+    panes of the same 1080p clip on each number of cores."""
+    rows = []
+
+    def ratio(name, ref):
+        pairs = [(p["cpu"], r["cpu"]) for p, r in zip(runs.get(name, []), runs.get(ref, []))]
+        return median([p / r for p, r in pairs]) if pairs else None
+
+    for cores, name, floor, mpv, where in BY_CORES:
+        if not runs.get(name):
+            continue
+        value = ratio(name, floor)
+        rows.append([f"CPU x the engine floor, 4 x 1080p30, {cores} cores", fmt(median([r["cpu"] for r in runs[name]])),
+                     f"engine floor {fmt(median([r['cpu'] for r in runs[floor]]))}" if runs.get(floor) else "",
+                     fmt(value), "<= 1.05", verdict(value <= 1.05) if value is not None else ""])
+        if runs.get(name + BEFORE):
+            rows.append(["", "", "the --before build, same rounds", fmt(ratio(name + BEFORE, floor)), "", ""])
+        value = ratio(name, mpv)
+        target = where is UNPINNED
+        rows.append([f"CPU x four mpv, 4 x 1080p30, {cores} cores", "",
+                     f"4 mpv {fmt(median([r['cpu'] for r in runs[mpv]]))}" if runs.get(mpv) else "", fmt(value),
+                     "<= 0.70" if target else "", verdict(value <= 0.70) if target and value is not None else ""])
+        if runs.get(name + BEFORE):
+            rows.append(["", "", "the --before build, same rounds", fmt(ratio(name + BEFORE, mpv)), "", ""])
+
+    def census(rounds):
+        worst = max(rounds, key=lambda r: census_figure(r, "engine") or 0)
+        return " / ".join(str(v) for v in (census_figure(worst, "total"), census_figure(worst, "engine"),
+                                             census_figure(worst, "busy"), decoder_threads(worst)))
+
+    for cores, name, _, _, _ in BY_CORES:
+        if not runs.get(name):
+            continue
+        before = runs.get(name + BEFORE)
+        rows.append([f"threads in the program, 4 x 1080p30, {cores} cores: all / engines' / busy / "
+                     "decoders' own, worst round", census(runs[name]),
+                     f"before: {census(before)}" if before else "", "", "", ""])
+    fewer = runs.get("same1080_4cores")
+    every = runs.get("same1080_unpinned")
+    if fewer and every and all(r.get("census") for r in fewer + every):
+        def beyond_decoders(rounds):
+            return max(r["census"]["engine"] - decoder_threads(r) for r in rounds)
+
+        value, reference = beyond_decoders(every), min(r["census"]["engine"] - decoder_threads(r) for r in fewer)
+        rows.append([f"engines' threads beyond the decoders' own, 4 x 1080p30, all {BY_CORES[-1][0].split()[-1]} "
+                     "cores, worst round", str(value), f"4 cores, fewest {reference}", "",
+                     "no more than on 4", verdict(value <= reference)])
+    return rows
 
 
 def table(runs, startup):
@@ -532,7 +608,7 @@ def table(runs, startup):
         if name in ("same1080", "same1080_renderer") and runs.get("enginefloor"):
             value = ratio(name, "enginefloor", "cpu")
             rows[-1][2:] = [f"engine floor (4 mpv, vo null) {fmt(med('enginefloor', 'cpu'))}", fmt(value),
-                            "<= 1.10", verdict(value <= 1.10)]
+                            "<= 1.05", verdict(value <= 1.05)]
         if name in ("same1080", "same1080_renderer") and runs.get("floor"):
             value = ratio(name, "floor", "cpu")
             rows.append(["", "", f"decode floor (ffmpeg) {fmt(med('floor', 'cpu'))}", fmt(value), "", ""])
@@ -544,6 +620,7 @@ def table(runs, startup):
             ref = MPV_BESIDE[name]
             rows.append(["", "", f"4 mpv (vo {runs[ref][0]['vo']}) {fmt(med(ref, 'cpu'))}",
                          fmt(ratio(name, ref, "cpu")), "", ""])
+    rows += by_cores_rows(runs)
     for name in program_cases:
         rows.append(["window's thread CPU s per s, " + LABELS[name], fmt(med(name, "gui_cpu")), "", "", "", ""])
     for name in program_cases:
@@ -751,6 +828,14 @@ def main():
         "different": program(different),
         "same720": program([paths["a720.mp4"]]),
         "same1080_2cores": program([paths["a1080.mp4"]], TWO_CORES),
+        "enginefloor_2cores": lambda: run_engine_floor(paths["a1080.mp4"], TWO_CORES),
+        "mpv_2cores": lambda: run_mpv(paths["a1080.mp4"], frames, TWO_CORES),
+        "same1080_4cores": program([paths["a1080.mp4"]], FOUR_CORES),
+        "enginefloor_4cores": lambda: run_engine_floor(paths["a1080.mp4"], FOUR_CORES),
+        "mpv_4cores": lambda: run_mpv(paths["a1080.mp4"], frames, FOUR_CORES),
+        "same1080_unpinned": program([paths["a1080.mp4"]], UNPINNED),
+        "enginefloor_unpinned": lambda: run_engine_floor(paths["a1080.mp4"], UNPINNED),
+        "mpv_unpinned": lambda: run_mpv(paths["a1080.mp4"], frames, UNPINNED),
         "different_2cores": program(different, TWO_CORES),
         "h264_4k": program([paths["h264_4k60.mp4"]]),
         "mpv_h264_4k": lambda: run_mpv(paths["h264_4k60.mp4"], frames),
@@ -815,6 +900,22 @@ def main():
     if runs["same1080"] and runs["enginefloor"]:
         per_round = ", ".join(f"{p['cpu'] / f['cpu']:.2f}" for p, f in zip(runs["same1080"], runs["enginefloor"]))
         print(f"\nCPU against the engine floor, by round: {per_round}")
+    def against(name, floor, mpv):
+        return [(p["cpu"] / f["cpu"], p["cpu"] / m["cpu"] if m else None)
+                for p, f, m in zip(runs[name], runs[floor], runs[mpv] or [None] * len(runs[name]))]
+
+    side = [(cores, against(name, floor, mpv), against(name + BEFORE, floor, mpv) if runs.get(name + BEFORE) else [])
+            for cores, name, floor, mpv, _ in BY_CORES if runs.get(name) and runs.get(floor)]
+    if side:
+        print("\n4 x 1080p30, CPU x the engine floor / x four mpv, by round, on each number of cores"
+              + (", and the --before build's in the same rounds" if any(b for _, _, b in side) else "") + ":\n")
+        print("| cores | " + " | ".join(f"round {n + 1}" for n in range(max(len(r) for _, r, _ in side))) + " |")
+        print("|---|" + "---|" * max(len(r) for _, r, _ in side))
+        for cores, rounds, before in side:
+            cells = [f"{f:.2f} / {fmt(m)}" for f, m in rounds]
+            cells = [c + (f" (before {b[0]:.2f} / {fmt(b[1])})" if b else "")
+                     for c, b in zip(cells, before + [None] * len(cells))]
+            print(f"| {cores} | " + " | ".join(cells) + " |")
 
 
 if __name__ == "__main__":

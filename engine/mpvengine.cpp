@@ -856,7 +856,8 @@ void MpvEngine::applyVideoScale()
     const QByteArray filters = videoFilterFor(m_scale, filtered ? m_frameSize : QSize(), m_rotation);
     if (filters != m_filters) {
         m_filters = filters;
-        const char *value = m_filters.constData();
+        const QByteArray graphs = filterGraphsOnOneThread(m_filters);
+        const char *value = graphs.constData();
         mpv_set_property_async(m_mpv.get(), 0, "vf", MPV_FORMAT_STRING, &value);
     }
     setFlag("video-unscaled", m_scale != VideoScale::Fit);

@@ -3,6 +3,9 @@
 #include "engine/soundoutput.h"
 #include "engine/volume.h"
 
+#include <QByteArrayList>
+#include <QByteArrayView>
+
 #include <algorithm>
 #include <cmath>
 
@@ -60,7 +63,27 @@ constexpr std::pair<const char *, const char *> kLockedDownOptions[] = {
     {"sws-allow-zimg", "no"},
     {"sws-scaler", "fast-bilinear"},
     {"sws-fast", "yes"},
+    // zimg is not used (above), but where it were, its default is a thread per core for each
+    // picture converted: one keeps up with a pane's picture.
+    {"zimg-threads", "1"},
 };
+
+// What each of the engine's libavfilter graphs is built with. Shrinking even a 4K60 picture to a
+// pane with the fast bilinear scaler takes about 0.2 ms a frame on one core, cropping nothing, and
+// the balance filter's work on two channels of sound less still: one thread, mpv's own playback
+// thread, keeps any frame rate, where the default starts a thread per core in every graph, and
+// libavfilter hands the graph's count to each scale filter's swscale, which starts as many again.
+constexpr char kFilterGraphOptions[] = ":o=[threads=1]";
+
+// Whether an entry of a filter list, less its "@label:", is mpv's libavfilter filter.
+bool isLavfi(QByteArrayView entry)
+{
+    if (entry.startsWith('@')) {
+        const qsizetype colon = entry.indexOf(':');
+        entry = colon < 0 ? QByteArrayView() : entry.sliced(colon + 1);
+    }
+    return entry.startsWith("lavfi=");
+}
 
 QByteArray number(double value)
 {
@@ -73,6 +96,34 @@ QByteArray yesNo(bool value)
 }
 
 } // namespace
+
+QByteArray filterGraphsOnOneThread(const QByteArray &filters)
+{
+    // Entries are split at commas outside mpv's quotes, [...] and "...", where the graphs' own
+    // commas stand.
+    QByteArrayList entries;
+    qsizetype begin = 0;
+    char closing = 0;
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        const char c = filters.at(i);
+        if (closing) {
+            if (c == closing)
+                closing = 0;
+        } else if (c == '[' || c == '"') {
+            closing = c == '[' ? ']' : '"';
+        } else if (c == ',') {
+            entries.append(filters.mid(begin, i - begin));
+            begin = i + 1;
+        }
+    }
+    if (!filters.isEmpty())
+        entries.append(filters.mid(begin));
+    for (QByteArray &entry : entries) {
+        if (isLavfi(entry))
+            entry += kFilterGraphOptions;
+    }
+    return entries.join(',');
+}
 
 EngineOptions mpvOptionsFor(const PaneSettings &s)
 {
@@ -106,7 +157,7 @@ EngineOptions mpvOptionsFor(const PaneSettings &s)
         // Balance attenuates the far channel, in hundredths of a decibel like the volume.
         const double left = s.balance > 0 ? std::pow(10.0, -std::min(s.balance, 10000) / 2000.0) : 1.0;
         const double right = s.balance < 0 ? std::pow(10.0, std::max(s.balance, -10000) / 2000.0) : 1.0;
-        add("af", "lavfi=[pan=stereo|c0=" + number(left) + "*c0|c1=" + number(right) + "*c1]");
+        add("af", filterGraphsOnOneThread("lavfi=[pan=stereo|c0=" + number(left) + "*c0|c1=" + number(right) + "*c1]"));
     }
     add("video-unscaled", "no");
     return options;

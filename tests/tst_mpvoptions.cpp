@@ -34,6 +34,8 @@ private slots:
     void volumeFollowsTheCubicCurve_data();
     void volumeFollowsTheCubicCurve();
     void engineIsLockedDownWhateverTheSettings();
+    void eachFilterGraphRunsOnOneThread_data();
+    void eachFilterGraphRunsOnOneThread();
 };
 
 void MpvOptionsTest::settingGivesItsOption_data()
@@ -71,13 +73,13 @@ void MpvOptionsTest::settingGivesItsOption_data()
     row("captions shown", [](PaneSettings &s) { s.showCaptioning = true; }, "sid", "auto");
     row("captions shown, with their file", [](PaneSettings &s) { s.showCaptioning = true; }, "sub-auto", "exact");
     row("balance centred", [](PaneSettings &s) { s.balance = 0; }, "af", nullptr);
-    // 20 dB down is a tenth of the amplitude.
-    row("balance right", [](PaneSettings &s) { s.balance = 2000; }, "af", "lavfi=[pan=stereo|c0=0.1*c0|c1=1*c1]");
-    row("balance left", [](PaneSettings &s) { s.balance = -2000; }, "af", "lavfi=[pan=stereo|c0=1*c0|c1=0.1*c1]");
+    // 20 dB down is a tenth of the amplitude; the filter's graph runs on one thread.
+    row("balance right", [](PaneSettings &s) { s.balance = 2000; }, "af", "lavfi=[pan=stereo|c0=0.1*c0|c1=1*c1]:o=[threads=1]");
+    row("balance left", [](PaneSettings &s) { s.balance = -2000; }, "af", "lavfi=[pan=stereo|c0=1*c0|c1=0.1*c1]:o=[threads=1]");
     row("balance far right, clamped", [](PaneSettings &s) { s.balance = 30000; },
-        "af", "lavfi=[pan=stereo|c0=1e-05*c0|c1=1*c1]");
+        "af", "lavfi=[pan=stereo|c0=1e-05*c0|c1=1*c1]:o=[threads=1]");
     row("balance far left, clamped", [](PaneSettings &s) { s.balance = -30000; },
-        "af", "lavfi=[pan=stereo|c0=1*c0|c1=1e-05*c1]");
+        "af", "lavfi=[pan=stereo|c0=1*c0|c1=1e-05*c1]:o=[threads=1]");
     row("picture fitted to the pane", [](PaneSettings &) {}, "video-unscaled", "no");
 }
 
@@ -140,6 +142,33 @@ void MpvOptionsTest::engineIsLockedDownWhateverTheSettings()
         for (const auto &[name, value] : wanted)
             QCOMPARE(optionValue(options, name), QByteArray(value));
     }
+}
+
+void MpvOptionsTest::eachFilterGraphRunsOnOneThread_data()
+{
+    QTest::addColumn<QByteArray>("filters");
+    QTest::addColumn<QByteArray>("given");
+    QTest::newRow("none") << QByteArray() << QByteArray();
+    QTest::newRow("one graph")
+        << QByteArray("lavfi=[scale=w=281:h=249:flags=fast_bilinear]")
+        << QByteArray("lavfi=[scale=w=281:h=249:flags=fast_bilinear]:o=[threads=1]");
+    // The graph's own commas, within mpv's quotes, do not part filters.
+    QTest::newRow("a graph of two filters")
+        << QByteArray("lavfi=[crop=w='min(iw,281)':h='min(ih,249)',scale=w=iw/2:h=ih/2]")
+        << QByteArray("lavfi=[crop=w='min(iw,281)':h='min(ih,249)',scale=w=iw/2:h=ih/2]:o=[threads=1]");
+    QTest::newRow("two graphs, quoted both ways")
+        << QByteArray("lavfi=[transpose=1],lavfi=\"crop=100:100,scale=50:50\"")
+        << QByteArray("lavfi=[transpose=1]:o=[threads=1],lavfi=\"crop=100:100,scale=50:50\":o=[threads=1]");
+    QTest::newRow("mpv's own filters left alone")
+        << QByteArray("@trim:scaletempo2,format=fmt=yuv420p,@pan:lavfi=[pan=stereo|c0=c0|c1=c1]")
+        << QByteArray("@trim:scaletempo2,format=fmt=yuv420p,@pan:lavfi=[pan=stereo|c0=c0|c1=c1]:o=[threads=1]");
+}
+
+void MpvOptionsTest::eachFilterGraphRunsOnOneThread()
+{
+    QFETCH(QByteArray, filters);
+    QFETCH(QByteArray, given);
+    QCOMPARE(players::filterGraphsOnOneThread(filters), given);
 }
 
 QTEST_APPLESS_MAIN(MpvOptionsTest)
