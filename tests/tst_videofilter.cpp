@@ -82,6 +82,7 @@ void VideoFilterTest::anglesAreTakenToQuarterTurns_data()
     QTest::newRow("just short of a quarter") << 89LL << 90;
     QTest::newRow("nearer none") << 44LL << 0;
     QTest::newRow("nearly round") << 359LL << 0;
+    QTest::newRow("halfway goes on") << 315LL << 0;
 }
 
 void VideoFilterTest::anglesAreTakenToQuarterTurns()

@@ -4,6 +4,8 @@
 #include "support/mark.h"
 #include "support/program.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -88,6 +90,14 @@ void PhoneClipTest::portraitClipPlaysUprightBesideAnotherAndInAllFour()
         QTRY_VERIFY2_WITH_TIMEOUT((fault = portraitFault(program.paneRect(pane))).isEmpty(),
                                   qPrintable(QStringLiteral("pane %1: %2").arg(pane).arg(fault)), 20000);
     QTRY_VERIFY2_WITH_TIMEOUT((level = soundLevel()) > 0.001, qPrintable(QStringLiteral("sound level %1").arg(level)), 10000);
+
+    // Full screen, by a double click on pane 3's picture, and back by Esc.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect pane3 = program.pictureRect(3);
+    click(pane3.center(), 1, 2);
+    QTRY_VERIFY2_WITH_TIMEOUT((fault = portraitFault(screen)).isEmpty(), qPrintable(fault), 10000);
+    key(QStringLiteral("Escape"));
+    QTRY_VERIFY2_WITH_TIMEOUT((fault = portraitFault(program.paneRect(3))).isEmpty(), qPrintable(fault), 10000);
     QVERIFY2(program.isRunning(), qPrintable(program.errors()));
 }
 
