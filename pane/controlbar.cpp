@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -367,6 +368,18 @@ void ControlBar::setLinkMark(const QString &text)
 {
     m_linkMark->setText(text);
     m_linkMark->setVisible(!text.isEmpty());
+    m_linkMark->setAccessibleName(spokenLinkMark(text));
+}
+
+// What a screen reader says of the mark: its signs and units in words, "linked, plus 0.500 seconds".
+QString ControlBar::spokenLinkMark(const QString &mark)
+{
+    static const QRegularExpression offset(QStringLiteral("^(.*\\S) ([+\u2212-])([0-9.]+) s$"));
+    const QRegularExpressionMatch match = offset.match(mark);
+    if (!match.hasMatch())
+        return mark.isEmpty() ? tr("Linked") : mark;
+    return tr("%1, %2 %3 seconds")
+        .arg(match.captured(1), match.captured(2) == QLatin1String("+") ? tr("plus") : tr("minus"), match.captured(3));
 }
 
 QString ControlBar::linkMark() const

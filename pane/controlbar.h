@@ -37,6 +37,7 @@ public:
     // hides it.
     void setLinkMark(const QString &text);
     QString linkMark() const;
+    static QString spokenLinkMark(const QString &mark);
     // Names every control after its pane for screen readers: "Player 2: Volume".
     void setPaneName(const QString &paneName);
 

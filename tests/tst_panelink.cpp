@@ -9,6 +9,7 @@
 #include "support/menu.h"
 #include "support/recordedwindow.h"
 
+#include <QAccessible>
 #include <QMenu>
 #include <QSlider>
 #include <QStyle>
@@ -231,6 +232,14 @@ void PaneLinkTest::alignedPanesSeekStepPauseAndPlayAsOne()
     QCOMPARE(w.pane(2).linkMark(), QStringLiteral("linked +1.000 s"));
     QCOMPARE(w.pane(3).linkMark(), QStringLiteral("linked \u22121.000 s"));
     QCOMPARE(w.pane(4).linkMark(), QStringLiteral("linked +0.500 s"));
+    // What a screen reader says of each mark.
+    const QStringList spoken{"linked", "linked, plus 1.000 seconds", "linked, minus 1.000 seconds",
+                             "linked, plus 0.500 seconds"};
+    for (int n = 1; n <= 4; ++n) {
+        auto *mark = w.pane(n).findChild<QWidget *>(QStringLiteral("linkMark"));
+        QVERIFY(mark);
+        QCOMPARE(QAccessible::queryAccessibleInterface(mark)->text(QAccessible::Name), spoken.at(n - 1));
+    }
     const QList<int> all{1, 2, 3, 4};
     w.expectInStep(all, 2.0);
 
