@@ -163,6 +163,7 @@ class PaneStateTest : public QObject {
 private slots:
     void init();
     void cleanup();
+    void newClipPlaysAfterTheLastOneEnded_data();
     void newClipPlaysAfterTheLastOneEnded();
     void heldFileWaitsThenStartsFromItsStartWhenReleased();
     void playPauseStopAndPlayAgain();
@@ -203,15 +204,26 @@ void PaneStateTest::openTimeline()
     QTRY_VERIFY_WITH_TIMEOUT(pictureSeconds(*m_pane) > 0.3, kWait);
 }
 
+void PaneStateTest::newClipPlaysAfterTheLastOneEnded_data()
+{
+    // A user's pause between the end and the open, in ms.
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("after 300 ms") << 300;
+    QTest::newRow("at once") << 0;
+    QTest::newRow("after 700 ms") << 700;
+    QTest::newRow("after 1200 ms") << 1200;
+}
+
 void PaneStateTest::newClipPlaysAfterTheLastOneEnded()
 {
     // The new clip once stayed frozen on its first frame now and then, once the last one had sat at
-    // its end for a moment: try it several times, with a user's pauses between the end and the open.
-    const int pausesMs[] = {300, 0, 700, 1200};
-    for (int round = 0; round < 8; ++round) {
+    // its end for a moment: try it several times, twice after each of a user's pauses between the
+    // end and the open.
+    QFETCH(int, pauseMs);
+    for (int round = 0; round < 2; ++round) {
         m_pane->setFileName(mediaPath(QStringLiteral("short.mkv")));
         QTRY_COMPARE_WITH_TIMEOUT(m_pane->engine().state(), PlaybackState::Ended, kWait);
-        QTest::qWait(pausesMs[round % 4]);
+        QTest::qWait(pauseMs);
         m_pane->setFileName(mediaPath(QStringLiteral("timeline.mkv")));
         QTRY_VERIFY2_WITH_TIMEOUT(pictureSeconds(*m_pane) > 0.5,
                                   qPrintable(QStringLiteral("round %1: the picture shows %2 s, the time %3")
