@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "pane/playerpane.h"
 #include "support/media.h"
+#include "support/pane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,11 @@
 
 using players::PlaybackState;
 using players::PlayerPane;
+using testing::button;
 using testing::mediaPath;
+using testing::menuItem;
+using testing::offered;
+using testing::openContextMenu;
 using testing::shareOfColour;
 
 namespace {
@@ -34,15 +39,6 @@ constexpr int kWait = 10000; // ms: real engines on a shared machine
 QWidget *video(PlayerPane &pane)
 {
     return pane.findChild<QWidget *>(QStringLiteral("video"));
-}
-
-QToolButton *button(PlayerPane &pane, const QString &name)
-{
-    // Named after its pane for a screen reader: "Player 2: Play".
-    for (auto *each : pane.findChildren<QToolButton *>())
-        if (each->accessibleName() == pane.accessibleName() + QStringLiteral(": ") + name)
-            return each;
-    return nullptr;
 }
 
 QSlider *seekBar(PlayerPane &pane)
@@ -116,38 +112,6 @@ void click(QWidget *widget)
     QVERIFY(widget);
     QVERIFY2(widget->isEnabled(), qPrintable(widget->accessibleName()));
     QTest::mouseClick(widget, Qt::LeftButton);
-}
-
-QMenu *openContextMenu(PlayerPane &pane)
-{
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), video(pane)->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(video(pane), &event);
-    return pane.findChild<QMenu *>(QStringLiteral("contextMenu"));
-}
-
-QAction *menuItem(QMenu *menu, const QString &caption)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text().section(QLatin1Char('\t'), 0, 0) == caption) // a key may stand after a tab
-            return action;
-        if (action->menu())
-            if (QAction *inner = menuItem(action->menu(), caption))
-                return inner;
-    }
-    return nullptr;
-}
-
-// What the pane offers: Play, Pause and Stop in the control bar, and the same in its right-click menu.
-QString offered(PlayerPane &pane)
-{
-    QString bar, menu;
-    for (const QString &name : {QStringLiteral("Play"), QStringLiteral("Pause"), QStringLiteral("Stop")})
-        bar += button(pane, name)->isEnabled() ? name.left(2) : QStringLiteral("--");
-    QMenu *context = openContextMenu(pane);
-    for (const QString &name : {QStringLiteral("Play"), QStringLiteral("Pause"), QStringLiteral("Stop")})
-        menu += menuItem(context, name)->isEnabled() ? name.left(2) : QStringLiteral("--");
-    context->close();
-    return bar == menu ? bar : bar + QStringLiteral(" but the menu offers ") + menu;
 }
 
 struct Window {
@@ -490,7 +454,8 @@ void PaneStateTest::eachVideoSizeAsSeenInThePicture()
     };
     for (const Case &c : cases) {
         QMenu *menu = openContextMenu(*m_pane);
-        QAction *item = menuItem(menu, c.caption);
+        QVERIFY(menu);
+        QAction *item = menuItem(*menu, c.caption);
         QVERIFY(item);
         item->trigger();
         menu->close();
