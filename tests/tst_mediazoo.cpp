@@ -6,6 +6,7 @@
 #include "pane/playerpane.h"
 #include "support/mark.h"
 #include "support/media.h"
+#include "support/pane.h"
 #include "support/sound.h"
 
 #include <QMenu>
@@ -439,7 +440,7 @@ void MediaZooTest::newFileShowsNothingOfTheLast()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     players::PlayerPane &pane = window.pane(4);
-    auto *seekBar = qobject_cast<QSlider *>(testing::paneControl(pane, QStringLiteral("Seek")));
+    auto *seekBar = qobject_cast<QSlider *>(testing::control(pane, QStringLiteral("Seek")));
     QVERIFY(seekBar);
 
     // A pipe is refused before the engine reads anything.

@@ -21,6 +21,8 @@
 
 using players::PlaybackState;
 using testing::control;
+using testing::menuItem;
+using testing::openContextMenu;
 using testing::fake;
 
 namespace {
@@ -294,21 +296,6 @@ void movePointer(QWidget &widget, QPoint at, Qt::MouseButtons held)
     QApplication::sendEvent(&widget, &move);
 }
 
-QMenu *openContextMenu(players::PlayerPane &pane)
-{
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), video(pane)->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(video(pane), &event);
-    return pane.findChild<QMenu *>(QStringLiteral("contextMenu"));
-}
-
-QAction *actionCalled(QMenu &menu, const QString &caption)
-{
-    for (QAction *action : menu.actions())
-        if (action->text().section(QLatin1Char('\t'), 0, 0) == caption)
-            return action;
-    return nullptr;
-}
-
 // Share of the pixels that stand out from the most common colour, the background.
 double inkOf(const QImage &image)
 {
@@ -523,7 +510,7 @@ void PaneTest::soloSoundMutesTheOtherPanesAndGivesTheirMuteBack()
     QCOMPARE(muteShown(), (QList<bool>{false, false, true, false}));
 
     QMenu *menu = openContextMenu(window.pane(2));
-    QAction *solo = actionCalled(*menu, QStringLiteral("Solo sound"));
+    QAction *solo = menuItem(*menu, QStringLiteral("Solo sound"));
     QVERIFY(solo && !solo->isChecked());
     solo->trigger();
     menu->close();
@@ -531,7 +518,7 @@ void PaneTest::soloSoundMutesTheOtherPanesAndGivesTheirMuteBack()
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(window.pane(n).isMuted(), n != 2);
     menu = openContextMenu(window.pane(2));
-    QVERIFY(actionCalled(*menu, QStringLiteral("Solo sound"))->isChecked());
+    QVERIFY(menuItem(*menu, QStringLiteral("Solo sound"))->isChecked());
     menu->close();
 
     // Solo in another pane: that one is heard instead.
@@ -603,7 +590,7 @@ void PaneTest::subtitlesMenuListsTheTracksAndTurnsOneOn()
     fake(pane).pretendFile(QStringLiteral("/media/clip.mkv"), 40);
     fake(pane).pretend(PlaybackState::Playing);
     QMenu *menu = openContextMenu(pane);
-    QMenu *subtitles = actionCalled(*menu, QStringLiteral("Subtitles"))->menu();
+    QMenu *subtitles = menuItem(*menu, QStringLiteral("Subtitles"))->menu();
     QVERIFY(!subtitles->isEnabled()); // a file without any
     menu->close();
 
@@ -705,15 +692,12 @@ void PaneTest::barAndMenuOfferTheSameForEachState()
         bar += control(pane, name)->isEnabled() ? name.left(2) : QStringLiteral("--");
     QCOMPARE(bar, transport);
 
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), video(pane)->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(video(pane), &event);
-    auto *menu = pane.findChild<QMenu *>(QStringLiteral("contextMenu"));
+    QMenu *menu = openContextMenu(pane);
     QVERIFY(menu);
     QString offered;
     for (const QString &name : names)
-        for (QAction *action : menu->actions())
-            if (action->text().section(QLatin1Char('\t'), 0, 0) == name) // the key stands after a tab
-                offered += action->isEnabled() ? name.left(2) : QStringLiteral("--");
+        if (QAction *action = menuItem(*menu, name))
+            offered += action->isEnabled() ? name.left(2) : QStringLiteral("--");
     menu->close();
     QCOMPARE(offered, transport);
 

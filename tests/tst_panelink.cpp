@@ -7,6 +7,7 @@
 #include "pane/playerpane.h"
 #include "support/media.h"
 #include "support/menu.h"
+#include "support/pane.h"
 #include "support/recordedwindow.h"
 
 #include <QAccessible>
@@ -23,12 +24,10 @@
 using players::PaneIntent;
 using players::PlaybackState;
 using players::PlayerPane;
+using testing::button;
 using testing::mediaPath;
-
-QToolButton *button(PlayerPane &pane, const char *name)
-{
-    return qobject_cast<QToolButton *>(testing::control(pane, QString::fromLatin1(name)));
-}
+using testing::menuItem;
+using testing::offered;
 
 namespace {
 
@@ -138,41 +137,6 @@ public:
     std::array<Clip, 4> clips{k30, k30, k30, k30};
 };
 
-QAction *menuItem(PlayerPane &pane, const QString &name)
-{
-    // The pane's menu is made the first time it opens.
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10), pane.mapToGlobal(QPoint(10, 10)));
-    QCoreApplication::sendEvent(&pane, &event);
-    auto *menu = pane.findChild<QMenu *>(QStringLiteral("contextMenu"));
-    if (!menu)
-        return nullptr;
-    menu->hide();
-    for (QAction *action : menu->actions())
-        if (action->objectName() == name || action->text() == name)
-            return action;
-    return nullptr;
-}
-
-// What the pane offers: Play, Pause and Stop in its control bar, and the same in its right-click menu.
-QString offered(PlayerPane &pane)
-{
-    QString bar, menu;
-    const QStringList names{QStringLiteral("Play"), QStringLiteral("Pause"), QStringLiteral("Stop")};
-    for (const QString &name : names)
-        bar += button(pane, qPrintable(name))->isEnabled() ? name.left(2) : QStringLiteral("--");
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10), pane.mapToGlobal(QPoint(10, 10)));
-    QCoreApplication::sendEvent(&pane, &event);
-    auto *context = pane.findChild<QMenu *>(QStringLiteral("contextMenu"));
-    if (!context)
-        return bar + QStringLiteral(" and no menu");
-    context->hide();
-    for (const QString &name : names)
-        for (QAction *action : context->actions())
-            if (action->text().section(QLatin1Char('\t'), 0, 0) == name)
-                menu += action->isEnabled() ? name.left(2) : QStringLiteral("--");
-    return bar == menu ? bar : bar + QStringLiteral(" but the menu offers ") + menu;
-}
-
 } // namespace
 
 class PaneLinkTest : public QObject {
@@ -258,7 +222,7 @@ void PaneLinkTest::alignedPanesSeekStepPauseAndPlayAsOne()
     w.expectInStep(all, 7.0 + 1.0 / 30 - 1.0 / 60);
 
     // Skip back on pane 1: pane 3, whose clip starts a second later, shows its first frame.
-    QToolButton *skipBack = button(w.pane(1), "Skip back");
+    QToolButton *skipBack = button(w.pane(1), QStringLiteral("Skip back"));
     QVERIFY(skipBack);
     skipBack->click();
     w.expectInStep(all, 0.0);
@@ -269,7 +233,7 @@ void PaneLinkTest::alignedPanesSeekStepPauseAndPlayAsOne()
         QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Playing, kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(3)) > 3, kTimeoutMs);
     // Paused from pane 3's controls: every pane stands on the frame for the clock's time.
-    QToolButton *pause = button(w.pane(3), "Pause");
+    QToolButton *pause = button(w.pane(3), QStringLiteral("Pause"));
     QVERIFY(pause);
     pause->click();
     for (int n : all)
@@ -359,31 +323,31 @@ void PaneLinkTest::scanWhileLinkedMovesEveryPane()
     w.expectInStep(all, 1.0);
 
     // Fast forward on pane 2: every picture runs on.
-    QToolButton *fastForward = button(w.pane(2), "Fast forward");
+    QToolButton *fastForward = button(w.pane(2), QStringLiteral("Fast forward"));
     QVERIFY(fastForward && fastForward->isEnabled());
     fastForward->click();
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) > frameAt(k30, 3.0) && shownFrame(w.pane(2)) > frameAt(k60, 3.0) &&
                                  shownFrame(w.pane(3)) > frameAt(k30, 3.0),
                              kTimeoutMs);
     // Play ends the scan; paused again, every pane stands on the frame for pane 2's time.
-    button(w.pane(2), "Play")->click();
+    button(w.pane(2), QStringLiteral("Play"))->click();
     for (int n : all)
         QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Playing, kTimeoutMs);
-    button(w.pane(2), "Pause")->click();
+    button(w.pane(2), QStringLiteral("Pause"))->click();
     double common = -1.0;
     QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, all, &common), kTimeoutMs);
     QVERIFY2(common > 3.0, qPrintable(QString::number(common)));
 
     // Rewind from pane 1: every picture goes back; paused there, they stand in step.
     const double before = common;
-    QToolButton *rewind = button(w.pane(1), "Rewind");
+    QToolButton *rewind = button(w.pane(1), QStringLiteral("Rewind"));
     QVERIFY(rewind && rewind->isEnabled());
     rewind->click();
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) < frameAt(k30, before - 1.0) &&
                                  shownFrame(w.pane(2)) < frameAt(k60, before - 1.0) &&
                                  shownFrame(w.pane(3)) < frameAt(k30, before - 1.0),
                              kTimeoutMs);
-    button(w.pane(1), "Pause")->click();
+    button(w.pane(1), QStringLiteral("Pause"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, all, &common), kTimeoutMs);
     QVERIFY2(common < before - 1.0, qPrintable(QString::number(common)));
 }
@@ -656,7 +620,7 @@ void PaneLinkTest::linkedPlayShowsEveryPaneStartingAtOnce()
         recordFramesShown(w.window, w.pane(n).engine(), shown.at(std::size_t(n - 1)));
     const std::array<int, 3> stoodOn{frameAt(k30, 3.0), frameAt(k60, 1.0), frameAt(k30, 2.0)};
 
-    button(w.pane(1), "Play")->click();
+    button(w.pane(1), QStringLiteral("Play"))->click();
     // Before any event has been handled, so before the joint start can have let the panes go.
     for (int n : linked)
         QCOMPARE(offered(w.pane(n)), QStringLiteral("--PaSt"));

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "pane/playerpane.h"
 #include "support/media.h"
+#include "support/pane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,11 @@
 
 using players::PlaybackState;
 using players::PlayerPane;
+using testing::button;
 using testing::mediaPath;
+using testing::menuItem;
+using testing::offered;
+using testing::openContextMenu;
 using testing::shareOfColour;
 
 namespace {
@@ -34,15 +39,6 @@ constexpr int kWait = 10000; // ms: real engines on a shared machine
 QWidget *video(PlayerPane &pane)
 {
     return pane.findChild<QWidget *>(QStringLiteral("video"));
-}
-
-QToolButton *button(PlayerPane &pane, const QString &name)
-{
-    // Named after its pane for a screen reader: "Player 2: Play".
-    for (auto *each : pane.findChildren<QToolButton *>())
-        if (each->accessibleName() == pane.accessibleName() + QStringLiteral(": ") + name)
-            return each;
-    return nullptr;
 }
 
 QSlider *seekBar(PlayerPane &pane)
@@ -118,38 +114,6 @@ void click(QWidget *widget)
     QTest::mouseClick(widget, Qt::LeftButton);
 }
 
-QMenu *openContextMenu(PlayerPane &pane)
-{
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), video(pane)->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(video(pane), &event);
-    return pane.findChild<QMenu *>(QStringLiteral("contextMenu"));
-}
-
-QAction *menuItem(QMenu *menu, const QString &caption)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text().section(QLatin1Char('\t'), 0, 0) == caption) // a key may stand after a tab
-            return action;
-        if (action->menu())
-            if (QAction *inner = menuItem(action->menu(), caption))
-                return inner;
-    }
-    return nullptr;
-}
-
-// What the pane offers: Play, Pause and Stop in the control bar, and the same in its right-click menu.
-QString offered(PlayerPane &pane)
-{
-    QString bar, menu;
-    for (const QString &name : {QStringLiteral("Play"), QStringLiteral("Pause"), QStringLiteral("Stop")})
-        bar += button(pane, name)->isEnabled() ? name.left(2) : QStringLiteral("--");
-    QMenu *context = openContextMenu(pane);
-    for (const QString &name : {QStringLiteral("Play"), QStringLiteral("Pause"), QStringLiteral("Stop")})
-        menu += menuItem(context, name)->isEnabled() ? name.left(2) : QStringLiteral("--");
-    context->close();
-    return bar == menu ? bar : bar + QStringLiteral(" but the menu offers ") + menu;
-}
-
 struct Window {
     Window() : window(testing::quietMpvEngines(), QPointF(96, 96)) {}
     app::MainWindow window;
@@ -163,6 +127,7 @@ class PaneStateTest : public QObject {
 private slots:
     void init();
     void cleanup();
+    void newClipPlaysAfterTheLastOneEnded_data();
     void newClipPlaysAfterTheLastOneEnded();
     void heldFileWaitsThenStartsFromItsStartWhenReleased();
     void playPauseStopAndPlayAgain();
@@ -203,15 +168,26 @@ void PaneStateTest::openTimeline()
     QTRY_VERIFY_WITH_TIMEOUT(pictureSeconds(*m_pane) > 0.3, kWait);
 }
 
+void PaneStateTest::newClipPlaysAfterTheLastOneEnded_data()
+{
+    // A user's pause between the end and the open, in ms.
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("after 300 ms") << 300;
+    QTest::newRow("at once") << 0;
+    QTest::newRow("after 700 ms") << 700;
+    QTest::newRow("after 1200 ms") << 1200;
+}
+
 void PaneStateTest::newClipPlaysAfterTheLastOneEnded()
 {
     // The new clip once stayed frozen on its first frame now and then, once the last one had sat at
-    // its end for a moment: try it several times, with a user's pauses between the end and the open.
-    const int pausesMs[] = {300, 0, 700, 1200};
-    for (int round = 0; round < 8; ++round) {
+    // its end for a moment: try it several times, twice after each of a user's pauses between the
+    // end and the open.
+    QFETCH(int, pauseMs);
+    for (int round = 0; round < 2; ++round) {
         m_pane->setFileName(mediaPath(QStringLiteral("short.mkv")));
         QTRY_COMPARE_WITH_TIMEOUT(m_pane->engine().state(), PlaybackState::Ended, kWait);
-        QTest::qWait(pausesMs[round % 4]);
+        QTest::qWait(pauseMs);
         m_pane->setFileName(mediaPath(QStringLiteral("timeline.mkv")));
         QTRY_VERIFY2_WITH_TIMEOUT(pictureSeconds(*m_pane) > 0.5,
                                   qPrintable(QStringLiteral("round %1: the picture shows %2 s, the time %3")
@@ -478,7 +454,8 @@ void PaneStateTest::eachVideoSizeAsSeenInThePicture()
     };
     for (const Case &c : cases) {
         QMenu *menu = openContextMenu(*m_pane);
-        QAction *item = menuItem(menu, c.caption);
+        QVERIFY(menu);
+        QAction *item = menuItem(*menu, c.caption);
         QVERIFY(item);
         item->trigger();
         menu->close();

@@ -4,6 +4,7 @@
 #include "engine/mpvengine.h"
 #include "pane/playerpane.h"
 #include "support/media.h"
+#include "support/pane.h"
 #include "support/sound.h"
 
 #include <QContextMenuEvent>
@@ -26,7 +27,7 @@ using testing::readWav;
 using testing::soundToWav;
 using testing::wavLevelDb;
 using testing::mediaPath;
-using testing::paneControl;
+using testing::control;
 using testing::videoPixels;
 using testing::shareOfColour;
 
@@ -430,7 +431,7 @@ void PlaybackTest::heldArrowKeysSeekFiveSecondsForEveryPress()
     QVERIFY(openPaused(pane, QStringLiteral("moving.mkv")));
     QTRY_VERIFY_WITH_TIMEOUT(near(pane.engine().position(), 0.0), 5000);
     // A held key: one press and two of the keyboard's repeats, faster than the engine reports back.
-    QWidget *volume = paneControl(pane, QStringLiteral("Volume"));
+    QWidget *volume = control(pane, QStringLiteral("Volume"));
     volume->setFocus(Qt::TabFocusReason);
     QTest::keyPress(volume, Qt::Key_Right);
     QTest::keyEvent(QTest::Press, volume, Qt::Key_Right, Qt::NoModifier, -1);
@@ -477,7 +478,7 @@ void PlaybackTest::pictureFollowsADraggedSeekBar()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     players::PlayerPane &pane = window.pane(3);
     QVERIFY(openPaused(pane, QStringLiteral("moving.mkv")));
-    auto *seek = qobject_cast<QSlider *>(paneControl(pane, QStringLiteral("Seek")));
+    auto *seek = qobject_cast<QSlider *>(control(pane, QStringLiteral("Seek")));
     QTRY_VERIFY(seek->isEnabled());
     QTest::qWait(300);
     const QImage start = videoPixels(pane);
@@ -588,13 +589,13 @@ void PlaybackTest::soloSoundIsHeardFromOnePaneOnly()
         app::MainWindow window(engines, QPointF(96, 96));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::mouseClick(qobject_cast<QToolButton *>(paneControl(window.pane(3), QStringLiteral("Mute"))),
+        QTest::mouseClick(qobject_cast<QToolButton *>(control(window.pane(3), QStringLiteral("Mute"))),
                           Qt::LeftButton);
         for (int pane : solos)
             QTest::keyClick(&window.pane(pane), Qt::Key_S);
         // What the mute buttons show is what is heard.
         for (int n = 1; n <= 4; ++n)
-            QCOMPARE(qobject_cast<QToolButton *>(paneControl(window.pane(n), QStringLiteral("Mute")))->isChecked(),
+            QCOMPARE(qobject_cast<QToolButton *>(control(window.pane(n), QStringLiteral("Mute")))->isChecked(),
                      !heard.at(n - 1));
         for (int n = 1; n <= 4; ++n)
             window.pane(n).setFileName(mediaPath(QStringLiteral("tone.wav")));

@@ -3,6 +3,7 @@
 #include "support/atspi.h"
 #include "support/desktop.h"
 #include "support/media.h"
+#include "support/title.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +15,6 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
 
 void collect(const QJsonObject &node, const std::function<bool(const QJsonObject &)> &fits, QList<QJsonObject> &out)
 {
@@ -64,7 +64,7 @@ void ScreenReaderTest::initTestCase()
     m_program.setProcessEnvironment(environment);
     m_program.start(QStringLiteral(FOURPLAYERS_BINARY), {});
     QVERIFY(m_program.waitForStarted());
-    m_window = testing::findWindow(kTitle, 15000);
+    m_window = testing::findWindow(testing::kWindowTitle, 15000);
     QVERIFY2(m_window != 0, "the program's window did not appear");
     QVERIFY(QTest::qWaitFor([&] { return !tree().isEmpty(); }, 20000));
 }

@@ -4,6 +4,7 @@
 #include "support/atspi.h"
 #include "support/desktop.h"
 #include "support/media.h"
+#include "support/title.h"
 
 #include <QImage>
 #include <QProcess>
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
 
 // The panes' rectangles in twips, as the window was designed: left, top, width, height.
 constexpr int kPaneTwips[4][4] = {
@@ -72,7 +72,7 @@ void ScreensTest::initTestCase()
     m_program.setProcessEnvironment(environment);
     m_program.start(QStringLiteral(FOURPLAYERS_BINARY), {});
     QVERIFY(m_program.waitForStarted());
-    m_window = testing::findWindow(kTitle, 15000);
+    m_window = testing::findWindow(testing::kWindowTitle, 15000);
     QVERIFY2(m_window != 0, "the program's window did not appear");
     QVERIFY(QTest::qWaitFor([&] { return !testing::accessibleTree(m_program.processId()).isEmpty(); }, 20000));
 }

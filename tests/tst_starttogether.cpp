@@ -1,14 +1,17 @@
 // Open In All's start together, on engines that stand in for real ones: the held panes start at one
 // moment, and while they play on, a pane whose picture runs behind is brought up to the first one,
-// until the user takes a pane.
+// until the user takes a pane. The waits run on a clock of the test's own (support/virtualclock.h),
+// which jumps from one timer to the next.
 #include "app/starttogether.h"
 #include "support/recordingengine.h"
+#include "support/virtualclock.h"
 
 #include <QtTest>
 
 #include <memory>
 
 using players::PlaybackState;
+using testing::VirtualClock;
 
 namespace {
 
@@ -70,12 +73,18 @@ void StartTogetherTest::aPaneTakenWhileTheOthersPrimeDoesNotHoldThemBack()
 
 void StartTogetherTest::aSlowFileHoldsTheOthersBackOnlyForAWhile()
 {
+    const qint64 madeAt = VirtualClock::instance().now();
     FourHeld four;
+    qint64 releasedAt = -1;
+    QObject::connect(four.start, &players::StartTogether::released, &four.owner,
+                     [&releasedAt] { releasedAt = VirtualClock::instance().now(); });
     for (int pane = 1; pane <= 3; ++pane)
         four.engine(pane).pretendReady();
     QVERIFY(four.log.calls.filter(QStringLiteral("release")).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(four.log.calls.filter(QStringLiteral("release")),
                               (QStringList{"1 release", "2 release", "3 release", "4 release"}), 30000);
+    // Held for the whole of the longest wait, and no longer.
+    QCOMPARE(releasedAt - madeAt, qint64(players::StartTogether::kLongestWaitMs));
 }
 
 void StartTogetherTest::aPaneBehindIsCaughtUpForAsLongAsTheyPlayTogether()
@@ -122,5 +131,5 @@ void StartTogetherTest::holdingEndsOnceTheUserTakesAPane()
     QTRY_VERIFY_WITH_TIMEOUT(four.start.isNull(), 30000);
 }
 
-QTEST_GUILESS_MAIN(StartTogetherTest)
+FOURPLAYERS_VIRTUAL_CLOCK_MAIN(StartTogetherTest)
 #include "tst_starttogether.moc"

@@ -6,6 +6,7 @@
 #include "support/modalhelper.h"
 #include "support/recordedwindow.h"
 #include "support/recordingengine.h"
+#include "support/title.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,7 +73,7 @@ void WindowTest::windowSettings()
     QVERIFY(recorded.shown());
 
     QCOMPARE(window.objectName(), QStringLiteral("Form1"));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Four Media Playes By My BrenWick"));
+    QCOMPARE(window.windowTitle(), testing::kWindowTitle);
     const Qt::WindowFlags flags = window.windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(flags & Qt::WindowSystemMenuHint);

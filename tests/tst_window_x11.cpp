@@ -4,6 +4,7 @@
 #include "support/desktop.h"
 #include "support/recordedwindow.h"
 #include "support/recordingengine.h"
+#include "support/title.h"
 
 #include <QMenuBar>
 #include <QProcess>
@@ -95,7 +96,7 @@ void WindowX11Test::programIgnoresArgumentsAndEndsAtOnceWhenClosed()
                    QStringLiteral("-qwindowgeometry"), QStringLiteral("100x100+0+0"),
                    QStringLiteral("/no/such/file.mkv")});
     QVERIFY(program.waitForStarted());
-    const WId id = testing::findWindow(QStringLiteral("Four Media Playes By My BrenWick"), 15000);
+    const WId id = testing::findWindow(testing::kWindowTitle, 15000);
     QVERIFY2(id != 0, "the program's window did not appear");
     const QString geometry = testing::runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::number(id)});
     QVERIFY2(geometry.contains(QStringLiteral("Geometry: 598x")), qPrintable(geometry));
@@ -114,7 +115,7 @@ void WindowX11Test::ctrlXEndsTheProgramAtOnce()
     QProcess program;
     program.start(QStringLiteral(FOURPLAYERS_BINARY), {});
     QVERIFY(program.waitForStarted());
-    const WId id = testing::findWindow(QStringLiteral("Four Media Playes By My BrenWick"), 15000);
+    const WId id = testing::findWindow(testing::kWindowTitle, 15000);
     QVERIFY2(id != 0, "the program's window did not appear");
     testing::runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)});
     testing::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+x")});
@@ -129,7 +130,7 @@ void WindowX11Test::windowManagerGetsTheProgramsIcon()
     QProcess program;
     program.start(QStringLiteral(FOURPLAYERS_BINARY), {});
     QVERIFY(program.waitForStarted());
-    const WId id = testing::findWindow(QStringLiteral("Four Media Playes By My BrenWick"), 15000);
+    const WId id = testing::findWindow(testing::kWindowTitle, 15000);
     QVERIFY2(id != 0, "the program's window did not appear");
 
     // The numbers as the window manager reads them: width, height, then each pixel as ARGB.

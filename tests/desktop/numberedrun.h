@@ -4,6 +4,7 @@
 // of such a clip, and the frame number each pane shows on the screen, read from one screenshot.
 #include "framenumber.h"
 #include "support/desktop.h" // tests/support: the program driven by keys
+#include "support/title.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -60,7 +61,7 @@ public:
         if (!m_program.waitForStarted())
             return QStringLiteral("the program did not start");
         const unsigned long window =
-            testing::findWindow(QStringLiteral("Four Media Playes By My BrenWick"), 15000);
+            testing::findWindow(testing::kWindowTitle, 15000);
         if (window == 0)
             return QStringLiteral("the program's window did not appear");
         if (!testing::openInAllByKeyboard(window, clip))

@@ -71,6 +71,7 @@ struct BadCase {
     bool reachesSilentServer = false;
 };
 
+// A clip on a server of this port on 127.0.0.1, as SilentServer::url() names one.
 QString http(quint16 port)
 {
     return QStringLiteral("http://127.0.0.1:%1/clip.mkv").arg(port);

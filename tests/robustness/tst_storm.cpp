@@ -161,10 +161,7 @@ void StormTest::windowsComeAndGoWithoutLeaking()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     SilentServer silent(5 * 60 * 1000);
-    const QString silentList = writeBytes(dir.filePath(QStringLiteral("silent.m3u")),
-                                          QStringLiteral("#EXTM3U\nhttp://127.0.0.1:%1/clip.mkv\n")
-                                              .arg(silent.port())
-                                              .toUtf8());
+    const QString silentList = silent.playlistIn(dir.path());
     QVERIFY(!silentList.isEmpty());
 
     constexpr int kRounds = 15;

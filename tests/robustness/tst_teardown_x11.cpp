@@ -4,6 +4,7 @@
 #include "support/corpus.h"
 #include "support/desktop.h"
 #include "support/media.h"
+#include "support/title.h"
 #include "support/watch.h"
 
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@ using namespace testing;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
 
 enum class Moment { RightAfterStart, WhilePlaying, WhileOpening };
 
@@ -44,16 +44,13 @@ void TeardownX11Test::closedProgramEndsAtOnce()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     SilentServer silent(2 * 60 * 1000);
-    const QString silentList = writeBytes(dir.filePath(QStringLiteral("silent.m3u")),
-                                          QStringLiteral("#EXTM3U\nhttp://127.0.0.1:%1/clip.mkv\n")
-                                              .arg(silent.port())
-                                              .toUtf8());
+    const QString silentList = silent.playlistIn(dir.path());
     QVERIFY(!silentList.isEmpty());
 
     QProcess program;
     program.start(QStringLiteral(FOURPLAYERS_BINARY), {});
     QVERIFY(program.waitForStarted());
-    const auto window = findWindow(kTitle, 15000);
+    const auto window = findWindow(testing::kWindowTitle, 15000);
     QVERIFY2(window != 0, "the program's window did not appear");
 
     if (moment == Moment::WhilePlaying) {

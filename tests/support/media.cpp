@@ -23,15 +23,6 @@ QImage grabPixels(QWidget &widget)
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-QWidget *paneControl(players::PlayerPane &pane, const QString &name)
-{
-    const QString spoken = pane.accessibleName() + QStringLiteral(": ") + name;
-    for (QWidget *w : pane.findChildren<QWidget *>())
-        if (w->accessibleName() == spoken)
-            return w;
-    return nullptr;
-}
-
 QImage videoPixels(players::PlayerPane &pane)
 {
     auto *video = pane.findChild<QWidget *>(QStringLiteral("video"));

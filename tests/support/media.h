@@ -22,9 +22,6 @@ players::EngineFactory quietMpvEngines(players::EngineOptions extra = {});
 // What the user sees of the widget now.
 QImage grabPixels(QWidget &widget);
 
-// The pane's control that a screen reader names so ("Seek", "Mute", "Volume"...), or nullptr.
-QWidget *paneControl(players::PlayerPane &pane, const QString &name);
-
 // The pane's picture as the user sees it now.
 QImage videoPixels(players::PlayerPane &pane);
 

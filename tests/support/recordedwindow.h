@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "pane/playerpane.h"
+#include "pane.h"
 #include "recordingengine.h"
 
 #include <optional>
@@ -27,16 +28,6 @@ struct RecordedWindow {
 inline RecordingEngine &fake(players::PlayerPane &pane)
 {
     return static_cast<RecordingEngine &>(pane.engine());
-}
-
-// A control as a screen reader names it: "Player 3: Play".
-inline QWidget *control(players::PlayerPane &pane, const QString &name)
-{
-    const QString spoken = pane.accessibleName() + QStringLiteral(": ") + name;
-    for (QWidget *w : pane.findChildren<QWidget *>())
-        if (w->accessibleName() == spoken)
-            return w;
-    return nullptr;
 }
 
 } // namespace testing

@@ -1,6 +1,8 @@
 #include "program.h"
 
 #include "app/windowgeometry.h"
+#include "support/desktop.h"
+#include "support/title.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -15,23 +17,12 @@ namespace desktop {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
-
-QString run(const QString &program, const QStringList &arguments, int timeoutMs = 10000)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return QString();
-    }
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
+using testing::kWindowTitle;
+using testing::runTool;
 
 QString xdotool(const QStringList &arguments)
 {
-    return run(QStringLiteral("xdotool"), arguments).trimmed();
+    return runTool(QStringLiteral("xdotool"), arguments).trimmed();
 }
 
 unsigned long firstWindowNamed(const QString &title)
@@ -73,7 +64,7 @@ bool Program::start()
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 20000 && m_process.state() == QProcess::Running) {
-        m_window = firstWindowNamed(kTitle);
+        m_window = firstWindowNamed(kWindowTitle);
         if (m_window)
             return true;
         QTest::qWait(20);
@@ -131,14 +122,14 @@ QString windowName(unsigned long window)
 
 bool isShown(unsigned long window)
 {
-    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)})
+    return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)})
         .contains(QLatin1String("Map State: IsViewable"));
 }
 
 QRect windowGeometry(unsigned long window)
 {
     // xwininfo: xdotool counts a reparenting window manager's frame twice in a window's position.
-    const QString text = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    const QString text = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
     auto field = [&text](const char *name) {
         const QRegularExpression line(QStringLiteral("^\\s*%1:\\s*(-?\\d+)$").arg(QLatin1String(name)),
                                       QRegularExpression::MultilineOption);

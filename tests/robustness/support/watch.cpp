@@ -58,43 +58,6 @@ void Heartbeat::beat()
     m_waitedAtLast = waited;
 }
 
-SilentServer::SilentServer(int lifetimeMs, QObject *parent) : QObject(parent)
-{
-    m_server.listen(QHostAddress::LocalHost);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            ++m_taken;
-            m_sockets << socket;
-        }
-    });
-    m_lifetime.setSingleShot(true);
-    connect(&m_lifetime, &QTimer::timeout, this, [this] {
-        m_server.close();
-        for (const auto &socket : std::as_const(m_sockets))
-            if (socket)
-                socket->abort();
-    });
-    m_lifetime.start(lifetimeMs);
-}
-
-int SilentServer::connectionsOpen() const
-{
-    int open = 0;
-    for (const auto &socket : m_sockets)
-        if (socket && socket->state() == QAbstractSocket::ConnectedState)
-            ++open;
-    return open;
-}
-
-quint16 refusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 void returnFreedMemoryPromptly()
 {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);

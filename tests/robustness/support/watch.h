@@ -1,14 +1,13 @@
 #pragma once
 
 #include "support/media.h"
+#include "support/stream.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 namespace players {
@@ -38,27 +37,8 @@ private:
     qint64 m_waitedAtLast = 0; // ms waited for a core, as of the last beat
 };
 
-// A TCP server on 127.0.0.1 that takes every connection and never says a word. It shuts itself
-// after lifetimeMs so that nothing outlives the test.
-class SilentServer final : public QObject {
-    Q_OBJECT
-
-public:
-    explicit SilentServer(int lifetimeMs, QObject *parent = nullptr);
-    quint16 port() const { return m_server.serverPort(); }
-    int connectionsTaken() const { return m_taken; }
-    // Connections still open from the other end.
-    int connectionsOpen() const;
-
-private:
-    QTcpServer m_server;
-    QList<QPointer<QTcpSocket>> m_sockets;
-    QTimer m_lifetime;
-    int m_taken = 0;
-};
-
-// A port on 127.0.0.1 with nothing listening: connecting to it is refused.
-quint16 refusedPort();
+using testing::refusedPort;
+using testing::SilentServer;
 
 // Makes the C library hand large freed blocks straight back to the system. By default it raises its
 // threshold for that after the first large block is freed and then keeps decoder frames of every
