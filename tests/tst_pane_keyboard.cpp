@@ -2,6 +2,7 @@
 // controls with a mark on where the focus is, and the window's own keys untouched.
 #include "app/mainwindow.h"
 #include "pane/playerpane.h"
+#include "support/focusmarks.h"
 #include "support/recordedwindow.h"
 #include "support/recordingengine.h"
 
@@ -11,12 +12,11 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <algorithm>
-#include <array>
-
 using players::PlaybackState;
 using testing::control;
 using testing::fake;
+using testing::markedAllRound;
+using testing::unmarked;
 
 namespace {
 
@@ -27,41 +27,6 @@ QList<QWidget *> focusTargets(players::PlayerPane &pane)
     for (const char *name : {"Seek", "Pause", "Stop", "Skip back", "Mute", "Volume"})
         targets << control(pane, QString::fromLatin1(name));
     return targets;
-}
-
-// Share of the pixels along the widget's top edge, inside the grab, in the highlight colour.
-// The share of each outermost line of the area (top, bottom, left, right) in the highlight colour.
-std::array<double, 4> markedEdges(const QImage &image, QRect area, QColor highlight)
-{
-    auto isHighlight = [&](int x, int y) {
-        const QColor c = image.pixelColor(x, y);
-        return std::abs(c.red() - highlight.red()) < 8 && std::abs(c.green() - highlight.green()) < 8 &&
-               std::abs(c.blue() - highlight.blue()) < 8;
-    };
-    std::array<int, 4> marked{};
-    for (int x = area.left(); x <= area.right(); ++x) {
-        marked[0] += isHighlight(x, area.top());
-        marked[1] += isHighlight(x, area.bottom());
-    }
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        marked[2] += isHighlight(area.left(), y);
-        marked[3] += isHighlight(area.right(), y);
-    }
-    return {double(marked[0]) / area.width(), double(marked[1]) / area.width(), double(marked[2]) / area.height(),
-            double(marked[3]) / area.height()};
-}
-
-// A mark runs all round the area, to its outermost pixels.
-bool markedAllRound(const QImage &image, QRect area, QColor highlight)
-{
-    const auto edges = markedEdges(image, area, highlight);
-    return *std::min_element(edges.begin(), edges.end()) > 0.9;
-}
-
-bool unmarked(const QImage &image, QRect area, QColor highlight)
-{
-    const auto edges = markedEdges(image, area, highlight);
-    return *std::max_element(edges.begin(), edges.end()) < 0.1;
 }
 
 } // namespace
