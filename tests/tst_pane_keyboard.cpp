@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
+
 using players::PlaybackState;
 using testing::control;
 using testing::fake;
@@ -40,6 +42,7 @@ private slots:
     void everyPressCountsHeldKeysToo();
     void positionKeysDoNothingWithoutAFile();
     void keysChangeWhatTheControlsShow();
+    void fullScreenGivesTheFocusBack();
     void keysTakeNoCtrlLetterOfTheWindow();
     void tabReachesEveryControlAfterThePaneAndShowsWhere();
     void keysAreShownInTooltips();
@@ -147,9 +150,62 @@ void PaneKeyboardTest::keysChangeWhatTheControlsShow()
     for (Qt::Key key : {Qt::Key_F, Qt::Key_Return}) {
         QTest::keyClick(volume, key);
         QVERIFY(pane.isFullScreen());
-        QVERIFY(picture->isWindow() && picture->isFullScreen());
+        QVERIFY(picture->window() != pane.window() && picture->window()->isFullScreen());
         QTest::keyClick(picture, Qt::Key_Escape);
         QVERIFY(!pane.isFullScreen());
+    }
+}
+
+// However a full screen ends, the keyboard is back with the pane or control that had it, with the
+// mark if the keyboard had brought it there and without if a click had.
+void PaneKeyboardTest::fullScreenGivesTheFocusBack()
+{
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
+    players::PlayerPane &pane = window.pane(3);
+    fake(pane).pretendFile(QStringLiteral("/media/clip.mp4"), 40);
+    fake(pane).pretend(PlaybackState::Playing);
+    QWidget *picture = pane.findChild<QWidget *>(QStringLiteral("video"));
+    const QColor highlight = pane.palette().color(QPalette::Active, QPalette::Highlight);
+    const std::pair<const char *, std::function<void()>> ends[] = {
+        {"Esc", [&] { QTest::keyClick(picture, Qt::Key_Escape); }},
+        {"F", [&] { QTest::keyClick(picture, Qt::Key_F); }},
+        {"Enter", [&] { QTest::keyClick(picture, Qt::Key_Return); }},
+        {"a double click", [&] { QTest::mouseDClick(picture, Qt::LeftButton); }},
+        {"the window closed", [&] { picture->window()->close(); }},
+    };
+    // Each control by Tab, and the pane itself by Tab and by a click.
+    QList<std::pair<QWidget *, bool>> starts;
+    for (QWidget *target : focusTargets(pane))
+        starts << std::pair{target, true};
+    starts << std::pair{static_cast<QWidget *>(&pane), false};
+    for (const auto &[end, doEnd] : ends) {
+        for (const auto &[target, byTab] : starts) {
+            const QString what = QStringLiteral("%1, %2 by %3")
+                                     .arg(QLatin1String(end), target->accessibleName(),
+                                          byTab ? QStringLiteral("Tab") : QStringLiteral("a click"));
+            window.pane(1).setFocus(Qt::TabFocusReason);
+            if (byTab)
+                target->setFocus(Qt::TabFocusReason);
+            else
+                QTest::mouseClick(&pane, Qt::LeftButton, {}, QPoint(3, 3));
+            QCOMPARE(QApplication::focusWidget(), target);
+            QTest::keyClick(target, Qt::Key_F);
+            QVERIFY2(pane.isFullScreen(), qPrintable(what));
+            QTRY_VERIFY2(QApplication::focusWidget() == picture, qPrintable(what));
+            doEnd();
+            QTRY_VERIFY2(!pane.isFullScreen(), qPrintable(what));
+            QTRY_VERIFY2(QApplication::focusWidget() == target, qPrintable(what));
+            QApplication::processEvents();
+            const QImage pixels = window.centralWidget()->grab().toImage();
+            const QRect at(target->mapTo(window.centralWidget(), QPoint(0, 0)), target->size());
+            if (byTab)
+                QVERIFY2(markedAllRound(pixels, pane.geometry(), highlight) && markedAllRound(pixels, at, highlight),
+                         qPrintable(what));
+            else
+                QVERIFY2(unmarked(pixels, pane.geometry(), highlight), qPrintable(what));
+        }
     }
 }
 
