@@ -13,6 +13,7 @@
 #include "pane/playerpane.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QImageReader>
 #include <QLabel>
 #include <QLayout>
@@ -125,7 +126,15 @@ MainWindow::~MainWindow() = default;
 void MainWindow::mnuexit()
 {
     close();
-    QCoreApplication::quit();
+    // Not quit(), which any window may refuse by refusing to close.
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    for (players::PlayerPane *pane : m_panes)
+        pane->setFullScreen(false);
+    QMainWindow::closeEvent(event);
 }
 
 } // namespace app

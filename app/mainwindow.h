@@ -43,6 +43,11 @@ public:
     // Ends the program at once: nothing is asked or saved.
     void mnuexit();
 
+protected:
+    // The program ends with its window: a pane's full screen ends first, so that no window of
+    // ours is left on the screen.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     std::array<players::PlayerPane *, 4> m_panes{};
     QLabel *m_label = nullptr;

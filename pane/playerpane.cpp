@@ -2,6 +2,7 @@
 
 #include "pane/controlbar.h"
 #include "pane/focusmark.h"
+#include "pane/fullscreenwindow.h"
 #include "pane/paneaccessibility.h"
 #include "pane/videoview.h"
 
@@ -330,19 +331,18 @@ void PlayerPane::setFullScreen(bool on)
     m_fullScreen = on;
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
     if (on) {
+        QWidget *focus = QApplication::focusWidget();
+        m_focusBeforeFullScreen = focus && focus->window() == window() ? focus : this;
+        if (!m_fullScreenWindow) {
+            m_fullScreenWindow = std::make_unique<FullScreenWindow>();
+            connect(m_fullScreenWindow.get(), &FullScreenWindow::endedElsewhere, this,
+                    [this] { setFullScreen(false); }, Qt::QueuedConnection);
+        }
         // The picture alone fills the screen: no controls there. Esc or a double click comes back.
         layout->removeWidget(m_video);
-        m_video->setParent(nullptr, Qt::Window);
-        // Closing the main window must still end the program.
-        m_video->setAttribute(Qt::WA_QuitOnClose, false);
         m_video->setFocusPolicy(Qt::StrongFocus);
-        m_video->setWindowTitle(window()->windowTitle());
         m_engine->setVideoScale(VideoScale::Fit);
-        // Where no window manager makes the window cover the screen, it is placed there by hand.
-        if (const QScreen *screen = window()->screen())
-            m_video->setGeometry(screen->geometry());
-        m_video->showFullScreen();
-        m_video->activateWindow();
+        m_fullScreenWindow->present(*m_video, window()->windowTitle(), window()->screen());
         m_video->setFocus();
     } else {
         m_video->setParent(this);
@@ -350,11 +350,15 @@ void PlayerPane::setFullScreen(bool on)
         layout->insertWidget(0, m_video, 1);
         m_video->show();
         m_engine->setVideoScale(m_scale);
+        m_fullScreenWindow->hide();
+        // The keyboard goes back where it was, and with it the mark if it had come by keyboard.
+        QWidget *back = m_focusBeforeFullScreen;
+        if (!back || !back->isEnabled() || !back->isVisibleTo(window()) || back->focusPolicy() == Qt::NoFocus)
+            back = this;
+        back->setFocus();
         window()->activateWindow();
-        setFocus();
     }
 }
-
 
 void PlayerPane::keyPressEvent(QKeyEvent *event)
 {
@@ -378,9 +382,8 @@ void PlayerPane::noteFocusReason(Qt::FocusReason reason)
     showFocus();
 }
 
-// The pane's keys work from every control in it. In full screen the picture is a window of its own,
-// outside the pane: the pane's keys and menu still work there, and however that window ends (closed
-// by the window manager, hidden), the picture comes back into the pane.
+// The pane's keys work from every control in it. In full screen the picture is in a window of its
+// own, outside the pane: the pane's keys and menu still work there.
 bool PlayerPane::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn)
@@ -390,25 +393,9 @@ bool PlayerPane::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape &&
         handleKey(static_cast<QKeyEvent *>(event)))
         return true;
-    if (watched != m_video || !m_fullScreen)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::ContextMenu:
+    if (watched == m_video && m_fullScreen && event->type() == QEvent::ContextMenu) {
         contextMenuEvent(static_cast<QContextMenuEvent *>(event));
         return true;
-    case QEvent::Close:
-        // Not hidden behind the pane's back: it comes home instead.
-        event->ignore();
-        QMetaObject::invokeMethod(this, [this] { setFullScreen(false); }, Qt::QueuedConnection);
-        return true;
-    case QEvent::Hide:
-        // Only the window system's own hiding: moving the picture out of the pane hides it too.
-        if (!event->spontaneous())
-            break;
-        QMetaObject::invokeMethod(this, [this] { setFullScreen(false); }, Qt::QueuedConnection);
-        break;
-    default:
-        break;
     }
     return QWidget::eventFilter(watched, event);
 }

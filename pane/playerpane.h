@@ -19,6 +19,7 @@ namespace players {
 
 class ControlBar;
 class FocusMark;
+class FullScreenWindow;
 class VideoView;
 
 // What the user does with a pane's own controls, picture and keys: linked panes do it together.
@@ -127,8 +128,11 @@ private:
     int m_number;
     PaneSettings m_settings;
     std::unique_ptr<PlaybackEngine> m_engine;
-    // Owned by the pane even while it is a top-level window in full screen.
+    // Owned by the pane even while it is shown in the full-screen window.
     QPointer<VideoView> m_video;
+    std::unique_ptr<FullScreenWindow> m_fullScreenWindow; // made the first time it is needed
+    // What had the keyboard when the full screen began, to have it again when it ends.
+    QPointer<QWidget> m_focusBeforeFullScreen;
     ControlBar *m_controls = nullptr;
     QMenu *m_contextMenu = nullptr;
     QAction *m_playAction = nullptr;

@@ -211,8 +211,8 @@ void PaneTest::doubleClickGoesFullScreenWithoutControlsAndEscapeReturns()
     QWidget *picture = video(pane);
     QTest::mouseDClick(picture, Qt::LeftButton);
     QVERIFY(pane.isFullScreen());
-    QVERIFY(picture->isWindow() && picture->isFullScreen());
-    QVERIFY(picture->findChildren<QToolButton *>().isEmpty()); // no controls in full screen
+    QVERIFY(picture->window() != pane.window() && picture->window()->isFullScreen());
+    QVERIFY(picture->window()->findChildren<QToolButton *>().isEmpty()); // no controls in full screen
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     // A double click is not also a click; full screen fits the picture to the screen.
     QCOMPARE(log.calls, QStringList{"2 scale fit"});

@@ -2,6 +2,7 @@
 // controls with a mark on where the focus is, and the window's own keys untouched.
 #include "app/mainwindow.h"
 #include "pane/playerpane.h"
+#include "support/focusmarks.h"
 #include "support/recordedwindow.h"
 #include "support/recordingengine.h"
 
@@ -11,12 +12,13 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <algorithm>
-#include <array>
+#include <functional>
 
 using players::PlaybackState;
 using testing::control;
 using testing::fake;
+using testing::markedAllRound;
+using testing::unmarked;
 
 namespace {
 
@@ -27,41 +29,6 @@ QList<QWidget *> focusTargets(players::PlayerPane &pane)
     for (const char *name : {"Seek", "Pause", "Stop", "Skip back", "Mute", "Volume"})
         targets << control(pane, QString::fromLatin1(name));
     return targets;
-}
-
-// Share of the pixels along the widget's top edge, inside the grab, in the highlight colour.
-// The share of each outermost line of the area (top, bottom, left, right) in the highlight colour.
-std::array<double, 4> markedEdges(const QImage &image, QRect area, QColor highlight)
-{
-    auto isHighlight = [&](int x, int y) {
-        const QColor c = image.pixelColor(x, y);
-        return std::abs(c.red() - highlight.red()) < 8 && std::abs(c.green() - highlight.green()) < 8 &&
-               std::abs(c.blue() - highlight.blue()) < 8;
-    };
-    std::array<int, 4> marked{};
-    for (int x = area.left(); x <= area.right(); ++x) {
-        marked[0] += isHighlight(x, area.top());
-        marked[1] += isHighlight(x, area.bottom());
-    }
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        marked[2] += isHighlight(area.left(), y);
-        marked[3] += isHighlight(area.right(), y);
-    }
-    return {double(marked[0]) / area.width(), double(marked[1]) / area.width(), double(marked[2]) / area.height(),
-            double(marked[3]) / area.height()};
-}
-
-// A mark runs all round the area, to its outermost pixels.
-bool markedAllRound(const QImage &image, QRect area, QColor highlight)
-{
-    const auto edges = markedEdges(image, area, highlight);
-    return *std::min_element(edges.begin(), edges.end()) > 0.9;
-}
-
-bool unmarked(const QImage &image, QRect area, QColor highlight)
-{
-    const auto edges = markedEdges(image, area, highlight);
-    return *std::max_element(edges.begin(), edges.end()) < 0.1;
 }
 
 } // namespace
@@ -75,6 +42,7 @@ private slots:
     void everyPressCountsHeldKeysToo();
     void positionKeysDoNothingWithoutAFile();
     void keysChangeWhatTheControlsShow();
+    void fullScreenGivesTheFocusBack();
     void keysTakeNoCtrlLetterOfTheWindow();
     void tabReachesEveryControlAfterThePaneAndShowsWhere();
     void keysAreShownInTooltips();
@@ -182,9 +150,62 @@ void PaneKeyboardTest::keysChangeWhatTheControlsShow()
     for (Qt::Key key : {Qt::Key_F, Qt::Key_Return}) {
         QTest::keyClick(volume, key);
         QVERIFY(pane.isFullScreen());
-        QVERIFY(picture->isWindow() && picture->isFullScreen());
+        QVERIFY(picture->window() != pane.window() && picture->window()->isFullScreen());
         QTest::keyClick(picture, Qt::Key_Escape);
         QVERIFY(!pane.isFullScreen());
+    }
+}
+
+// However a full screen ends, the keyboard is back with the pane or control that had it, with the
+// mark if the keyboard had brought it there and without if a click had.
+void PaneKeyboardTest::fullScreenGivesTheFocusBack()
+{
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
+    players::PlayerPane &pane = window.pane(3);
+    fake(pane).pretendFile(QStringLiteral("/media/clip.mp4"), 40);
+    fake(pane).pretend(PlaybackState::Playing);
+    QWidget *picture = pane.findChild<QWidget *>(QStringLiteral("video"));
+    const QColor highlight = pane.palette().color(QPalette::Active, QPalette::Highlight);
+    const std::pair<const char *, std::function<void()>> ends[] = {
+        {"Esc", [&] { QTest::keyClick(picture, Qt::Key_Escape); }},
+        {"F", [&] { QTest::keyClick(picture, Qt::Key_F); }},
+        {"Enter", [&] { QTest::keyClick(picture, Qt::Key_Return); }},
+        {"a double click", [&] { QTest::mouseDClick(picture, Qt::LeftButton); }},
+        {"the window closed", [&] { picture->window()->close(); }},
+    };
+    // Each control by Tab, and the pane itself by Tab and by a click.
+    QList<std::pair<QWidget *, bool>> starts;
+    for (QWidget *target : focusTargets(pane))
+        starts << std::pair{target, true};
+    starts << std::pair{static_cast<QWidget *>(&pane), false};
+    for (const auto &[end, doEnd] : ends) {
+        for (const auto &[target, byTab] : starts) {
+            const QString what = QStringLiteral("%1, %2 by %3")
+                                     .arg(QLatin1String(end), target->accessibleName(),
+                                          byTab ? QStringLiteral("Tab") : QStringLiteral("a click"));
+            window.pane(1).setFocus(Qt::TabFocusReason);
+            if (byTab)
+                target->setFocus(Qt::TabFocusReason);
+            else
+                QTest::mouseClick(&pane, Qt::LeftButton, {}, QPoint(3, 3));
+            QCOMPARE(QApplication::focusWidget(), target);
+            QTest::keyClick(target, Qt::Key_F);
+            QVERIFY2(pane.isFullScreen(), qPrintable(what));
+            QTRY_VERIFY2(QApplication::focusWidget() == picture, qPrintable(what));
+            doEnd();
+            QTRY_VERIFY2(!pane.isFullScreen(), qPrintable(what));
+            QTRY_VERIFY2(QApplication::focusWidget() == target, qPrintable(what));
+            QApplication::processEvents();
+            const QImage pixels = window.centralWidget()->grab().toImage();
+            const QRect at(target->mapTo(window.centralWidget(), QPoint(0, 0)), target->size());
+            if (byTab)
+                QVERIFY2(markedAllRound(pixels, pane.geometry(), highlight) && markedAllRound(pixels, at, highlight),
+                         qPrintable(what));
+            else
+                QVERIFY2(unmarked(pixels, pane.geometry(), highlight), qPrintable(what));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QProcess>
 #include <QRect>
 #include <QString>
 
@@ -22,5 +23,33 @@ QJsonObject accessibleNamed(const QJsonObject &root, const QString &name);
 QStringList accessibleStates(const QJsonObject &node);
 // Where the node is on the screen, in the program's own (device-independent) pixels.
 QRect accessibleExtents(const QJsonObject &node);
+// The names of the nodes that say they have the keyboard focus: one, in a program that shows where
+// its focus is.
+QStringList accessibleFocused(const QJsonObject &root);
+
+// What a screen reader is told of the focus: each object, of any program, that gains it. Start it
+// before the program it listens to, so that the program knows from its start that someone listens.
+class FocusListener {
+public:
+    FocusListener();
+    ~FocusListener();
+    FocusListener(const FocusListener &) = delete;
+    FocusListener &operator=(const FocusListener &) = delete;
+
+    // Waits until the listener hears; false if it never came to.
+    bool waitUntilListening(int timeoutMs = 30000);
+    // The names of the objects of that process that were said to gain the focus since the last
+    // forget(), oldest first.
+    QStringList heard(qint64 pid);
+    void forget();
+
+private:
+    void read();
+
+    QProcess m_process;
+    QByteArray m_pending;
+    bool m_listening = false;
+    QList<QJsonObject> m_heard;
+};
 
 } // namespace testing

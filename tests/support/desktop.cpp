@@ -39,9 +39,12 @@ unsigned long findWindow(const QString &title, int timeoutMs)
 
 namespace {
 
+// The window manager's active window; where no window manager keeps one, the X input focus.
 unsigned long activeWindow()
 {
-    return runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toULong();
+    const unsigned long active =
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toULong();
+    return active ? active : runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed().toULong();
 }
 
 } // namespace
