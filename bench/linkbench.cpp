@@ -12,7 +12,7 @@
 #include "framenumber.h"
 
 #include "app/mainwindow.h"
-#include "app/panelink.h"
+#include "link/panelink.h"
 #include "engine/mpvengine.h"
 #include "pane/playerpane.h"
 

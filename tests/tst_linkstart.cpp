@@ -2,7 +2,7 @@
 // go, a pane whose picture starts behind the one furthest ahead is brought up to it at once, by as
 // much as it is behind; panes within half a frame are left to the link's trims, and a pane that
 // leaves the link is rid of them.
-#include "app/panelink.h"
+#include "link/panelink.h"
 #include "support/menu.h"
 #include "support/recordedwindow.h"
 

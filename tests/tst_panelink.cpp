@@ -1,7 +1,7 @@
 // Linked panes through real engines, read from the frame numbers the panes show: what the user does
 // with one linked pane lands every linked pane on the frame for the same time, offsets included.
 #include "app/mainwindow.h"
-#include "app/panelink.h"
+#include "link/panelink.h"
 #include "framenumber.h"
 #include "pane/controlbar.h"
 #include "pane/playerpane.h"

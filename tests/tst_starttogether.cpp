@@ -1,7 +1,7 @@
 // Open In All's start together, on engines that stand in for real ones: the held panes start at one
 // moment, and while they play on, a pane whose picture runs behind is brought up to the first one,
 // until the user takes a pane.
-#include "app/starttogether.h"
+#include "link/starttogether.h"
 #include "support/recordingengine.h"
 
 #include <QtTest>

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/playbackengine.h"
+#include "link/catchup.h"
+#include "link/thresholds.h"
 
 #include <QList>
 #include <QObject>
@@ -24,7 +26,7 @@ public:
 
     StartTogether(const QList<PlaybackEngine *> &engines, QObject *parent, Afterwards afterwards = Afterwards::CatchUp);
 
-    static constexpr int kLongestWaitMs = 3000;
+    static constexpr int kLongestWaitMs = link::kLongestStartWaitMs;
 
 signals:
     // Every engine has been let go.
@@ -33,14 +35,13 @@ signals:
 private:
     void settle(PlaybackEngine *engine);
     void releaseAll();
-    void alignRunning();
+    std::vector<link::CatchUp::Reading> running() const;
     void finish();
 
     QList<QPointer<PlaybackEngine>> m_engines;
     QList<PlaybackEngine *> m_waiting;
     QTimer m_deadline;
-    QTimer m_align;
-    int m_alignRounds = 0;
+    link::CatchUp m_catchUp;
     bool m_released = false;
     Afterwards m_afterwards;
 };

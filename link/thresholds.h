@@ -1,0 +1,44 @@
+#pragma once
+
+// Every threshold of keeping panes in step, in one place: the link's follow rule, the catch-up
+// after a start, the joint start's wait, and the time arithmetic's slack.
+
+namespace players::link {
+
+// --- The link's follow rule: every this often the followers are compared with the clock.
+inline constexpr int kFollowIntervalMs = 250;
+// Drifted by less than this share of a frame, a follower is left as it is (the readings wander by
+// a few milliseconds, and acting on that made panes drift apart).
+inline constexpr double kInStepFrames = 0.5;
+// The same, in seconds, where the frame rate is not known.
+inline constexpr double kInStepSeconds = 0.004;
+// How much of each new reading goes into a follower's drift.
+inline constexpr double kDriftSmoothing = 0.3;
+// Off by more than this, a follower is sought; closer, its speed is trimmed.
+inline constexpr double kSeekBeyondSeconds = 0.5;
+// The largest trim of speed, either way: too small a change to hear, the pitch kept.
+inline constexpr double kLargestTrim = 0.04;
+// A follower off by this much gets the largest trim; closer, less in proportion. At half this, the
+// followers overshot the clock in the first second after a start, by two frames at 60 frames/s.
+inline constexpr double kFullTrimSeconds = kLargestTrim;
+
+// --- The catch-up: a picture behind the one furthest ahead is moved on at once, against its sound.
+// A picture further behind than this is not a start's late sound (primed panes start within a frame
+// or two): it is left to the follow rule, and among Open In All's panes it means the user moved one.
+inline constexpr double kLongestCatchUpSeconds = 0.1;
+// After a linked joint start: this often, for this many rounds.
+inline constexpr int kLinkCatchUpEveryMs = 100;
+inline constexpr int kLinkCatchUpRounds = 15;
+// After Open In All's start: this often for the first rounds, then less often for as long as the
+// panes play together.
+inline constexpr int kJointCatchUpEveryMs = 500;
+inline constexpr int kJointCatchUpFirstRounds = 5;
+inline constexpr int kJointCatchUpThenEveryMs = 1000;
+
+// --- The joint start: a slow file holds the others back no longer than this.
+inline constexpr int kLongestStartWaitMs = 3000;
+
+// --- Time arithmetic: frame times in a container are rounded to its time base.
+inline constexpr double kFrameTimeSlack = 0.001;
+
+} // namespace players::link
