@@ -2,6 +2,7 @@
 
 #include "link/thresholds.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace players::link {
@@ -21,12 +22,60 @@ void CatchUp::stop()
 {
     m_timer.stop();
     m_done = 0;
+    m_recovering = false;
+    untrim();
+}
+
+void CatchUp::untrim()
+{
+    for (const auto &[engine, trim] : m_trimmed)
+        if (engine)
+            LinkedEngine(*engine).trim(1.0);
+    m_trimmed.clear();
+}
+
+// Panes off the middle of the others by more than a frame or two run faster or slower until they
+// are near; the turns come quicker meanwhile. The middle, not the one furthest ahead: one pane that
+// stalled, or overshot, moves no other. True while any of them is so far off.
+bool CatchUp::recover(const std::vector<Reading> &readings)
+{
+    std::vector<double> at;
+    for (const Reading &r : readings)
+        at.push_back(r.playsAhead);
+    const double middle = median(at);
+    std::vector<std::pair<QPointer<PlaybackEngine>, double>> trimmed;
+    auto trimOf = [this](const PlaybackEngine *engine) {
+        for (const auto &[e, trim] : m_trimmed)
+            if (e == engine)
+                return trim;
+        return 1.0;
+    };
+    for (const Reading &r : readings) {
+        const double off = r.playsAhead - middle;
+        if (std::abs(off) <= recoverBeyondSeconds(r.engine.framesPerSecond()))
+            continue;
+        // A trim of its sound's speed: the filter that keeps its pitch stays in from now on.
+        r.engine.setTrimmed(true);
+        const double trim = recoveryTrim(off, trimOf(&r.engine.engine()));
+        r.engine.trim(trim);
+        trimmed.emplace_back(&r.engine.engine(), trim);
+    }
+    for (const auto &[was, trim] : m_trimmed)
+        if (was && std::none_of(trimmed.begin(), trimmed.end(), [&was](const auto &t) { return t.first == was; }))
+            LinkedEngine(*was).trim(1.0);
+    m_trimmed = trimmed;
+    const bool recovering = !trimmed.empty();
+    if (recovering != std::exchange(m_recovering, recovering))
+        m_timer.setInterval(recovering ? kRecoverEveryMs
+                                       : (m_done >= m_rounds.first && m_rounds.thenEveryMs > 0 ? m_rounds.thenEveryMs
+                                                                                                : m_rounds.everyMs));
+    return recovering;
 }
 
 void CatchUp::round()
 {
     ++m_done;
-    if (m_done == m_rounds.first) {
+    if (m_done == m_rounds.first && !m_recovering) {
         if (m_rounds.thenEveryMs > 0)
             m_timer.setInterval(m_rounds.thenEveryMs);
         else
@@ -40,10 +89,11 @@ void CatchUp::round()
         ahead.push_back(r.ahead);
         fps.push_back(r.engine.framesPerSecond());
     }
-    if (m_rounds.apartEnds && m_done > m_rounds.first && spread(ahead) >= kLongestCatchUpSeconds) {
-        m_timer.stop();
-        emit cameApart();
-        return;
+    if (m_rounds.recovers) {
+        const bool wasRecovering = m_recovering;
+        // Just back: what the pictures showed while they ran faster is no reading for a catch-up.
+        if (recover(readings) || wasRecovering)
+            return;
     }
     const std::vector<double> by = catchUps(ahead, fps);
     bool moved = false;

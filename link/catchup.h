@@ -3,9 +3,11 @@
 #include "link/linkedengine.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace players::link {
@@ -15,14 +17,20 @@ namespace players::link {
 // it; trims of a few per cent took two seconds to make that up. So every round, a picture behind
 // the one furthest ahead is moved on at once, against its own sound (see catchUps()). The joint
 // start of Open In All and the link's joint start both run this loop, each with its own readings.
+// Where it recovers too (Open In All's panes, which have no follow rule), a pane further behind
+// than a frame or two is brought back by a larger trim, pitch kept (recoveryTrim()), and caught up
+// once near.
 class CatchUp final : public QObject {
     Q_OBJECT
 
 public:
-    // One pane's reading: how far its picture is ahead of where its time puts it, on any common zero.
+    // One pane's reading: how far its picture is ahead of where its time puts it, on any common
+    // zero, from what it has shown (steady, for the catch-up); and the same from where it plays now
+    // (fresh, for a recovery).
     struct Reading {
         LinkedEngine engine;
         double ahead = 0.0;
+        double playsAhead = 0.0;
     };
     // The panes that take part in this round; none, and the round does nothing.
     using Read = std::function<std::vector<Reading>()>;
@@ -31,29 +39,32 @@ public:
         int everyMs = 0;
         int first = 0;       // rounds at everyMs
         int thenEveryMs = 0; // after them, this often for as long as it runs; 0: it stops
-        // After the first rounds, panes further apart than a catch-up mends mean the user has
-        // moved one: the loop stops, and says so with cameApart().
-        bool apartEnds = false;
+        bool recovers = false;
     };
 
     CatchUp(Read read, Rounds rounds, QObject *parent = nullptr);
 
     void start();
+    // Stops, and lets every pane it trimmed play at its own speed again.
     void stop();
     bool isActive() const { return m_timer.isActive(); }
 
 signals:
     // A round moved at least one picture on.
     void caughtUp();
-    void cameApart();
 
 private:
     void round();
+    bool recover(const std::vector<Reading> &readings);
+    void untrim();
 
     Read m_read;
     Rounds m_rounds;
     QTimer m_timer;
     int m_done = 0;
+    // The panes it has trimmed, and not set back yet, with their trims.
+    std::vector<std::pair<QPointer<PlaybackEngine>, double>> m_trimmed;
+    bool m_recovering = false;
 };
 
 } // namespace players::link

@@ -33,6 +33,17 @@ double inStepSeconds(double framesPerSecond)
     return framesPerSecond > 0 ? kInStepFrames / framesPerSecond : kInStepSeconds;
 }
 
+double recoverBeyondSeconds(double framesPerSecond)
+{
+    return framesPerSecond > 0 ? kRecoverBeyondFrames / framesPerSecond : kRecoverBeyondSeconds;
+}
+
+double recoveryTrim(double off, double now)
+{
+    const double coming = off + (now - 1.0) * kTrimShowsAfterSeconds;
+    return std::clamp(1.0 - coming / kRecoverSeconds, kSlowestRecovery, kFastestRecovery);
+}
+
 bool sameFrames(double framesPerSecondA, double framesPerSecondB)
 {
     return framesPerSecondA > 0 && framesPerSecondB > 0 &&
@@ -51,6 +62,10 @@ FollowStep follow(const FollowInput &in)
     const double off = in.position - in.target;
     if (std::abs(off) > kSeekBeyondSeconds)
         return {Action::Seek, 1.0, 0.0};
+    // Off by a frame or two or more (a stall, a late start, a seek that landed late): brought back
+    // within about a second. The reading itself counts: smoothing would hold the recovery back.
+    if (std::abs(off) > recoverBeyondSeconds(in.framesPerSecond))
+        return {Action::Recover, recoveryTrim(off, in.trim), off};
     // Each reading is off by a few milliseconds, as the engines report when they can: act on the
     // trend, and leave a pane alone while it stays within a fraction of a frame.
     const double drift = in.drift + kDriftSmoothing * (off - in.drift);
@@ -72,6 +87,15 @@ std::vector<double> catchUps(const std::vector<double> &ahead, const std::vector
             by[i] = behind;
     }
     return by;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
 double spread(const std::vector<double> &ahead)

@@ -34,6 +34,13 @@ bool showsFrameFor(ClipTiming clip, double shownAt, double seconds);
 // rate given, or a few milliseconds where it is not known.
 double inStepSeconds(double framesPerSecond);
 
+// Off by more than this, a pane is brought back quickly (recoveryTrim()), not only trimmed.
+double recoverBeyondSeconds(double framesPerSecond);
+
+// The speed trim that brings a pane off by `off` seconds (ahead when above 0), now played at the
+// trim `now`, back in about kRecoverSeconds, within the fastest and slowest recovery.
+double recoveryTrim(double off, double now);
+
 // The two panes' clips show their frames at the same moments.
 bool sameFrames(double framesPerSecondA, double framesPerSecondB);
 
@@ -46,6 +53,7 @@ struct FollowInput {
     double position = 0.0; // where it plays now
     double drift = 0.0;    // its smoothed drift so far
     double framesPerSecond = 0.0; // the finer of its own and the clock's
+    double trim = 1.0;     // the speed trim it plays at now
 };
 
 struct FollowStep {
@@ -54,10 +62,11 @@ struct FollowStep {
         Leave, // ended, or a seek under way: nothing is done
         Start, // standing still while its time has come: placed on the target, and played
         Seek,  // too far off: sought to the target, at its own speed
-        Trim,  // played on at the speed trim given (1 when in step)
+        Trim,  // played on at the speed trim given (1 when in step), a gentle one
+        Recover, // off by more than a frame or two: played on at the larger trim given
     };
     Action action = Action::Leave;
-    double trim = 1.0;  // for Trim
+    double trim = 1.0;  // for Trim and Recover
     double drift = 0.0; // the follower's drift from now on
     friend bool operator==(const FollowStep &, const FollowStep &) = default;
 };
@@ -69,6 +78,9 @@ FollowStep follow(const FollowInput &in);
 // picture behind the one furthest ahead by more than it counts in step for, and by less than the
 // longest catch-up, is moved on by as much as it is behind.
 std::vector<double> catchUps(const std::vector<double> &ahead, const std::vector<double> &framesPerSecond);
+
+// The middle reading: of an even number, halfway between the middle two; 0 for none.
+double median(std::vector<double> values);
 
 // How far apart the readings are, furthest ahead to furthest behind; 0 for fewer than two.
 double spread(const std::vector<double> &ahead);

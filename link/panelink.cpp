@@ -112,7 +112,7 @@ void PaneLink::refresh()
         if (linked != m.linked)
             m.pane.setTrimmed(linked);
         if (m.linked && !linked) {
-            m.pane.trim(1.0);
+            trimTo(m, 1.0);
             m.pane.holdPicture(false);
             m.waiting = false;
         }
@@ -251,7 +251,7 @@ bool PaneLink::placeToPlay(Member &m, double common)
     const link::LinkedEngine &engine = m.pane;
     const double target = targetFor(common, m.offset);
     const double to = reachable(engine.clip(), target);
-    if (std::abs(engine.playsAt() - to) > link::kSeekBeyondSeconds || engine.state() == PlaybackState::Ended)
+    if (std::abs(engine.playsAt() - to) > link::kPlaceBeyondSeconds || engine.state() == PlaybackState::Ended)
         engine.showFrameAt(to);
     return target >= 0.0 && !pastEnd(engine.clip(), target);
 }
@@ -376,9 +376,15 @@ std::vector<link::CatchUp::Reading> PaneLink::playingTogether()
     for (const Member &m : m_members) {
         const double target = targetFor(common, m.offset);
         if (m.linked && m.pane.plays() && m.pane.settled() && target >= 0.0 && !pastEnd(m.pane.clip(), target))
-            readings.push_back({m.pane, m.pane.playsAt() - target});
+            readings.push_back({m.pane, m.pane.playsAt() - target, m.pane.playsAt() - target});
     }
     return readings;
+}
+
+void PaneLink::trimTo(Member &m, double factor)
+{
+    m.pane.trim(factor);
+    m.trim = factor;
 }
 
 void PaneLink::follow()
@@ -410,7 +416,7 @@ void PaneLink::follow()
         const link::LinkedEngine &engine = m.pane;
         const double target = targetFor(common, m.offset);
         const FollowStep step = link::follow({target, engine.clip(), engine.settled(), engine.plays(), engine.playsAt(),
-                                              m.drift, std::max(engine.framesPerSecond(), c->pane.framesPerSecond())});
+                                              m.drift, std::max(engine.framesPerSecond(), c->pane.framesPerSecond()), m.trim});
         m.drift = step.drift;
         switch (step.action) {
         case FollowStep::Action::Wait:
@@ -420,7 +426,7 @@ void PaneLink::follow()
                 engine.showFrameAt(0.0);
             }
             m.waiting = true;
-            engine.trim(1.0);
+            trimTo(m, 1.0);
             break;
         case FollowStep::Action::Leave:
             break; // ended: it keeps its last frame; or a seek under way: judged once it shows where it went
@@ -430,11 +436,12 @@ void PaneLink::follow()
             m.waiting = false;
             break;
         case FollowStep::Action::Seek:
-            engine.trim(1.0);
+            trimTo(m, 1.0);
             engine.showFrameAt(target);
             break;
         case FollowStep::Action::Trim:
-            engine.trim(step.trim);
+        case FollowStep::Action::Recover:
+            trimTo(m, step.trim);
             break;
         }
     }

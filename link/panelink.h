@@ -51,6 +51,7 @@ private:
         bool letGo = false;   // taken out by a command of the window's until it opens a new file
         bool waiting = false; // its time has not come yet: it shows its first frame
         double drift = 0.0;   // how far ahead of the clock, smoothed over the last few turns
+        double trim = 1.0;    // the speed trim the link last gave it
         std::optional<double> soughtTo; // where the link last sent it while standing still
     };
 
@@ -72,6 +73,7 @@ private:
     void releasePicturesWhenSettled();
     void releasePictures();
     void follow();
+    void trimTo(Member &m, double factor);
     std::vector<link::CatchUp::Reading> playingTogether();
 
     std::vector<Member> m_members;

@@ -9,7 +9,7 @@ StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *pa
       // Each engine's sound output sets when its picture moves, and the outputs start a few
       // milliseconds apart even when primed: once the panes run steadily, the ones behind catch up
       // with the first. After the first rounds the panes are only watched, less often, for as long
-      // as they play together.
+      // as they play together; one further behind is brought back by a larger trim.
       m_catchUp([this] { return running(); },
                 {link::kJointCatchUpEveryMs, link::kJointCatchUpFirstRounds, link::kJointCatchUpThenEveryMs, true}),
       m_afterwards(afterwards)
@@ -33,12 +33,16 @@ StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *pa
             if (m_released)
                 finish();
         });
+        // A seek or a frame step on one of them, once let go, is the user's: none comes from here.
+        // However far apart they come otherwise (a stall of the whole machine), they are brought back.
+        connect(engine, &PlaybackEngine::settled, this, [this] {
+            if (m_released)
+                finish();
+        });
     }
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &StartTogether::releaseAll);
     m_deadline.start(kLongestWaitMs);
-    // A pane sought on its own is far from the others: the user has taken it.
-    connect(&m_catchUp, &link::CatchUp::cameApart, this, &StartTogether::finish);
 }
 
 void StartTogether::settle(PlaybackEngine *engine)
@@ -72,8 +76,8 @@ void StartTogether::finish()
     deleteLater();
 }
 
-// The engines that play, each read from what its picture shows: the later its picture showed the
-// file's time 0, the further behind it is.
+// The engines that play, each read from what its picture shows (the later its picture showed the
+// file's time 0, the further behind it is), and from where it plays now: all play one file.
 std::vector<link::CatchUp::Reading> StartTogether::running() const
 {
     std::vector<link::CatchUp::Reading> readings;
@@ -82,7 +86,7 @@ std::vector<link::CatchUp::Reading> StartTogether::running() const
             continue;
         const link::LinkedEngine door(*engine);
         if (door.plays() && std::isfinite(door.shownZeroAt()))
-            readings.push_back({door, -door.shownZeroAt()});
+            readings.push_back({door, -door.shownZeroAt(), door.playsAt()});
     }
     return readings;
 }

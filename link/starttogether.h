@@ -14,8 +14,9 @@ namespace players {
 // Starts engines that were given their files held (openHeld) at the same moment: once every one is
 // ready to show its first frame, has failed, or has been taken over by the user; or when the wait
 // runs out, so that a slow file never holds the others back for long. Then, while they all play on
-// together, it brings any pane whose picture runs behind the first one's up to it, until the user
-// plays, pauses, stops, scans or moves one of them, or one ends. Deletes itself when done.
+// together, it brings any pane whose picture runs behind the first one's up to it (however far: after
+// a stall of the whole machine too), until the user plays, pauses, stops, scans, seeks or steps one
+// of them, or one ends. Deletes itself when done.
 class StartTogether final : public QObject {
     Q_OBJECT
 

@@ -14,13 +14,33 @@ inline constexpr double kInStepFrames = 0.5;
 inline constexpr double kInStepSeconds = 0.004;
 // How much of each new reading goes into a follower's drift.
 inline constexpr double kDriftSmoothing = 0.3;
-// Off by more than this, a follower is sought; closer, its speed is trimmed.
-inline constexpr double kSeekBeyondSeconds = 0.5;
+// Off by more than this, a playing follower is sought; closer, its speed is trimmed. A seek restarts
+// its sound and stands its picture while it decodes from a keyframe, and lands it behind by as long
+// as that took: a trim of up to kFastestRecovery makes up this much in about a second without either.
+inline constexpr double kSeekBeyondSeconds = 1.0;
+// A follower about to play with the clock further than this from its time is placed on it first.
+inline constexpr double kPlaceBeyondSeconds = 0.5;
 // The largest trim of speed, either way: too small a change to hear, the pitch kept.
 inline constexpr double kLargestTrim = 0.04;
 // A follower off by this much gets the largest trim; closer, less in proportion. At half this, the
 // followers overshot the clock in the first second after a start, by two frames at 60 frames/s.
 inline constexpr double kFullTrimSeconds = kLargestTrim;
+
+// --- Recovery in proportion: off by more than this many frames (or seconds, where the frame rate
+// is not known), a pane is brought back quickly: its speed, pitch kept, is set to close the gap in
+// kRecoverSeconds, judged again at every turn, within the fastest and slowest below. No frame is
+// skipped and no sound is cut; the sound runs faster or slower for a moment.
+inline constexpr double kRecoverBeyondFrames = 2.0;
+inline constexpr double kRecoverBeyondSeconds = 0.05;
+inline constexpr double kRecoverSeconds = 0.35;
+inline constexpr double kFastestRecovery = 2.0;
+inline constexpr double kSlowestRecovery = 0.5;
+// A change of speed shows in a pane's position only once the sound already handed to its output
+// has played, about this long after: a recovery counts the trim under way as making up that much
+// more (without it, a pane sped up to catch up overshot the others by 0.4 s).
+inline constexpr double kTrimShowsAfterSeconds = 0.4;
+// While a pane is brought back, the panes are judged this often.
+inline constexpr int kRecoverEveryMs = kFollowIntervalMs;
 
 // --- The catch-up: a picture behind the one furthest ahead is moved on at once, against its sound.
 // A picture further behind than this is not a start's late sound (primed panes start within a frame

@@ -40,6 +40,9 @@ private slots:
     void stillPictureShowsTheFrameForATime();
     void followRule_data();
     void followRule();
+    void recoveryCountsTheTrimUnderWay_data();
+    void recoveryCountsTheTrimUnderWay();
+    void middleOfTheReadings();
     void catchUpMovesOnThePicturesBehind_data();
     void catchUpMovesOnThePicturesBehind();
 };
@@ -116,19 +119,27 @@ void LinkTimeTest::followRule_data()
     QTest::addColumn<Action>("action");
     QTest::addColumn<double>("trim");
     QTest::addColumn<double>("newDrift");
-    // Followers of 30 fps clips: in step within a sixtieth of a second of smoothed drift.
+    // Followers of 30 fps clips: in step within a sixtieth of a second of smoothed drift, trimmed
+    // gently up to two frames off, brought back quickly beyond, and sought beyond a second.
     QTest::newRow("its time has not come") << -0.5 << k30For10 << true << true << 1.0 << 0.02 << Action::Wait << 1.0 << 0.02;
     QTest::newRow("its clip has ended") << 11.0 << k30For10 << true << true << 9.98 << 0.0 << Action::Leave << 1.0 << 0.0;
     QTest::newRow("a seek under way") << 4.0 << k30For10 << false << true << 3.0 << 0.01 << Action::Leave << 1.0 << 0.01;
     QTest::newRow("standing while its time has come") << 4.0 << k30For10 << true << false << 3.0 << 0.0 << Action::Start << 1.0 << 0.0;
-    QTest::newRow("more than half a second behind") << 4.0 << k30For10 << true << true << 3.4 << 0.1 << Action::Seek << 1.0 << 0.0;
-    QTest::newRow("more than half a second ahead") << 4.0 << k30For10 << true << true << 4.6 << 0.0 << Action::Seek << 1.0 << 0.0;
+    QTest::newRow("more than a second behind") << 4.0 << k30For10 << true << true << 2.9 << 0.1 << Action::Seek << 1.0 << 0.0;
+    QTest::newRow("more than a second ahead") << 4.0 << k30For10 << true << true << 5.2 << 0.0 << Action::Seek << 1.0 << 0.0;
     QTest::newRow("within a share of a frame") << 4.0 << k30For10 << true << true << 4.01 << 0.0 << Action::Trim << 1.0 << 0.003;
-    // 0.3 of a reading 0.1 s off, on a drift of 0: 0.03 s, three quarters of the full trim's reach.
-    QTest::newRow("ahead: slowed in proportion") << 4.0 << k30For10 << true << true << 4.1 << 0.0 << Action::Trim << 0.97 << 0.03;
-    QTest::newRow("behind: sped up in proportion") << 4.0 << k30For10 << true << true << 3.9 << 0.0 << Action::Trim << 1.03 << -0.03;
-    QTest::newRow("far ahead: the largest trim") << 4.0 << k30For10 << true << true << 4.4 << 0.1 << Action::Trim << 0.96 << 0.19;
-    QTest::newRow("far behind: the largest trim") << 4.0 << k30For10 << true << true << 3.6 << -0.1 << Action::Trim << 1.04 << -0.19;
+    // 0.3 of a reading 60 ms off, on a drift of 0: 18 ms, over half a frame.
+    QTest::newRow("under two frames ahead: slowed gently") << 4.0 << k30For10 << true << true << 4.06 << 0.0 << Action::Trim << 0.982 << 0.018;
+    QTest::newRow("under two frames behind: sped up gently") << 4.0 << k30For10 << true << true << 3.94 << 0.0 << Action::Trim << 1.018 << -0.018;
+    QTest::newRow("a smoothed drift under half a frame: left") << 4.0 << k30For10 << true << true << 4.05 << 0.0 << Action::Trim << 1.0 << 0.015;
+    QTest::newRow("gently, never more than the largest trim") << 4.0 << k30For10 << true << true << 4.06 << 0.1 << Action::Trim << 0.96 << 0.088;
+    // Beyond two frames the reading itself counts, and the gap is closed in about 0.35 s.
+    QTest::newRow("70 ms ahead: slowed to close it") << 4.0 << k30For10 << true << true << 4.07 << 0.0 << Action::Recover << 0.8 << 0.07;
+    QTest::newRow("0.175 s behind: sped up to close it") << 4.0 << k30For10 << true << true << 3.825 << 0.0 << Action::Recover << 1.5 << -0.175;
+    QTest::newRow("0.7 s behind: at most twice as fast") << 4.0 << k30For10 << true << true << 3.3 << 0.0 << Action::Recover << 2.0 << -0.7;
+    QTest::newRow("0.7 s ahead: at most half as fast") << 4.0 << k30For10 << true << true << 4.7 << 0.0 << Action::Recover << 0.5 << 0.7;
+    QTest::newRow("two frames are fewer seconds at 60 fps") << 4.0 << k60For10 << true << true << 4.035 << 0.0 << Action::Recover << 0.9 << 0.035;
+    QTest::newRow("rate not known: 50 ms") << 4.0 << kRateNotKnown << true << true << 3.93 << 0.0 << Action::Recover << 1.2 << -0.07;
 }
 
 void LinkTimeTest::followRule()
@@ -146,6 +157,38 @@ void LinkTimeTest::followRule()
     QCOMPARE(step.action, action);
     QVERIFY2(near(step.trim, trim), qPrintable(QString::number(step.trim, 'f', 6)));
     QVERIFY2(near(step.drift, newDrift), qPrintable(QString::number(step.drift, 'f', 6)));
+}
+
+void LinkTimeTest::recoveryCountsTheTrimUnderWay_data()
+{
+    QTest::addColumn<double>("off");
+    QTest::addColumn<double>("now");
+    QTest::addColumn<double>("trim");
+    QTest::newRow("0.175 s behind, at its own speed") << -0.175 << 1.0 << 1.5;
+    // Sped up by half: 0.2 s of that is still to show, so it is about to be 25 ms ahead.
+    QTest::newRow("0.175 s behind, sped up by half already") << -0.175 << 1.5 << 1.0 - 0.025 / 0.35;
+    QTest::newRow("0.1 s ahead, slowed to half already: sped up a little") << 0.1 << 0.5 << 1.0 + 0.1 / 0.35;
+    QTest::newRow("far behind, already at the fastest") << -1.0 << 2.0 << 2.0;
+    QTest::newRow("far ahead: never slower than half") << 0.9 << 1.0 << 0.5;
+}
+
+void LinkTimeTest::recoveryCountsTheTrimUnderWay()
+{
+    QFETCH(double, off);
+    QFETCH(double, now);
+    QFETCH(double, trim);
+    const double got = players::link::recoveryTrim(off, now);
+    QVERIFY2(near(got, trim), qPrintable(QString::number(got, 'f', 6)));
+}
+
+void LinkTimeTest::middleOfTheReadings()
+{
+    QCOMPARE(players::link::median({}), 0.0);
+    QCOMPARE(players::link::median({3.0}), 3.0);
+    QCOMPARE(players::link::median({5.0, 1.0, 3.0}), 3.0);
+    // One pane far behind or far ahead takes the middle no further than the others reach.
+    QCOMPARE(players::link::median({10.0, 10.2, 10.2, 2.0}), 10.1);
+    QCOMPARE(players::link::median({10.0, 10.2, 10.2, 20.0}), 10.2);
 }
 
 void LinkTimeTest::catchUpMovesOnThePicturesBehind_data()
