@@ -29,9 +29,10 @@ inline constexpr double kFullTrimSeconds = kLargestTrim;
 // --- Recovery in proportion: off by more than this many frames (or seconds, where the frame rate
 // is not known), a pane is brought back quickly: its speed, pitch kept, is set to close the gap in
 // kRecoverSeconds, judged again at every turn, within the fastest and slowest below. No frame is
-// skipped and no sound is cut; the sound runs faster or slower for a moment.
-inline constexpr double kRecoverBeyondFrames = 2.0;
-inline constexpr double kRecoverBeyondSeconds = 0.05;
+// skipped and no sound is cut; the sound runs faster or slower for a moment. At two frames, panes
+// stood a frame apart for seconds after a stall, left to the gentle trims.
+inline constexpr double kRecoverBeyondFrames = 1.0;
+inline constexpr double kRecoverBeyondSeconds = 0.04;
 inline constexpr double kRecoverSeconds = 0.35;
 inline constexpr double kFastestRecovery = 2.0;
 inline constexpr double kSlowestRecovery = 0.5;

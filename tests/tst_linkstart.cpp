@@ -125,7 +125,7 @@ void LinkStartTest::aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain()
     pretendFourClips(w, PlaybackState::Playing);
     w.engine(4).pretendPosition(10.05); // 50 ms ahead: slowed, not sought
     w.window.paneLink().setOn(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QRegularExpression(QStringLiteral("^4 speed trim 0\\.9"))).isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QRegularExpression(QStringLiteral("^4 speed trim 0\\.[5-9]"))).isEmpty(),
                              10000);
     QVERIFY(w.log.calls.contains(QStringLiteral("4 trimmed on")));
 

@@ -120,7 +120,7 @@ void LinkTimeTest::followRule_data()
     QTest::addColumn<double>("trim");
     QTest::addColumn<double>("newDrift");
     // Followers of 30 fps clips: in step within a sixtieth of a second of smoothed drift, trimmed
-    // gently up to two frames off, brought back quickly beyond, and sought beyond a second.
+    // gently up to a frame off, brought back quickly beyond, and sought beyond a second.
     QTest::newRow("its time has not come") << -0.5 << k30For10 << true << true << 1.0 << 0.02 << Action::Wait << 1.0 << 0.02;
     QTest::newRow("its clip has ended") << 11.0 << k30For10 << true << true << 9.98 << 0.0 << Action::Leave << 1.0 << 0.0;
     QTest::newRow("a seek under way") << 4.0 << k30For10 << false << true << 3.0 << 0.01 << Action::Leave << 1.0 << 0.01;
@@ -128,18 +128,18 @@ void LinkTimeTest::followRule_data()
     QTest::newRow("more than a second behind") << 4.0 << k30For10 << true << true << 2.9 << 0.1 << Action::Seek << 1.0 << 0.0;
     QTest::newRow("more than a second ahead") << 4.0 << k30For10 << true << true << 5.2 << 0.0 << Action::Seek << 1.0 << 0.0;
     QTest::newRow("within a share of a frame") << 4.0 << k30For10 << true << true << 4.01 << 0.0 << Action::Trim << 1.0 << 0.003;
-    // 0.3 of a reading 60 ms off, on a drift of 0: 18 ms, over half a frame.
-    QTest::newRow("under two frames ahead: slowed gently") << 4.0 << k30For10 << true << true << 4.06 << 0.0 << Action::Trim << 0.982 << 0.018;
-    QTest::newRow("under two frames behind: sped up gently") << 4.0 << k30For10 << true << true << 3.94 << 0.0 << Action::Trim << 1.018 << -0.018;
-    QTest::newRow("a smoothed drift under half a frame: left") << 4.0 << k30For10 << true << true << 4.05 << 0.0 << Action::Trim << 1.0 << 0.015;
-    QTest::newRow("gently, never more than the largest trim") << 4.0 << k30For10 << true << true << 4.06 << 0.1 << Action::Trim << 0.96 << 0.088;
-    // Beyond two frames the reading itself counts, and the gap is closed in about 0.35 s.
+    // 0.3 of a reading 30 ms off, on a drift of 20 ms: 23 ms, over half a frame.
+    QTest::newRow("under a frame ahead: slowed gently") << 4.0 << k30For10 << true << true << 4.03 << 0.02 << Action::Trim << 0.977 << 0.023;
+    QTest::newRow("under a frame behind: sped up gently") << 4.0 << k30For10 << true << true << 3.97 << -0.02 << Action::Trim << 1.023 << -0.023;
+    QTest::newRow("a smoothed drift under half a frame: left") << 4.0 << k30For10 << true << true << 4.03 << 0.0 << Action::Trim << 1.0 << 0.009;
+    QTest::newRow("gently, never more than the largest trim") << 4.0 << k30For10 << true << true << 4.03 << 0.1 << Action::Trim << 0.96 << 0.079;
+    // Beyond a frame the reading itself counts, and the gap is closed in about 0.35 s.
     QTest::newRow("70 ms ahead: slowed to close it") << 4.0 << k30For10 << true << true << 4.07 << 0.0 << Action::Recover << 0.8 << 0.07;
     QTest::newRow("0.175 s behind: sped up to close it") << 4.0 << k30For10 << true << true << 3.825 << 0.0 << Action::Recover << 1.5 << -0.175;
     QTest::newRow("0.7 s behind: at most twice as fast") << 4.0 << k30For10 << true << true << 3.3 << 0.0 << Action::Recover << 2.0 << -0.7;
     QTest::newRow("0.7 s ahead: at most half as fast") << 4.0 << k30For10 << true << true << 4.7 << 0.0 << Action::Recover << 0.5 << 0.7;
-    QTest::newRow("two frames are fewer seconds at 60 fps") << 4.0 << k60For10 << true << true << 4.035 << 0.0 << Action::Recover << 0.9 << 0.035;
-    QTest::newRow("rate not known: 50 ms") << 4.0 << kRateNotKnown << true << true << 3.93 << 0.0 << Action::Recover << 1.2 << -0.07;
+    QTest::newRow("a frame is fewer seconds at 60 fps") << 4.0 << k60For10 << true << true << 4.021 << 0.0 << Action::Recover << 0.94 << 0.021;
+    QTest::newRow("rate not known: beyond 40 ms") << 4.0 << kRateNotKnown << true << true << 3.93 << 0.0 << Action::Recover << 1.2 << -0.07;
 }
 
 void LinkTimeTest::followRule()
