@@ -204,6 +204,12 @@ private:
         m_playedUntil = bench::nowNs();
         if (!m_moves.isEmpty())
             return nextMove(0);
+        seeksAndSteps();
+    }
+
+    // Paused, the seeks and the frame steps, once the moves (if any) are done.
+    void seeksAndSteps()
+    {
         m_recording = false;
         if (!m_linked || m_events == 0)
             return finish(0);
@@ -237,10 +243,8 @@ private:
     // One move, then 7 s of playing on, then the next.
     void nextMove(int done)
     {
-        if (done == m_moves.size()) {
-            m_recording = false;
-            return finish(0);
-        }
+        if (done == m_moves.size())
+            return seeksAndSteps();
         const QString move = m_moves.at(done);
         if (move == QLatin1String("stall")) {
             stallProcess(m_stallMs);

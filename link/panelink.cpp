@@ -8,7 +8,6 @@ namespace players {
 
 namespace {
 
-using link::ClipTiming;
 using link::FollowStep;
 using link::pastEnd;
 using link::reachable;
