@@ -2,7 +2,6 @@
 #include "engine/mpv/client.h"
 #include "engine/mpv/framerenderer.h"
 #include "engine/mpv/tracks.h"
-#include "engine/soundoutput.h"
 #include "engine/volume.h"
 
 #include <mpv/client.h>
@@ -15,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -27,15 +27,11 @@ namespace {
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
 constexpr int kScanIntervalMs = 200;
-constexpr qsizetype kZeroSamples = 30;   // half a second of frames at 60 frames/s
-constexpr qsizetype kFewestZeroSamples = 20;
-constexpr qsizetype kZeroSampleRank = 2; // the third least: one early outlier moves no pane
-// How far a picture may be moved on against its own sound, in all, for one file: a few frames.
-constexpr double kLongestPictureLead = 0.1;
 // Playlists opened in a row without any media among them: a playlist that lists itself would go on
 // for ever.
 constexpr int kMaxPlaylistHops = 100;
-constexpr int kReleaseVideoMs = 500; // longest a closing pane waits for mpv's video output to go
+// Longest a closing pane waits for mpv's video output to go.
+constexpr std::chrono::milliseconds kCloseVideoOutput{500};
 
 double steadySeconds()
 {
@@ -79,7 +75,7 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
     : PlaybackEngine(parent), m_settings(settings),
       m_client(std::make_unique<MpvClient>(this, [this](const mpv_event &event) { handleEvent(event); })),
       m_decoder(*m_client, std::move(threads), this), m_moveDeadline([this] { moveTimedOut(); }),
-      m_moves(m_moveDeadline), m_muted(settings.mute)
+      m_moves(m_moveDeadline), m_speed(*m_client, settings.rate), m_muted(settings.mute)
 {
     for (const auto &[name, value] : mpvOptionsFor(settings))
         setOption(name, value);
@@ -89,8 +85,8 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
     }
     noteDecoderSetup();
 
-    // Sound written to a file holds what was played, not the silence of the pauses between.
-    if (m_soundOutputs == "pcm")
+    // Sound written to a file is what was played, not the silence of the pauses between.
+    if (m_sound.outputs() == "pcm")
         setOption("audio-stream-silence", "no");
 
     m_client->initialize();
@@ -110,41 +106,18 @@ MpvEngine::~MpvEngine()
     m_client->stopWakeups();
     if (m_renderer) {
         m_renderer->stopWakeups();
-        if (hasFile(state()))
-            releaseVideoOutput();
-        m_renderer.reset();
-    }
-}
-
-// mpv's video output waits up to 200 ms for each frame it hands over to be rendered, and cannot be
-// shut down while it waits; once the pane is closing nothing renders, so a playing pane took 200 ms
-// or more to close. Stop playback and hand every frame straight back, undrawn, until the video
-// output is gone.
-void MpvEngine::releaseVideoOutput()
-{
-    m_decoder.finish();
-    m_client->observe("vo-configured", MPV_FORMAT_FLAG, {Reply::VideoOutput});
-    m_client->command({"stop"});
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < kReleaseVideoMs) {
-        m_renderer->discardFrame();
-        const mpv_event &event = m_client->waitEvent(0.005);
-        // mpv waits for every hook it hands us: each must be answered, whatever else happens.
-        if (event.event_id == MPV_EVENT_HOOK)
-            m_client->continueHook(static_cast<const mpv_event_hook *>(event.data)->id);
-        if (event.event_id == MPV_EVENT_PROPERTY_CHANGE && ReplyTag::of(event.reply_userdata).kind == Reply::VideoOutput) {
-            const auto *property = static_cast<const mpv_event_property *>(event.data);
-            if (property->format != MPV_FORMAT_FLAG || *static_cast<const int *>(property->data) == 0)
-                return;
+        if (hasFile(state())) {
+            m_decoder.finish();
+            m_renderer->closeVideoOutput(kCloseVideoOutput);
         }
+        m_renderer.reset();
     }
 }
 
 void MpvEngine::setOption(const QByteArray &name, const QByteArray &value)
 {
     if (name == "ao")
-        m_soundOutputs = value;
+        m_sound.setOutputs(value);
     m_client->setOption(name.constData(), value);
 }
 
@@ -196,16 +169,16 @@ void MpvEngine::openHeld(const QString &path)
     openFile(path, true);
 }
 
-void MpvEngine::openFile(const QString &path, bool held)
+void MpvEngine::openFile(const QString &path, bool jointStart)
 {
     endScan();
     endPriming();
-    if (std::exchange(m_awaitingStart, held && m_settings.autoStart) && !m_awaitingStart)
-        emit readyToStart(); // another file, not held: nothing for a joint start to wait for
+    if (std::exchange(m_awaitingStart, jointStart && m_settings.autoStart) && !m_awaitingStart)
+        emit readyToStart(); // another file, not to start jointly: nothing to wait for
     m_readyAnnounced = false;
     m_priming.forgetSound();
     m_priming.soundInterrupted();
-    if (std::exchange(m_pictureLead, 0.0) != 0.0)
+    if (m_clock.unleadPicture())
         m_client->setDouble("audio-delay", 0.0);
     m_priming.keepStartPicture(false);
     setFileName(path);
@@ -217,24 +190,17 @@ void MpvEngine::openFile(const QString &path, bool held)
     m_eof = false;
     m_moves.reset();
     m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
-    m_soundNoted = false;
+    m_sound.newFile();
     // Nor anything of its place, whether or not the new one plays.
-    m_latestPosition = 0.0;
+    m_clock.setLatest(0.0);
     setPosition(0.0);
     setDuration(0.0);
-    if (path.isEmpty()) {
-        m_client->command({"stop"});
-        leaveThreadShare();
-        fail(tr("no file name was given"));
-        return;
-    }
     // An absolute path: a name like "-" or "proto://..." is a file here, never stdin or a protocol.
-    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const QByteArray target = path.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(path).absoluteFilePath());
     m_playlistHops = 0;
-    if (isPipeOrSocket(target)) {
+    if (path.isEmpty() || isPipeOrSocket(target)) {
         m_client->command({"stop"});
-        leaveThreadShare();
-        fail(tr("it is a pipe or a socket, not a media file"));
+        failFile(path.isEmpty() ? tr("no file name was given") : tr("it is a pipe or a socket, not a media file"));
         return;
     }
     if (m_awaitingStart) {
@@ -244,7 +210,7 @@ void MpvEngine::openFile(const QString &path, bool held)
     m_decoder.opening();
     // The pause goes with the file: set on its own, it could reach mpv while the last file still sits
     // paused at its end, where mpv pauses again, and the new file would start paused. A subtitle the
-    // user turns on holds for this file only: mpv puts per-file options back after it. A file that
+    // user turns on is for this file only: mpv puts per-file options back after it. A file that
     // waits for a joint start loads paused, to learn where it starts before priming plays it.
     setTracks(false, {}, 0);
     const QByteArray perFile = QByteArray(pauseWanted() ? "pause=yes" : "pause=no") +
@@ -312,7 +278,7 @@ void MpvEngine::playHeld()
 
 void MpvEngine::beginPriming()
 {
-    m_priming.begin(m_latestPosition);
+    m_priming.begin(m_clock.latest());
     sendPause();
 }
 
@@ -344,11 +310,7 @@ void MpvEngine::announceReady()
 
 double MpvEngine::shownZeroAt() const
 {
-    if (m_zeroSamples.size() < kFewestZeroSamples)
-        return std::numeric_limits<double>::quiet_NaN();
-    QList<double> sorted = m_zeroSamples;
-    std::nth_element(sorted.begin(), sorted.begin() + kZeroSampleRank, sorted.end());
-    return sorted.at(kZeroSampleRank);
+    return m_clock.shownZeroAt().value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 // The picture follows the sound's clock: shifted against its sound, it moves on at once, and the
@@ -359,12 +321,8 @@ void MpvEngine::catchUp(double seconds)
 {
     if (seconds <= 0.0 || state() != PlaybackState::Playing || isScanning() || m_awaitingStart)
         return;
-    const double lead = std::min(m_pictureLead + seconds, kLongestPictureLead);
-    if (lead <= m_pictureLead)
-        return;
-    m_pictureLead = lead;
-    m_zeroSamples.clear();
-    m_client->setDouble("audio-delay", m_pictureLead);
+    if (const std::optional<double> lead = m_clock.leadPicture(seconds))
+        m_client->setDouble("audio-delay", *lead);
 }
 
 void MpvEngine::play()
@@ -426,9 +384,14 @@ void MpvEngine::seek(double seconds)
 
 void MpvEngine::seekTo(double seconds)
 {
+    seekTo(seconds, "absolute");
+    m_clock.forgetZero();
+}
+
+void MpvEngine::seekTo(double seconds, const char *flags)
+{
     const QByteArray to = number(std::max(0.0, seconds));
-    moveCommand({"seek", to.constData(), "absolute"});
-    m_zeroSamples.clear();
+    moveCommand({"seek", to.constData(), flags});
     if (seconds < duration())
         leaveEnd();
 }
@@ -460,10 +423,7 @@ void MpvEngine::scrub(double seconds)
     if (!m_loaded)
         return;
     finishScan();
-    const QByteArray to = number(std::max(0.0, seconds));
-    moveCommand({"seek", to.constData(), "absolute+keyframes"});
-    if (seconds < duration())
-        leaveEnd();
+    seekTo(seconds, "absolute+keyframes");
 }
 
 void MpvEngine::showFrameAt(double seconds)
@@ -502,7 +462,7 @@ void MpvEngine::sendStep(bool forward)
         return;
     }
     if (forward) {
-        m_moves.stepForwardSent(m_latestPosition);
+        m_moves.stepForwardSent(m_clock.latest());
         m_priming.soundInterrupted();
         m_client->command({"frame-step"});
     } else {
@@ -563,9 +523,9 @@ void MpvEngine::scan(double factor)
     setScanFactor(factor);
     if (factor > 0) {
         m_scanTimer.stop();
-        m_client->setDouble("speed", m_settings.rate * m_speedTrim * factor);
+        m_speed.fastForward(factor);
     } else {
-        applySpeed();
+        m_speed.apply();
         m_scanTimer.start();
     }
     sendPause();
@@ -579,7 +539,7 @@ void MpvEngine::endScan()
         return;
     setScanFactor(0.0);
     m_scanTimer.stop();
-    applySpeed();
+    m_speed.apply();
     // A rewind steps while paused: back to playing if the user was.
     sendPause();
 }
@@ -598,7 +558,7 @@ void MpvEngine::finishScan()
 void MpvEngine::scanStep()
 {
     const double step = scanFactor() * kScanIntervalMs / 1000.0;
-    const double to = m_latestPosition + step;
+    const double to = m_clock.latest() + step;
     if (to <= 0.0) {
         endScan();
         seekTo(0.0);
@@ -610,40 +570,21 @@ void MpvEngine::scanStep()
 
 void MpvEngine::setSpeedTrim(double factor)
 {
-    if (factor == m_speedTrim)
-        return;
-    m_speedTrim = factor;
     // A fast forward keeps its own speed; the trim applies again when it ends.
-    if (scanFactor() <= 0.0)
-        applySpeed();
+    if (m_speed.setTrim(factor) && scanFactor() <= 0.0)
+        m_speed.apply();
 }
 
-// mpv keeps the pitch with a filter that it puts in while the speed is not 1 and takes out at 1,
-// restarting the sound each time; one of our own stays in and is told each new speed instead. At
-// a speed of 1 it passes the sound through as it is.
 void MpvEngine::setTrimmed(bool on)
 {
-    if (on == std::exchange(m_trimmed, on))
-        return;
-    if (on)
-        m_client->command({"af", "add", "@trim:scaletempo2"});
-    else
-        m_client->command({"af", "remove", "@trim"});
-}
-
-void MpvEngine::applySpeed()
-{
-    m_client->setDouble("speed", (m_settings.rate > 0 ? m_settings.rate : 1.0) * m_speedTrim);
+    m_speed.setTrimmed(on);
 }
 
 double MpvEngine::playbackPosition() const
 {
-    if (state() != PlaybackState::Playing || m_awaitingStart || isScanning() || !m_sinceLatestPosition.isValid())
-        return m_latestPosition;
-    // time-pos changes once a frame; between two changes playback goes on at its speed. Never
-    // carried on past a frame or two: a pane that stalls must not seem to be playing.
-    const double since = std::min(m_sinceLatestPosition.nsecsElapsed() / 1e9, 0.05);
-    return m_latestPosition + since * (m_settings.rate > 0 ? m_settings.rate : 1.0) * m_speedTrim;
+    // time-pos changes once a frame; between two changes playback goes on at its speed.
+    const bool moving = state() == PlaybackState::Playing && !m_awaitingStart && !isScanning();
+    return m_clock.position(moving, m_speed.playing());
 }
 
 void MpvEngine::setVolume(int hundredthsDb)
@@ -733,19 +674,12 @@ void MpvEngine::handleEvent(const mpv_event &event)
         break;
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            m_loaded = false;
-            leaveThreadShare();
-            fail(QString::fromUtf8(mpv_error_string(end->error)));
-            updatePositionTimer();
-        }
+        if (end->reason == MPV_END_FILE_REASON_ERROR)
+            failFile(QString::fromUtf8(mpv_error_string(end->error)));
         if (end->reason == MPV_END_FILE_REASON_REDIRECT && ++m_playlistHops > kMaxPlaylistHops &&
             state() != PlaybackState::Failed) {
             m_client->command({"stop"});
-            m_loaded = false;
-            leaveThreadShare();
-            fail(tr("the playlist leads only to more playlists"));
-            updatePositionTimer();
+            failFile(tr("the playlist leads only to more playlists"));
         }
         break;
     }
@@ -753,11 +687,8 @@ void MpvEngine::handleEvent(const mpv_event &event)
         // A seek mpv refused moves nothing: nothing to wait for.
         if (tag.kind == Reply::Move && m_moves.seekAnswered(event.error < 0))
             readSettledTime();
-        if (tag.kind == Reply::LoadFile && event.error < 0) {
-            m_loaded = false;
-            leaveThreadShare();
-            fail(QString::fromUtf8(mpv_error_string(event.error)));
-        }
+        if (tag.kind == Reply::LoadFile && event.error < 0)
+            failFile(QString::fromUtf8(mpv_error_string(event.error)));
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
         // The sound output is set up by now. Its change events alone can miss a new file's fallback:
@@ -777,7 +708,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         propertyChanged(event);
         break;
     case MPV_EVENT_HOOK:
-        // Asked for, never waited on: a core busy elsewhere must not hold up the window.
+        // Asked for, never waited on: a core busy elsewhere must not make the window wait.
         m_decoder.arrived(static_cast<const mpv_event_hook *>(event.data)->id);
         sendPause(); // before anything plays
         m_client->read("track-list", MPV_FORMAT_NODE, {Reply::TrackList});
@@ -841,15 +772,15 @@ void MpvEngine::propertyRead(const mpv_event &event)
     case Reply::SettleTime:
         if (m_moves.timeRead(tag.move)) {
             if (read)
-                m_latestPosition = doubleOf(*property, m_latestPosition);
+                m_clock.setLatest(doubleOf(*property, m_clock.latest()));
             settle();
         }
         break;
     case Reply::StepTime:
         if (read) {
-            const double at = doubleOf(*property, m_latestPosition);
+            const double at = doubleOf(*property, m_clock.latest());
             if (property->format == MPV_FORMAT_DOUBLE && m_moves.stepTimeRead(tag.move, at)) {
-                m_latestPosition = at;
+                m_clock.setLatest(at);
                 settle();
             }
         }
@@ -879,31 +810,38 @@ void MpvEngine::leaveThreadShare()
     m_decoder.leave();
 }
 
+// The file cannot be played: the pane says why, and the engine has none.
+void MpvEngine::failFile(const QString &why)
+{
+    m_loaded = false;
+    leaveThreadShare();
+    fail(why);
+    updatePositionTimer();
+}
+
 void MpvEngine::timePosChanged(const mpv_event_property &property)
 {
     const bool told = property.format == MPV_FORMAT_DOUBLE;
     // Only this file's own positions: the last file's may still come while it loads.
     if (m_loaded)
-        m_latestPosition = doubleOf(property, m_latestPosition);
+        m_clock.setLatest(doubleOf(property, m_clock.latest()));
     // A step forward is done once the next frame is shown; the frame's time is the new position.
-    if (told && m_moves.stepTimeTold(m_latestPosition)) {
+    if (told && m_moves.stepTimeTold(m_clock.latest())) {
         settle();
         return;
     }
-    m_sinceLatestPosition.start();
+    m_clock.ticked();
     if (m_priming.stage() == Priming::Stage::Playing && m_loaded && told) {
         if (m_priming.awaitsBeginning())
             beginPriming();
-        else if (m_priming.playedEnough(m_latestPosition))
+        else if (m_priming.playedEnough(m_clock.latest()))
             rewindPrimed();
     }
     if (state() == PlaybackState::Playing && !m_awaitingStart && !isScanning() && told && m_settings.rate > 0) {
-        m_zeroSamples.append(steadySeconds() - m_latestPosition / m_settings.rate);
-        if (m_zeroSamples.size() > kZeroSamples)
-            m_zeroSamples.removeFirst();
-        m_priming.soundPlayed(m_latestPosition);
+        m_clock.sampleZero(steadySeconds(), m_settings.rate);
+        m_priming.soundPlayed(m_clock.latest());
     } else {
-        m_zeroSamples.clear();
+        m_clock.forgetZero();
         m_priming.soundInterrupted();
     }
     // A file to start jointly shows where it will start, not where priming has taken it.
@@ -943,8 +881,7 @@ void MpvEngine::currentAoChanged(const mpv_event_property &property)
 {
     if (property.format != MPV_FORMAT_STRING)
         return;
-    m_soundLost = soundFellBack(m_soundOutputs, QByteArray(*static_cast<const char *const *>(property.data)));
-    if (m_soundLost && !std::exchange(m_soundNoted, true))
+    if (m_sound.outputIs(QByteArray(*static_cast<const char *const *>(property.data))))
         emit noticed(tr("No sound: playing the picture alone"));
 }
 
@@ -952,7 +889,7 @@ void MpvEngine::currentAoChanged(const mpv_event_property &property)
 // back, so the real outputs are tried again (in mpv's own thread: nothing waits here).
 void MpvEngine::retrySound()
 {
-    if (!m_soundLost)
+    if (!m_sound.isLost())
         return;
     m_client->command({"ao-reload"});
     m_priming.forgetSound();
@@ -985,8 +922,8 @@ void MpvEngine::updatePositionTimer()
 
 void MpvEngine::flushPosition()
 {
-    if (m_latestPosition != position())
-        setPosition(m_latestPosition);
+    if (m_clock.latest() != position())
+        setPosition(m_clock.latest());
 }
 
 EngineFactory mpvEngineFactory(EngineOptions extraOptions)

@@ -3,14 +3,16 @@
 #include "engine/decoderthreads.h"
 #include "engine/mpv/decoderhook.h"
 #include "engine/mpv/movetracker.h"
+#include "engine/mpv/playbackclock.h"
+#include "engine/mpv/playbackspeed.h"
 #include "engine/mpv/priming.h"
+#include "engine/mpv/soundfallback.h"
 #include "engine/enginefactory.h"
 #include "engine/mpvoptions.h"
 #include "engine/playbackengine.h"
 #include "settings/settingsblock.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdint>
@@ -99,7 +101,7 @@ private:
     bool pauseWanted() const;
     void sendPause();
 
-    void openFile(const QString &path, bool held);
+    void openFile(const QString &path, bool jointStart);
     void beginPriming();
     void rewindPrimed();
     void endPriming();
@@ -112,6 +114,7 @@ private:
     void endScan();
     void finishScan();
     void seekTo(double seconds);
+    void seekTo(double seconds, const char *flags);
     void leaveEnd();
     void moveCommand(std::initializer_list<const char *> args);
     void sendStep(bool forward);
@@ -120,10 +123,8 @@ private:
     void moveTimedOut();
     void scanStep();
     void updatePositionTimer();
-    void applySpeed();
     void flushPosition();
 
-    void releaseVideoOutput();
     void handleEvent(const mpv_event &event);
     void propertyChanged(const mpv_event &event);
     void propertyRead(const mpv_event &event);
@@ -133,6 +134,7 @@ private:
     void renderIfDue();
     void render();
     void leaveThreadShare();
+    void failFile(const QString &why);
 
     PaneSettings m_settings;
     std::unique_ptr<MpvClient> m_client;
@@ -141,27 +143,19 @@ private:
     TimerDeadline m_moveDeadline;
     MoveTracker m_moves;
     Priming m_priming;
+    PlaybackClock m_clock;
+    PlaybackSpeed m_speed;
+    SoundFallback m_sound;
     Timing m_timing;
 
     PlaybackState m_requested = PlaybackState::Idle; // what the user asked for once the file is loaded
     bool m_eof = false;
     bool m_loaded = false;
-    double m_latestPosition = 0.0;
-    QElapsedTimer m_sinceLatestPosition; // since time-pos last changed
-    double m_speedTrim = 1.0;
-    bool m_trimmed = false;
     double m_framesPerSecond = 0.0; // the container's; 0 when not known
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_awaitingStart = false; // loaded or loading, waiting for release() to start with others
     bool m_readyAnnounced = false;
     bool m_muted = false;      // the user's mute, kept while priming mutes the engine
-    // Recent (steady clock - position / rate) while playing at the pane's rate: the least of them
-    // tell when time 0 was shown, least delayed by the way the position comes here.
-    QList<double> m_zeroSamples;
-    double m_pictureLead = 0.0; // seconds the picture is moved on against the sound, for this file
-    QByteArray m_soundOutputs;  // the outputs the engine was told to try
-    bool m_soundLost = false;   // fell back to silence from the outputs above
-    bool m_soundNoted = false;  // the pane was told so for this file
     QTimer m_positionTimer;
     QTimer m_scanTimer;
 };

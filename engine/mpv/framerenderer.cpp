@@ -6,6 +6,8 @@
 
 #include <mpv/render.h>
 
+#include <QElapsedTimer>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -104,7 +106,7 @@ bool FrameRenderer::draw(bool skip)
     int size[2] = {m_picture.width(), m_picture.height()};
     std::size_t stride = std::size_t(m_picture.bytesPerLine());
     char format[] = "bgr0"; // QImage::Format_RGB32 on little-endian
-    // Never sleep in mpv until the frame's display time: that would hold up the other panes' frames.
+    // Never sleep in mpv until the frame's display time: the other panes' frames would wait on it.
     int blockForTargetTime = 0;
     int skipRendering = skip ? 1 : 0;
     mpv_render_param params[] = {
@@ -124,15 +126,33 @@ bool FrameRenderer::draw(bool skip)
     return true;
 }
 
-void FrameRenderer::discardFrame()
+// mpv's video output waits up to 200 ms for each frame it hands over to be rendered, and cannot be
+// shut down while it waits; once the pane is closing nothing renders, so a playing pane took 200 ms
+// or more to close.
+void FrameRenderer::closeVideoOutput(std::chrono::milliseconds longest)
 {
+    m_client.observe("vo-configured", MPV_FORMAT_FLAG, {Reply::VideoOutput});
+    m_client.command({"stop"});
     int skip = 1;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (frameWaiting())
-        mpv_render_context_render(m_render, params);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < longest.count()) {
+        if (frameWaiting())
+            mpv_render_context_render(m_render, params);
+        const mpv_event &event = m_client.waitEvent(0.005);
+        // mpv waits for every hook it hands us: each must be answered, whatever else happens.
+        if (event.event_id == MPV_EVENT_HOOK)
+            m_client.continueHook(static_cast<const mpv_event_hook *>(event.data)->id);
+        if (event.event_id == MPV_EVENT_PROPERTY_CHANGE && ReplyTag::of(event.reply_userdata).kind == Reply::VideoOutput) {
+            const auto *property = static_cast<const mpv_event_property *>(event.data);
+            if (property->format != MPV_FORMAT_FLAG || *static_cast<const int *>(property->data) == 0)
+                return;
+        }
+    }
 }
 
 bool FrameRenderer::freeze(bool frozen)

@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,8 +48,9 @@ public:
     bool frameWaiting();
     // Takes mpv's frame, drawn into the picture or, with skip, handed back undrawn. True when drawn.
     bool draw(bool skip);
-    // Hands a waiting frame back undrawn, so that mpv's video output never waits on this thread.
-    void discardFrame();
+    // Stops playback and waits, for at most `longest`, until mpv's video output has gone, handing
+    // every frame back undrawn meanwhile: for a closing engine, with nothing else to do.
+    void closeVideoOutput(std::chrono::milliseconds longest);
 
     // The picture shown stays as it is while frozen; frames drawn meanwhile show once it thaws.
     // Returns true when frames were drawn meanwhile, and the picture shown has changed.
