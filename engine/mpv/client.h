@@ -76,7 +76,7 @@ public:
     // No more wake-ups: before the owner goes.
     void stopWakeups();
 
-    // Asynchronous, so that a busy engine never holds up the window. A command goes as an
+    // Asynchronous, so that a busy engine never makes the window wait. A command goes as an
     // argument array: nothing in a file name is read as a command.
     void command(std::initializer_list<const char *> args, ReplyTag tag = {});
     void setFlag(const char *name, bool value);

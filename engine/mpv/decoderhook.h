@@ -47,7 +47,7 @@ public:
     // mpv goes on: the hook is answered, if it waits.
     void finish();
 
-    // In the thread share: a file is opening, or the engine holds none.
+    // In the thread share: a file is opening, or the engine has none any more.
     void opening();
     void leave();
 
