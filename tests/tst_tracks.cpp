@@ -245,7 +245,7 @@ void TracksTest::decoderDemandOfTheFirstMovingPicture_data()
                                               << QByteArray("h264") << 1920 << 1080 << 30.0;
     QTest::newRow("the first of two") << QList<Track>{video("h264", 1280, 720, 25.0), video("hevc", 3840, 2160, 60.0)}
                                       << QByteArray("h264") << 1280 << 720 << 25.0;
-    QTest::newRow("sizes past reason are held to bounds")
+    QTest::newRow("sizes past reason are kept within bounds")
         << QList<Track>{video("h264", 1ll << 40, -5, 1e9)} << QByteArray("h264") << (1 << 16) << 0 << 1000.0;
     Track untold = videoTrack(1);
     untold.insert("demux-w", "1920");
