@@ -175,7 +175,6 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
     endPriming();
     if (std::exchange(m_awaitingStart, jointStart && m_settings.autoStart) && !m_awaitingStart)
         emit readyToStart(); // another file, not to start jointly: nothing to wait for
-    m_readyAnnounced = false;
     m_priming.forgetSound();
     m_priming.soundInterrupted();
     if (m_clock.unleadPicture())
@@ -261,7 +260,6 @@ void MpvEngine::playHeld()
     // The pane shows at once that it is starting to play; the picture stands where it is until
     // released.
     m_awaitingStart = true;
-    m_readyAnnounced = false;
     request(PlaybackState::Playing);
     m_priming.start();
     if (m_priming.isReady()) {
@@ -304,7 +302,7 @@ void MpvEngine::endPriming()
 
 void MpvEngine::announceReady()
 {
-    if (m_awaitingStart && m_loaded && m_priming.isReady() && !std::exchange(m_readyAnnounced, true))
+    if (m_awaitingStart && m_loaded && m_priming.tellReadiness())
         emit readyToStart();
 }
 

@@ -154,7 +154,6 @@ private:
     double m_framesPerSecond = 0.0; // the container's; 0 when not known
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_awaitingStart = false; // loaded or loading, waiting for release() to start with others
-    bool m_readyAnnounced = false;
     bool m_muted = false;      // the user's mute, kept while priming mutes the engine
     QTimer m_positionTimer;
     QTimer m_scanTimer;

@@ -14,6 +14,7 @@ class Engine {
 public:
     Priming priming;
     QList<double> seeks; // where priming sent the file back to
+    int readinessTold = 0; // times the joint start was told that the file is ready
 
     void play(const QString &line)
     {
@@ -46,6 +47,9 @@ public:
         } else {
             QFAIL(qPrintable("no such line in a script: " + line));
         }
+        // The engine asks at each frame and each restart; asked after every line here.
+        if (priming.tellReadiness())
+            ++readinessTold;
     }
 
     // What the file does now: R ready for the joint start, P plays for priming (mpv unpaused),
@@ -75,41 +79,42 @@ void PrimingTest::readyOnlyOnceItsSoundHasRunAndItIsBack_data()
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<QString>("doing"); // after each line of the script
     QTest::addColumn<QList<double>>("seeks");
+    QTest::addColumn<int>("told"); // times the joint start was told that the file is ready
 
     QTest::newRow("plays from its beginning for a moment, goes back there, then is ready")
         << QStringList{"start", "time 0", "time 0.1", "time 0.29", "time 0.3", "restart"} << ".PPP.R"
-        << QList<double>{0.0};
+        << QList<double>{0.0} << 1;
     QTest::newRow("its first frame comes before its sound has run: not ready then")
-        << QStringList{"start", "frame", "time 0", "frame", "time 0.2", "frame"} << "..PPPP" << QList<double>{};
+        << QStringList{"start", "frame", "time 0", "frame", "time 0.2", "frame"} << "..PPPP" << QList<double>{} << 0;
     QTest::newRow("back at the start but its frame not yet shown: not ready")
-        << QStringList{"start", "time 0", "time 0.4", "frame"} << ".P.." << QList<double>{0.0};
+        << QStringList{"start", "time 0", "time 0.4", "frame"} << ".P.." << QList<double>{0.0} << 0;
     QTest::newRow("begins where it was opened at, and goes back there")
         << QStringList{"start", "time 12.5", "time 12.7", "time 12.9", "restart"} << ".PP.R"
-        << QList<double>{12.5};
+        << QList<double>{12.5} << 1;
     QTest::newRow("a clip shorter than priming goes back at its end, its sound started all the same")
-        << QStringList{"start", "time 0", "time 0.1", "eof", "restart"} << ".PP.R" << QList<double>{0.0};
+        << QStringList{"start", "time 0", "time 0.1", "eof", "restart"} << ".PP.R" << QList<double>{0.0} << 1;
     QTest::newRow("the end before its beginning is known goes back to 0")
-        << QStringList{"start", "eof", "restart"} << "..R" << QList<double>{0.0};
+        << QStringList{"start", "eof", "restart"} << "..R" << QList<double>{0.0} << 1;
     QTest::newRow("a restart while it plays does not make it ready")
-        << QStringList{"start", "time 0", "restart", "time 0.1"} << ".PPP" << QList<double>{};
+        << QStringList{"start", "time 0", "restart", "time 0.1"} << ".PPP" << QList<double>{} << 0;
     QTest::newRow("ended while playing: sent back to where it began, and not ready")
-        << QStringList{"start", "time 3", "time 3.1", "end", "restart"} << ".PP.." << QList<double>{3.0};
+        << QStringList{"start", "time 3", "time 3.1", "end", "restart"} << ".PP.." << QList<double>{3.0} << 0;
     QTest::newRow("ended before it began playing: nothing to undo")
-        << QStringList{"start", "end"} << ".." << QList<double>{};
+        << QStringList{"start", "end"} << ".." << QList<double>{} << 0;
     QTest::newRow("ended once back: nothing to undo")
-        << QStringList{"start", "time 0", "time 0.3", "restart", "end"} << ".P.R." << QList<double>{0.0};
+        << QStringList{"start", "time 0", "time 0.3", "restart", "end"} << ".P.R." << QList<double>{0.0} << 1;
     QTest::newRow("its sound has run once primed: started again, ready at once")
         << QStringList{"start", "time 0", "time 0.3", "restart", "end", "start"} << ".P.R.R"
-        << QList<double>{0.0};
+        << QList<double>{0.0} << 2;
     QTest::newRow("its sound ran while it played for the user: ready at once")
-        << QStringList{"heard 5", "heard 5.2", "heard 5.4", "start"} << "...R" << QList<double>{};
+        << QStringList{"heard 5", "heard 5.2", "heard 5.4", "start"} << "...R" << QList<double>{} << 1;
     QTest::newRow("a sound run too short: primed first")
-        << QStringList{"heard 5", "heard 5.2", "start", "time 5.2"} << "...P" << QList<double>{};
+        << QStringList{"heard 5", "heard 5.2", "start", "time 5.2"} << "...P" << QList<double>{} << 0;
     QTest::newRow("a sound run cut short counts again from the next time heard")
         << QStringList{"heard 5", "heard 5.2", "cut", "heard 9", "heard 9.2", "start"} << "......"
-        << QList<double>{};
+        << QList<double>{} << 0;
     QTest::newRow("another sound output has not run: primed first")
-        << QStringList{"heard 5", "heard 5.4", "forget", "start", "time 5.4"} << "....P" << QList<double>{};
+        << QStringList{"heard 5", "heard 5.4", "forget", "start", "time 5.4"} << "....P" << QList<double>{} << 0;
 }
 
 void PrimingTest::readyOnlyOnceItsSoundHasRunAndItIsBack()
@@ -125,6 +130,7 @@ void PrimingTest::readyOnlyOnceItsSoundHasRunAndItIsBack()
     }
     QCOMPARE(done, doing);
     QTEST(engine.seeks, "seeks");
+    QTEST(engine.readinessTold, "told");
 }
 
 void PrimingTest::startPictureStaysWhilePrimingPlays_data()

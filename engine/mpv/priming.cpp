@@ -8,6 +8,7 @@ namespace players {
 void Priming::start()
 {
     m_from.reset();
+    m_readinessTold = false;
     m_stage = m_soundRan ? Stage::Primed : Stage::Playing;
 }
 
@@ -32,6 +33,11 @@ void Priming::restarted()
 {
     if (m_stage == Stage::Rewinding)
         m_stage = Stage::Primed;
+}
+
+bool Priming::tellReadiness()
+{
+    return isReady() && !std::exchange(m_readinessTold, true);
 }
 
 std::optional<double> Priming::end()

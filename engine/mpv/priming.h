@@ -44,6 +44,8 @@ public:
     void restarted();
     // Ready for the joint start: its sound has run, and it stands where it began.
     bool isReady() const { return m_stage == Stage::Primed; }
+    // Whether the joint start is to be told now that the file is ready: once for each start().
+    bool tellReadiness();
     // Priming ends, whatever it has done. Returns where to seek back to when it had played from
     // there, and was not yet back.
     std::optional<double> end();
@@ -75,6 +77,7 @@ private:
     bool m_soundRan = false;
     std::optional<double> m_soundRunFrom; // where the sound's current run began
     bool m_keepStartPicture = false;
+    bool m_readinessTold = false;
 };
 
 } // namespace players
