@@ -43,6 +43,11 @@ void PlaybackClockTest::zeroShownAtTheThirdLeastOfRecentSamples_data()
     QList<double> oldEarly(3, 0.001);
     oldEarly += QList<double>(30, 0.010);
     QTest::newRow("samples older than the last 30 are dropped") << oldEarly << 1.0 << true << 100.010;
+    QList<double> thirtiethEarly(31, 0.010); // the oldest of the last 30, and two since, come early
+    thirtiethEarly[1] = 0.003;
+    thirtiethEarly[10] = 0.001;
+    thirtiethEarly[20] = 0.002;
+    QTest::newRow("the last 30 samples count, all of them") << thirtiethEarly << 1.0 << true << 100.003;
     QTest::newRow("at half speed the position counts double") << steady << 0.5 << true << 100.010;
 }
 
