@@ -247,6 +247,8 @@ void TracksTest::decoderDemandOfTheFirstMovingPicture_data()
                                       << QByteArray("h264") << 1280 << 720 << 25.0;
     QTest::newRow("sizes past reason are kept within bounds")
         << QList<Track>{video("h264", 1ll << 40, -5, 1e9)} << QByteArray("h264") << (1 << 16) << 0 << 1000.0;
+    QTest::newRow("heights past reason too")
+        << QList<Track>{video("h264", -5, 1ll << 40, -1.0)} << QByteArray("h264") << 0 << (1 << 16) << 0.0;
     Track untold = videoTrack(1);
     untold.insert("demux-w", "1920");
     QTest::newRow("fields not told as numbers are not known") << QList<Track>{untold} << QByteArray() << 0 << 0
