@@ -108,6 +108,8 @@ void PrimingTest::readyOnlyOnceItsSoundHasRunAndItIsBack_data()
         << QList<double>{0.0} << 2;
     QTest::newRow("its sound ran while it played for the user: ready at once")
         << QStringList{"heard 5", "heard 5.2", "heard 5.4", "start"} << "...R" << QList<double>{} << 1;
+    QTest::newRow("a sound run as long as priming's counts, as priming's own does")
+        << QStringList{"heard 0", "heard 0.3", "start"} << "..R" << QList<double>{} << 1;
     QTest::newRow("a sound run too short: primed first")
         << QStringList{"heard 5", "heard 5.2", "start", "time 5.2"} << "...P" << QList<double>{} << 0;
     QTest::newRow("a sound run cut short counts again from the next time heard")
