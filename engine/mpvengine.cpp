@@ -1,10 +1,10 @@
 #include "engine/mpvengine.h"
-#include "engine/soundoutput.h"
-#include "engine/videofilter.h"
+#include "engine/mpv/client.h"
+#include "engine/mpv/framerenderer.h"
+#include "engine/mpv/tracks.h"
 #include "engine/volume.h"
 
 #include <mpv/client.h>
-#include <mpv/render.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,11 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
-#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -27,52 +25,18 @@ namespace players {
 
 namespace {
 
-// What a reply or a property change is about, carried in its userdata.
-enum ReplyTag : std::uint64_t {
-    kNoTag = 0,
-    kLoadFileTag,
-    kVideoOutputTag,
-    kTimePosTag,
-    kDurationTag,
-    kEofReachedTag,
-    kFrameRateTag,
-    kPrimeSeekTag,
-    kTracksTag, // the track list as it changes, for the pane; kTrackListTag reads it once per file
-    kCurrentAoTag,
-    kAvSyncTag,
-    kDecoderDropsTag,
-    kOutputDropsTag,
-    kPreloadedHook,
-    kTrackListTag,
-    kDecoderThreadsTag,
-    kMoveTag,   // a seek or a frame step: the picture moves, and settles once mpv shows its frame
-    kSettleTag, // time-pos read once a move has settled: the time of the frame shown
-    kStepTag,   // time-pos read when a frame is drawn during a step forward
-    kCurrentAoReadTag, // read once playback starts: see MPV_EVENT_PLAYBACK_RESTART
-};
-
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
 constexpr int kScanIntervalMs = 200;
-// Media a held file plays before it waits at its start: a picture runs ahead of its sound by a few
-// frames at most before it waits for the sound output, so by this point the sound has started.
-constexpr double kPrimeSeconds = 0.3;
-constexpr qsizetype kZeroSamples = 30;   // half a second of frames at 60 frames/s
-constexpr qsizetype kFewestZeroSamples = 20;
-constexpr qsizetype kZeroSampleRank = 2; // the third least: one early outlier moves no pane
-// How far a picture may be moved on against its own sound, in all, for one file: a few frames.
-constexpr double kLongestPictureLead = 0.1;
-// Longest a seek or a step is waited on before the picture is taken as settled where it is: mpv
-// may drop a step it cannot take, and nothing must wait on it for ever.
-constexpr int kLongestMoveMs = 3000;
+// Playlists opened in a row without any media among them: a playlist that lists itself would go on
+// for ever.
+constexpr int kMaxPlaylistHops = 100;
+// Longest a closing pane waits for mpv's video output to go.
+constexpr std::chrono::milliseconds kCloseVideoOutput{500};
 
 double steadySeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-// Playlists opened in a row without any media among them: a playlist that lists itself would go on
-// for ever.
-constexpr int kMaxPlaylistHops = 100;
-constexpr int kReleaseVideoMs = 500; // longest a closing pane waits for mpv's video output to go
 
 QByteArray number(double value)
 {
@@ -97,219 +61,102 @@ bool isPipeOrSocket(const QByteArray &path)
 #endif
 }
 
-// A value of an mpv map node by its key, or nullptr.
-const mpv_node *member(const mpv_node &map, const char *key)
+// mpv is paused there already, or unpaused only for a frame step, which it pauses after by itself:
+// a pause sent again would cancel the step.
+bool standsStill(PlaybackState state)
 {
-    if (map.format != MPV_FORMAT_NODE_MAP)
-        return nullptr;
-    for (int i = 0; i < map.u.list->num; ++i)
-        if (std::strcmp(map.u.list->keys[i], key) == 0)
-            return &map.u.list->values[i];
-    return nullptr;
-}
-
-QString textOf(const mpv_node *node)
-{
-    return node && node->format == MPV_FORMAT_STRING ? QString::fromUtf8(node->u.string) : QString();
-}
-
-bool flagOf(const mpv_node *node)
-{
-    return node && node->format == MPV_FORMAT_FLAG && node->u.flag != 0;
+    return state == PlaybackState::Paused || state == PlaybackState::Stopped || state == PlaybackState::Ended;
 }
 
 } // namespace
 
-// The properties the engine follows, each told apart by its tag.
-struct MpvEngine::ObservedProperty {
-    ReplyTag tag;
-    const char *name;
-    mpv_format format;
-    void (MpvEngine::*changed)(const mpv_event_property &);
-};
-
-const MpvEngine::ObservedProperty MpvEngine::kObservedProperties[] = {
-    {kTimePosTag, "time-pos", MPV_FORMAT_DOUBLE, &MpvEngine::timePosChanged},
-    {kDurationTag, "duration", MPV_FORMAT_DOUBLE, &MpvEngine::durationPropertyChanged},
-    {kEofReachedTag, "eof-reached", MPV_FORMAT_FLAG, &MpvEngine::eofReachedChanged},
-    {kFrameRateTag, "container-fps", MPV_FORMAT_DOUBLE, &MpvEngine::frameRateChanged},
-    {kTracksTag, "track-list", MPV_FORMAT_NODE, &MpvEngine::trackListChanged},
-    {kCurrentAoTag, "current-ao", MPV_FORMAT_STRING, &MpvEngine::currentAoChanged},
-    {kAvSyncTag, "avsync", MPV_FORMAT_DOUBLE, &MpvEngine::avSyncChanged},
-    {kDecoderDropsTag, "decoder-frame-drop-count", MPV_FORMAT_INT64, &MpvEngine::decoderDropsChanged},
-    {kOutputDropsTag, "frame-drop-count", MPV_FORMAT_INT64, &MpvEngine::outputDropsChanged},
-};
-
-void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
-{
-    mpv_terminate_destroy(handle);
-}
-
-void MpvEngine::BufferDeleter::operator()(uchar *buffer) const
-{
-    std::free(buffer);
-}
-
 MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions,
                      std::shared_ptr<DecoderThreadShare> threads, QObject *parent)
-    : PlaybackEngine(parent), m_settings(settings), m_mpv((quietenSoundLibraries(), mpv_create())),
-      m_threads(std::move(threads)), m_muted(settings.mute)
+    : PlaybackEngine(parent), m_settings(settings),
+      m_client(std::make_unique<MpvClient>(this, [this](const mpv_event &event) { handleEvent(event); })),
+      m_decoder(*m_client, std::move(threads), this), m_moveDeadline([this] { moveTimedOut(); }),
+      m_moves(m_moveDeadline), m_speed(*m_client, settings.rate), m_muted(settings.mute)
 {
-    if (!m_mpv)
-        throw EngineError("the media engine (libmpv) could not be created");
-
     for (const auto &[name, value] : mpvOptionsFor(settings))
-        setOption(name.constData(), value);
+        setOption(name, value);
     for (const auto &[name, value] : extraOptions) {
-        setOption(name.constData(), value);
-        if (name == "vd-lavc-threads") {
-            m_fixedDecoderThreads = true;
-            m_timing.decoderThreads = value.toInt();
-        }
-        if (name == "vd-lavc-skiploopfilter") {
-            m_fixedLoopFilter = true;
-            m_timing.loopFilterSkipped = value != "default" && value != "none";
-        }
-        if (name == "vd-queue-enable") {
-            m_fixedDecodeAhead = true;
-            m_timing.framesDecodedAhead = value == "yes" ? -1 : 0; // -1: mpv's own count
-        }
-        if (name == "vd-lavc-framedrop") {
-            m_fixedFramesDropped = true;
-            m_timing.framesDroppedWhenLate = value;
-        }
+        setOption(name, value);
+        m_decoder.optionSet(name, value);
     }
+    noteDecoderSetup();
 
-    // Sound written to a file holds what was played, not the silence of the pauses between.
-    if (m_soundOutputs == "pcm")
+    // Sound written to a file is what was played, not the silence of the pauses between.
+    if (m_sound.outputs() == "pcm")
         setOption("audio-stream-silence", "no");
 
-    if (int err = mpv_initialize(m_mpv.get()); err < 0)
-        throw EngineError(QStringLiteral("the media engine could not start: %1")
-                              .arg(QString::fromUtf8(mpv_error_string(err)))
-                              .toStdString());
-
-    for (const ObservedProperty &property : kObservedProperties)
-        mpv_observe_property(m_mpv.get(), property.tag, property.name, property.format);
-    // Each file's tracks are known here, before its decoders start: the moment to choose threads.
-    if (!m_fixedDecoderThreads)
-        mpv_hook_add(m_mpv.get(), kPreloadedHook, "on_preloaded", 0);
-
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (int err = mpv_render_context_create(&m_render, m_mpv.get(), params); err < 0) {
-        m_render = nullptr;
-        throw EngineError(QStringLiteral("the video renderer could not be created: %1")
-                              .arg(QString::fromUtf8(mpv_error_string(err)))
-                              .toStdString());
-    }
-
-    // Called on mpv's threads: only post to ours, and only once until the post is handled.
-    mpv_set_wakeup_callback(
-        m_mpv.get(),
-        [](void *self) {
-            auto *engine = static_cast<MpvEngine *>(self);
-            if (!engine->m_drainPosted.exchange(true))
-                QMetaObject::invokeMethod(engine, &MpvEngine::drainEvents, Qt::QueuedConnection);
-        },
-        this);
-    mpv_render_context_set_update_callback(
-        m_render,
-        [](void *self) {
-            auto *engine = static_cast<MpvEngine *>(self);
-            if (!engine->m_renderPosted.exchange(true))
-                QMetaObject::invokeMethod(engine, &MpvEngine::renderIfDue, Qt::QueuedConnection);
-        },
-        this);
+    m_client->initialize();
+    m_decoder.install();
+    m_renderer = std::make_unique<FrameRenderer>(*m_client, this, [this] { renderIfDue(); });
 
     m_positionTimer.setInterval(kPositionIntervalMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
     m_scanTimer.setInterval(kScanIntervalMs);
     connect(&m_scanTimer, &QTimer::timeout, this, &MpvEngine::scanStep);
-    m_moveTimer.setSingleShot(true);
-    m_moveTimer.setInterval(kLongestMoveMs);
-    connect(&m_moveTimer, &QTimer::timeout, this, &MpvEngine::moveTimedOut);
 }
 
 MpvEngine::~MpvEngine()
 {
     leaveThreadShare();
     // The render context goes first, and no callback may reach a half-destroyed object.
-    if (m_mpv)
-        mpv_set_wakeup_callback(m_mpv.get(), nullptr, nullptr);
-    if (m_render) {
-        mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        if (hasFile(state()))
-            releaseVideoOutput();
-        mpv_render_context_free(m_render);
-        m_render = nullptr;
-    }
-}
-
-// mpv's video output waits up to 200 ms for each frame it hands over to be rendered, and cannot be
-// shut down while it waits; once the pane is closing nothing renders, so a playing pane took 200 ms
-// or more to close. Stop playback and hand every frame straight back, undrawn, until the video
-// output is gone.
-void MpvEngine::releaseVideoOutput()
-{
-    finishHook();
-    mpv_observe_property(m_mpv.get(), kVideoOutputTag, "vo-configured", MPV_FORMAT_FLAG);
-    command({"stop"});
-    int skip = 1;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < kReleaseVideoMs) {
-        if (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)
-            mpv_render_context_render(m_render, params);
-        const mpv_event *event = mpv_wait_event(m_mpv.get(), 0.005);
-        continueHook(*event);
-        if (event->event_id == MPV_EVENT_PROPERTY_CHANGE && event->reply_userdata == kVideoOutputTag) {
-            const auto *property = static_cast<const mpv_event_property *>(event->data);
-            if (property->format != MPV_FORMAT_FLAG || *static_cast<const int *>(property->data) == 0)
-                return;
+    m_client->stopWakeups();
+    if (m_renderer) {
+        m_renderer->stopWakeups();
+        if (hasFile(state())) {
+            m_decoder.finish();
+            m_renderer->closeVideoOutput(kCloseVideoOutput);
         }
+        m_renderer.reset();
     }
 }
 
-void MpvEngine::setOption(const char *name, const QByteArray &value)
+void MpvEngine::setOption(const QByteArray &name, const QByteArray &value)
 {
-    if (std::strcmp(name, "ao") == 0)
-        m_soundOutputs = value;
-    if (int err = mpv_set_option_string(m_mpv.get(), name, value.constData()); err < 0)
-        throw EngineError(QStringLiteral("the media engine refused option %1=%2: %3")
-                              .arg(QString::fromUtf8(name), QString::fromUtf8(value),
-                                   QString::fromUtf8(mpv_error_string(err)))
-                              .toStdString());
+    if (name == "ao")
+        m_sound.setOutputs(value);
+    m_client->setOption(name.constData(), value);
 }
 
-void MpvEngine::command(std::initializer_list<const char *> args, std::uint64_t tag)
+void MpvEngine::noteDecoderSetup()
 {
-    std::vector<const char *> argv(args);
-    argv.push_back(nullptr);
-    // Asynchronous, so that a busy engine never holds up the window.
-    mpv_command_async(m_mpv.get(), tag, argv.data());
+    const DecoderSetup &setup = m_decoder.setup();
+    m_timing.decoderThreads = setup.threads;
+    m_timing.loopFilterSkipped = setup.loopFilterSkipped;
+    m_timing.framesDecodedAhead = setup.framesDecodedAhead;
+    m_timing.framesDroppedWhenLate = setup.framesDroppedWhenLate;
 }
 
-void MpvEngine::setFlag(const char *name, bool value)
+// Whether mpv is to be paused, from what was asked: a scan plays forward or steps back paused;
+// priming plays a file that waits for a joint start; else the file waits, paused, for the joint
+// start or plays as the user asked.
+bool MpvEngine::pauseWanted() const
 {
-    int flag = value ? 1 : 0;
-    mpv_set_property_async(m_mpv.get(), 0, name, MPV_FORMAT_FLAG, &flag);
+    if (scanFactor() != 0.0)
+        return scanFactor() < 0.0;
+    if (m_priming.plays())
+        return false;
+    return m_awaitingStart || m_requested != PlaybackState::Playing;
 }
 
-void MpvEngine::setDouble(const char *name, double value)
+// Sent again as a file opens too: the pause given with the file replaces any that the user asked
+// for while it opened.
+void MpvEngine::sendPause()
 {
-    mpv_set_property_async(m_mpv.get(), 0, name, MPV_FORMAT_DOUBLE, &value);
+    m_client->setFlag("pause", pauseWanted());
 }
 
-void MpvEngine::setString(const char *name, const char *value)
+const QImage &MpvEngine::frame() const
 {
-    mpv_set_property_async(m_mpv.get(), 0, name, MPV_FORMAT_STRING, &value);
+    return m_renderer->shown();
+}
+
+std::uint64_t MpvEngine::framesRendered() const
+{
+    return m_renderer->framesDrawn();
 }
 
 void MpvEngine::open(const QString &path)
@@ -322,67 +169,52 @@ void MpvEngine::openHeld(const QString &path)
     openFile(path, true);
 }
 
-void MpvEngine::openFile(const QString &path, bool held)
+void MpvEngine::openFile(const QString &path, bool jointStart)
 {
     endScan();
     endPriming();
-    if (std::exchange(m_held, held && m_settings.autoStart) && !m_held)
-        emit readyToStart(); // another file, not held: nothing for a joint start to wait for
-    m_readyAnnounced = false;
-    m_soundRan = false;
-    m_soundRunFrom = std::numeric_limits<double>::quiet_NaN();
-    if (std::exchange(m_pictureLead, 0.0) != 0.0)
-        setDouble("audio-delay", 0.0);
-    m_startPicture = false;
+    if (std::exchange(m_awaitingStart, jointStart && m_settings.autoStart) && !m_awaitingStart)
+        emit readyToStart(); // another file, not to start jointly: nothing to wait for
+    m_priming.forgetSound();
+    m_priming.soundInterrupted();
+    if (m_clock.unleadPicture())
+        m_client->setDouble("audio-delay", 0.0);
+    m_priming.keepStartPicture(false);
     setFileName(path);
     holdPicture(false);
     // Nothing of the last file's picture may show as the new file's until the new one draws its own.
-    if (!m_frame.isNull()) {
-        m_frame.fill(Qt::black);
+    if (m_renderer->blank())
         emit frameChanged();
-    }
     m_loaded = false;
     m_eof = false;
-    m_move = Move::None;
-    m_stepsWaiting = 0;
-    m_moveTimer.stop();
+    m_moves.reset();
     m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
-    m_soundNoted = false;
+    m_sound.newFile();
     // Nor anything of its place, whether or not the new one plays.
-    m_latestPosition = 0.0;
+    m_clock.setLatest(0.0);
     setPosition(0.0);
     setDuration(0.0);
-    if (path.isEmpty()) {
-        command({"stop"});
-        leaveThreadShare();
-        fail(tr("no file name was given"));
-        return;
-    }
     // An absolute path: a name like "-" or "proto://..." is a file here, never stdin or a protocol.
-    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const QByteArray target = path.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(path).absoluteFilePath());
     m_playlistHops = 0;
-    if (isPipeOrSocket(target)) {
-        command({"stop"});
-        leaveThreadShare();
-        fail(tr("it is a pipe or a socket, not a media file"));
+    if (path.isEmpty() || isPipeOrSocket(target)) {
+        m_client->command({"stop"});
+        failFile(path.isEmpty() ? tr("no file name was given") : tr("it is a pipe or a socket, not a media file"));
         return;
     }
-    if (m_held) {
-        m_priming = Priming::Playing;
-        m_primeFrom = -1.0;
-        setFlag("mute", true);
+    if (m_awaitingStart) {
+        m_priming.start();
+        m_client->setFlag("mute", true);
     }
-    if (m_threads)
-        m_threads->opening(this);
+    m_decoder.opening();
     // The pause goes with the file: set on its own, it could reach mpv while the last file still sits
     // paused at its end, where mpv pauses again, and the new file would start paused. A subtitle the
-    // user turns on holds for this file only: mpv puts per-file options back after it. A held file
-    // loads paused, to learn where it starts before priming plays it.
-    const bool startPaused = !m_settings.autoStart || m_held;
+    // user turns on is for this file only: mpv puts per-file options back after it. A file that
+    // waits for a joint start loads paused, to learn where it starts before priming plays it.
     setTracks(false, {}, 0);
-    const QByteArray perFile = QByteArray(startPaused ? "pause=yes" : "pause=no") +
+    const QByteArray perFile = QByteArray(pauseWanted() ? "pause=yes" : "pause=no") +
                                (m_settings.showCaptioning ? ",sid=auto" : ",sid=no");
-    command({"loadfile", target.constData(), "replace", perFile.constData()}, kLoadFileTag);
+    m_client->command({"loadfile", target.constData(), "replace", perFile.constData()}, {Reply::LoadFile});
     setState(PlaybackState::Opening);
 }
 
@@ -394,17 +226,17 @@ bool MpvEngine::takeOver()
     // nothing to wait for here.
     endPriming();
     endScan();
-    if (std::exchange(m_held, false))
+    if (std::exchange(m_awaitingStart, false))
         emit readyToStart();
     return true;
 }
 
 void MpvEngine::release()
 {
-    if (!std::exchange(m_held, false) || !hasFile(state()))
+    if (!std::exchange(m_awaitingStart, false) || !hasFile(state()))
         return;
     endPriming();
-    pauseAsAsked();
+    sendPause();
     if (m_loaded) {
         setState(m_requested);
         updatePositionTimer();
@@ -427,19 +259,16 @@ void MpvEngine::playHeld()
     retrySound();
     // The pane shows at once that it is starting to play; the picture stands where it is until
     // released.
-    m_held = true;
-    m_readyAnnounced = false;
+    m_awaitingStart = true;
     request(PlaybackState::Playing);
-    if (m_soundRan) {
-        m_priming = Priming::Primed;
-        // Told once the caller, which holds the others too, has gone on to listen.
+    m_priming.start();
+    if (m_priming.isReady()) {
+        // Told once the caller, which starts the others too, has gone on to listen.
         QMetaObject::invokeMethod(this, &MpvEngine::announceReady, Qt::QueuedConnection);
         return;
     }
-    m_priming = Priming::Playing;
-    m_primeFrom = -1.0;
-    m_startPicture = !m_frame.isNull(); // the picture shown stays while priming plays on
-    setFlag("mute", true);
+    m_priming.keepStartPicture(m_renderer->hasPicture()); // the picture shown stays while priming plays on
+    m_client->setFlag("mute", true);
     if (isSettled())
         beginPriming();
     // else from where the move under way settles
@@ -447,40 +276,39 @@ void MpvEngine::playHeld()
 
 void MpvEngine::beginPriming()
 {
-    m_primeFrom = m_latestPosition;
-    setFlag("pause", false);
+    m_priming.begin(m_clock.latest());
+    sendPause();
 }
 
 // The sound output has run: back to the start, paused, to wait there for release().
 void MpvEngine::rewindPrimed()
 {
-    m_priming = Priming::Rewinding;
-    m_soundRan = true;
-    setFlag("pause", true);
-    const QByteArray from = number(std::max(0.0, m_primeFrom));
-    command({"seek", from.constData(), "absolute+exact"}, kPrimeSeekTag);
+    const QByteArray from = number(m_priming.rewind());
+    sendPause();
+    m_client->command({"seek", from.constData(), "absolute+exact"}, {Reply::PrimeSeek});
 }
 
 // Whatever priming has done is undone: the file is back at its start and the user's mute is back.
 void MpvEngine::endPriming()
 {
-    const Priming was = std::exchange(m_priming, Priming::Off);
-    if (was == Priming::Off)
+    if (!m_priming.isOn())
         return;
-    if (was == Priming::Playing && m_primeFrom >= 0.0) {
-        const QByteArray from = number(m_primeFrom);
-        command({"seek", from.constData(), "absolute+exact"});
+    if (const std::optional<double> from = m_priming.end()) {
+        const QByteArray to = number(*from);
+        m_client->command({"seek", to.constData(), "absolute+exact"});
     }
-    setFlag("mute", m_muted);
+    m_client->setFlag("mute", m_muted);
+}
+
+void MpvEngine::announceReady()
+{
+    if (m_awaitingStart && m_loaded && m_priming.tellReadiness())
+        emit readyToStart();
 }
 
 double MpvEngine::shownZeroAt() const
 {
-    if (m_zeroSamples.size() < kFewestZeroSamples)
-        return std::numeric_limits<double>::quiet_NaN();
-    QList<double> sorted = m_zeroSamples;
-    std::nth_element(sorted.begin(), sorted.begin() + kZeroSampleRank, sorted.end());
-    return sorted.at(kZeroSampleRank);
+    return m_clock.shownZeroAt().value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 // The picture follows the sound's clock: shifted against its sound, it moves on at once, and the
@@ -489,20 +317,10 @@ double MpvEngine::shownZeroAt() const
 // picture then stood still for two or three frames.
 void MpvEngine::catchUp(double seconds)
 {
-    if (seconds <= 0.0 || state() != PlaybackState::Playing || isScanning() || m_held)
+    if (seconds <= 0.0 || state() != PlaybackState::Playing || isScanning() || m_awaitingStart)
         return;
-    const double lead = std::min(m_pictureLead + seconds, kLongestPictureLead);
-    if (lead <= m_pictureLead)
-        return;
-    m_pictureLead = lead;
-    m_zeroSamples.clear();
-    setDouble("audio-delay", m_pictureLead);
-}
-
-void MpvEngine::announceReady()
-{
-    if (m_held && m_loaded && m_priming == Priming::Primed && !std::exchange(m_readyAnnounced, true))
-        emit readyToStart();
+    if (const std::optional<double> lead = m_clock.leadPicture(seconds))
+        m_client->setDouble("audio-delay", *lead);
 }
 
 void MpvEngine::play()
@@ -516,28 +334,19 @@ void MpvEngine::play()
         m_eof = false;
     }
     retrySound();
-    setFlag("pause", false);
+    m_requested = PlaybackState::Playing;
+    sendPause();
     request(PlaybackState::Playing);
 }
-
-namespace {
-
-// mpv is paused there already, or unpaused only for a frame step, which it pauses after by itself:
-// a pause sent again would cancel the step.
-bool standsStill(PlaybackState state)
-{
-    return state == PlaybackState::Paused || state == PlaybackState::Stopped || state == PlaybackState::Ended;
-}
-
-} // namespace
 
 void MpvEngine::pause()
 {
     const bool still = standsStill(state());
     if (!takeOver())
         return;
+    m_requested = PlaybackState::Paused;
     if (!still)
-        setFlag("pause", true);
+        sendPause();
     request(PlaybackState::Paused);
 }
 
@@ -545,7 +354,8 @@ void MpvEngine::stop()
 {
     if (!takeOver())
         return;
-    setFlag("pause", true);
+    m_requested = PlaybackState::Stopped;
+    sendPause();
     if (m_settings.autoRewind) {
         moveCommand({"seek", "0", "absolute"});
         m_eof = false;
@@ -572,9 +382,14 @@ void MpvEngine::seek(double seconds)
 
 void MpvEngine::seekTo(double seconds)
 {
+    seekTo(seconds, "absolute");
+    m_clock.forgetZero();
+}
+
+void MpvEngine::seekTo(double seconds, const char *flags)
+{
     const QByteArray to = number(std::max(0.0, seconds));
-    moveCommand({"seek", to.constData(), "absolute"});
-    m_zeroSamples.clear();
+    moveCommand({"seek", to.constData(), flags});
     if (seconds < duration())
         leaveEnd();
 }
@@ -606,178 +421,7 @@ void MpvEngine::scrub(double seconds)
     if (!m_loaded)
         return;
     finishScan();
-    const QByteArray to = number(std::max(0.0, seconds));
-    moveCommand({"seek", to.constData(), "absolute+keyframes"});
-    if (seconds < duration())
-        leaveEnd();
-}
-
-void MpvEngine::stepFrame(bool forward)
-{
-    const bool still = standsStill(state());
-    if (!m_loaded || !takeOver())
-        return;
-    if (!still)
-        setFlag("pause", true);
-    request(PlaybackState::Paused);
-    // A step sent while a seek is under way is taken by the seek's first frame, or dropped: it
-    // waits until the picture has settled, and every step asked for is taken.
-    if (m_move != Move::None)
-        m_stepsWaiting += forward ? 1 : -1;
-    else
-        sendStep(forward);
-}
-
-void MpvEngine::sendStep(bool forward)
-{
-    if (forward && m_eof) {
-        settle(); // at the last frame there is none to step to
-        return;
-    }
-    m_stepFrom = m_latestPosition;
-    if (forward) {
-        beginMove(Move::StepForward);
-        command({"frame-step"});
-    } else {
-        leaveEnd();
-        moveCommand({"frame-back-step"});
-    }
-}
-
-void MpvEngine::moveCommand(std::initializer_list<const char *> args)
-{
-    beginMove(Move::Seek);
-    ++m_movesUnanswered;
-    command(args, kMoveTag);
-}
-
-void MpvEngine::beginMove(Move move)
-{
-    m_move = move;
-    m_soundRunFrom = std::numeric_limits<double>::quiet_NaN();
-    ++m_moveNumber;
-    m_moveTimer.start();
-}
-
-// mpv has shown the frame of its last seek: its time is read, and then the picture has settled.
-void MpvEngine::restarted()
-{
-    if (m_move != Move::Seek || m_movesUnanswered > 0)
-        return;
-    mpv_get_property_async(m_mpv.get(), kSettleTag + (m_moveNumber << 8), "time-pos", MPV_FORMAT_DOUBLE);
-}
-
-void MpvEngine::settle()
-{
-    m_move = Move::None;
-    m_moveTimer.stop();
-    if (m_priming == Priming::Playing && m_primeFrom < 0.0 && m_loaded)
-        beginPriming();
-    flushPosition();
-    if (m_stepsWaiting != 0) {
-        const bool forward = m_stepsWaiting > 0;
-        m_stepsWaiting += forward ? -1 : 1;
-        sendStep(forward);
-        return;
-    }
-    emit settled();
-}
-
-// A move mpv never answered: the picture is taken as settled where it is.
-void MpvEngine::moveTimedOut()
-{
-    m_movesUnanswered = 0;
-    m_stepsWaiting = 0;
-    if (m_move != Move::None)
-        mpv_get_property_async(m_mpv.get(), kSettleTag + (m_moveNumber << 8), "time-pos", MPV_FORMAT_DOUBLE);
-}
-
-void MpvEngine::setSubtitleTrack(int id)
-{
-    if (!m_loaded)
-        return;
-    const QByteArray sid = id > 0 ? QByteArray::number(id) : QByteArray("no");
-    setString("sid", sid.constData());
-}
-
-void MpvEngine::scan(double factor)
-{
-    if (!m_loaded || !m_settings.allowScan)
-        return;
-    if (factor == 0.0) {
-        finishScan();
-        return;
-    }
-    setScanFactor(factor);
-    if (factor > 0) {
-        m_scanTimer.stop();
-        setDouble("speed", m_settings.rate * m_speedTrim * factor);
-        setFlag("pause", false);
-    } else {
-        applySpeed();
-        setFlag("pause", true);
-        m_scanTimer.start();
-    }
-    setState(PlaybackState::Playing);
-    updatePositionTimer();
-}
-
-void MpvEngine::endScan()
-{
-    if (!isScanning())
-        return;
-    setScanFactor(0.0);
-    m_scanTimer.stop();
-    applySpeed();
-    // A rewind steps while paused: back to playing if the user was.
-    pauseAsAsked();
-}
-
-// Back to what the user had asked for before the scan: playing or paused.
-void MpvEngine::finishScan()
-{
-    if (!isScanning())
-        return;
-    endScan();
-    if (m_loaded)
-        setState(m_requested);
-    updatePositionTimer();
-}
-
-void MpvEngine::scanStep()
-{
-    const double step = scanFactor() * kScanIntervalMs / 1000.0;
-    const double to = m_latestPosition + step;
-    if (to <= 0.0) {
-        endScan();
-        seekTo(0.0);
-        request(PlaybackState::Paused);
-        return;
-    }
-    seekTo(to);
-}
-
-void MpvEngine::setSpeedTrim(double factor)
-{
-    if (factor == m_speedTrim)
-        return;
-    m_speedTrim = factor;
-    // A fast forward keeps its own speed; the trim applies again when it ends.
-    if (scanFactor() <= 0.0)
-        applySpeed();
-}
-
-// mpv keeps the pitch with a filter that it puts in while the speed is not 1 and takes out at 1,
-// restarting the sound each time; one of our own stays in and is told each new speed instead. At
-// a speed of 1 it passes the sound through as it is.
-void MpvEngine::setTrimmed(bool on)
-{
-    if (on == std::exchange(m_trimmed, on))
-        return;
-    if (on)
-        command({"af", "add", "@trim:scaletempo2"});
-    else
-        command({"af", "remove", "@trim"});
+    seekTo(seconds, "absolute+keyframes");
 }
 
 void MpvEngine::showFrameAt(double seconds)
@@ -794,104 +438,189 @@ void MpvEngine::showFrameAt(double seconds)
         leaveEnd();
 }
 
-void MpvEngine::frameRateChanged(const mpv_event_property &property)
+void MpvEngine::stepFrame(bool forward)
 {
-    m_framesPerSecond = doubleOf(property, 0.0);
+    const bool still = standsStill(state());
+    if (!m_loaded || !takeOver())
+        return;
+    m_requested = PlaybackState::Paused;
+    if (!still)
+        sendPause();
+    request(PlaybackState::Paused);
+    // A step sent while a seek is under way is taken by the seek's first frame, or dropped: it
+    // waits until the picture has settled, and every step asked for is taken.
+    if (!m_moves.queueStep(forward))
+        sendStep(forward);
 }
 
-void MpvEngine::applySpeed()
+void MpvEngine::sendStep(bool forward)
 {
-    setDouble("speed", (m_settings.rate > 0 ? m_settings.rate : 1.0) * m_speedTrim);
+    if (forward && m_eof) {
+        settle(); // at the last frame there is none to step to
+        return;
+    }
+    if (forward) {
+        m_moves.stepForwardSent(m_clock.latest());
+        m_priming.soundInterrupted();
+        m_client->command({"frame-step"});
+    } else {
+        leaveEnd();
+        moveCommand({"frame-back-step"});
+    }
+}
+
+void MpvEngine::moveCommand(std::initializer_list<const char *> args)
+{
+    m_moves.seekSent();
+    m_priming.soundInterrupted();
+    m_client->command(args, {Reply::Move});
+}
+
+// The time of the frame shown, read once a move is over: the picture settles when it comes.
+void MpvEngine::readSettledTime()
+{
+    m_client->read("time-pos", MPV_FORMAT_DOUBLE, {Reply::SettleTime, m_moves.number()});
+}
+
+void MpvEngine::settle()
+{
+    const std::optional<bool> nextStep = m_moves.settle();
+    if (m_priming.awaitsBeginning() && m_loaded)
+        beginPriming();
+    flushPosition();
+    if (nextStep) {
+        sendStep(*nextStep);
+        return;
+    }
+    emit settled();
+}
+
+// A move mpv never answered: the picture is taken as settled where it is.
+void MpvEngine::moveTimedOut()
+{
+    if (m_moves.timedOut())
+        readSettledTime();
+}
+
+void MpvEngine::setSubtitleTrack(int id)
+{
+    if (!m_loaded)
+        return;
+    const QByteArray sid = id > 0 ? QByteArray::number(id) : QByteArray("no");
+    m_client->setString("sid", sid.constData());
+}
+
+void MpvEngine::scan(double factor)
+{
+    if (!m_loaded || !m_settings.allowScan)
+        return;
+    if (factor == 0.0) {
+        finishScan();
+        return;
+    }
+    setScanFactor(factor);
+    if (factor > 0) {
+        m_scanTimer.stop();
+        m_speed.fastForward(factor);
+    } else {
+        m_speed.apply();
+        m_scanTimer.start();
+    }
+    sendPause();
+    setState(PlaybackState::Playing);
+    updatePositionTimer();
+}
+
+void MpvEngine::endScan()
+{
+    if (!isScanning())
+        return;
+    setScanFactor(0.0);
+    m_scanTimer.stop();
+    m_speed.apply();
+    // A rewind steps while paused: back to playing if the user was.
+    sendPause();
+}
+
+// Back to what the user had asked for before the scan: playing or paused.
+void MpvEngine::finishScan()
+{
+    if (!isScanning())
+        return;
+    endScan();
+    if (m_loaded)
+        setState(m_requested);
+    updatePositionTimer();
+}
+
+void MpvEngine::scanStep()
+{
+    const double step = scanFactor() * kScanIntervalMs / 1000.0;
+    const double to = m_clock.latest() + step;
+    if (to <= 0.0) {
+        endScan();
+        seekTo(0.0);
+        request(PlaybackState::Paused);
+        return;
+    }
+    seekTo(to);
+}
+
+void MpvEngine::setSpeedTrim(double factor)
+{
+    // A fast forward keeps its own speed; the trim applies again when it ends.
+    if (m_speed.setTrim(factor) && scanFactor() <= 0.0)
+        m_speed.apply();
+}
+
+void MpvEngine::setTrimmed(bool on)
+{
+    m_speed.setTrimmed(on);
 }
 
 double MpvEngine::playbackPosition() const
 {
-    if (state() != PlaybackState::Playing || m_held || isScanning() || !m_sinceLatestPosition.isValid())
-        return m_latestPosition;
-    // time-pos changes once a frame; between two changes playback goes on at its speed. Never
-    // carried on past a frame or two: a pane that stalls must not seem to be playing.
-    const double since = std::min(m_sinceLatestPosition.nsecsElapsed() / 1e9, 0.05);
-    return m_latestPosition + since * (m_settings.rate > 0 ? m_settings.rate : 1.0) * m_speedTrim;
+    // time-pos changes once a frame; between two changes playback goes on at its speed.
+    const bool moving = state() == PlaybackState::Playing && !m_awaitingStart && !isScanning();
+    return m_clock.position(moving, m_speed.playing());
 }
 
 void MpvEngine::setVolume(int hundredthsDb)
 {
-    setDouble("volume", cubicVolumeFor(hundredthsDb));
+    m_client->setDouble("volume", cubicVolumeFor(hundredthsDb));
 }
 
 void MpvEngine::setMuted(bool muted)
 {
     m_muted = muted;
-    if (m_priming == Priming::Off)
-        setFlag("mute", muted);
+    if (!m_priming.isOn())
+        m_client->setFlag("mute", muted);
 }
 
 void MpvEngine::setVideoScale(VideoScale scale)
 {
-    m_scale = scale;
-    applyVideoScale();
+    m_renderer->setScale(scale);
 }
 
 QByteArray MpvEngine::propertyText(const char *name) const
 {
-    char *text = mpv_get_property_string(m_mpv.get(), name);
-    const QByteArray value(text);
-    mpv_free(text);
-    return value;
+    return m_client->propertyText(name);
 }
 
 void MpvEngine::setShrinkInFilters(bool on)
 {
-    m_shrinkInFilters = on;
-    applyVideoScale();
-}
-
-// Shrinking a 4K picture to a pane costs more than decoding it. Done in the filter chain, it runs
-// on each engine's playback thread, and the render call on this thread only copies a picture of
-// the pane's size: the filters give exactly what the pane shows, so the renderer scales nothing.
-// A turned picture is always turned there: mpv's software renderer cannot turn one.
-void MpvEngine::applyVideoScale()
-{
-    const bool filtered = m_shrinkInFilters && !m_frameSize.isEmpty();
-    const QByteArray filters = videoFilterFor(m_scale, filtered ? m_frameSize : QSize(), m_rotation);
-    if (filters != m_filters) {
-        m_filters = filters;
-        const QByteArray graphs = filterGraphsOnOneThread(m_filters);
-        const char *value = graphs.constData();
-        mpv_set_property_async(m_mpv.get(), 0, "vf", MPV_FORMAT_STRING, &value);
-    }
-    setFlag("video-unscaled", m_scale != VideoScale::Fit);
-    double zoom = 0.0; // log2 of the scale
-    if (!filtered && m_scale == VideoScale::Half)
-        zoom = -1.0;
-    else if (!filtered && m_scale == VideoScale::Double)
-        zoom = 1.0;
-    setDouble("video-zoom", zoom);
+    m_renderer->setShrinkInFilters(on);
 }
 
 void MpvEngine::setFrameSize(QSize devicePixels)
 {
-    if (devicePixels == m_frameSize)
+    if (devicePixels == m_renderer->size())
         return;
     holdPicture(false);
-    m_frameSize = devicePixels;
-    if (devicePixels.isEmpty()) {
-        m_frame = QImage();
-        m_buffer.reset();
-        applyVideoScale();
+    m_renderer->resize(devicePixels);
+    if (devicePixels.isEmpty())
         return;
-    }
-    // mpv's software renderer takes its fast path with 64-byte aligned rows.
-    const qsizetype stride = (qsizetype(devicePixels.width()) * 4 + 63) / 64 * 64;
-    const std::size_t bytes = std::size_t(stride) * std::size_t(devicePixels.height());
-    m_buffer.reset(static_cast<uchar *>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)));
-    if (!m_buffer)
-        throw std::bad_alloc();
-    std::memset(m_buffer.get(), 0, bytes);
-    m_frame = QImage(m_buffer.get(), devicePixels.width(), devicePixels.height(), stride,
-                     QImage::Format_RGB32);
-    m_startPicture = false; // the new buffer is black: the next frame is drawn, even while priming
-    applyVideoScale();
+    m_priming.keepStartPicture(false); // the new picture is black: the next frame is drawn, even while priming
     if (m_loaded)
         render();
     else
@@ -900,380 +629,222 @@ void MpvEngine::setFrameSize(QSize devicePixels)
 
 void MpvEngine::holdPicture(bool hold)
 {
-    if (hold == m_pictureHeld)
-        return;
-    m_pictureHeld = hold;
-    if (hold) {
-        m_heldPicture = m_frame.copy();
-        m_drawnWhileHeld = false;
-        return;
-    }
-    m_heldPicture = QImage();
-    if (std::exchange(m_drawnWhileHeld, false))
+    if (m_renderer->freeze(hold))
         emit frameChanged();
 }
 
 void MpvEngine::renderIfDue()
 {
-    m_renderPosted.store(false);
-    if (!m_render)
-        return;
-    if (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)
+    if (m_renderer->frameWaiting())
         render();
 }
 
 void MpvEngine::render()
 {
-    if (m_frame.isNull())
-        return;
-    int size[2] = {m_frame.width(), m_frame.height()};
-    std::size_t stride = std::size_t(m_frame.bytesPerLine());
-    char format[] = "bgr0"; // QImage::Format_RGB32 on little-endian
-    // Never sleep in mpv until the frame's display time: that would hold up the other panes' frames.
-    int blockForTargetTime = 0;
     // Priming's frames are taken from mpv, so that it plays on, but the start picture stays.
-    int skip = m_startPicture && (m_priming == Priming::Playing || m_priming == Priming::Rewinding) ? 1 : 0;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, size},
-        {MPV_RENDER_PARAM_SW_FORMAT, format},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, m_buffer.get()},
-        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
-        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (mpv_render_context_render(m_render, params) >= 0 && !skip) {
-        // mpv hands over the next frame only once this one is drawn: the first frame drawn after the
-        // held file loaded is the one it starts from.
-        if (m_held && m_loaded && m_priming != Priming::Off)
-            m_startPicture = true;
-        ++m_framesRendered;
-        // mpv tells a changed time-pos only when it differs from the one it told last, which a
-        // step forward just after steps back may not: the time is read when the step's frame comes.
-        if (m_move == Move::StepForward)
-            mpv_get_property_async(m_mpv.get(), kStepTag + (m_moveNumber << 8), "time-pos", MPV_FORMAT_DOUBLE);
-        if (m_pictureHeld)
-            m_drawnWhileHeld = true;
-        else
-            emit frameChanged();
-        if (m_held && m_loaded)
-            announceReady();
-    }
-}
-
-void MpvEngine::drainEvents()
-{
-    m_drainPosted.store(false);
-    while (m_mpv) {
-        mpv_event *event = mpv_wait_event(m_mpv.get(), 0);
-        if (event->event_id == MPV_EVENT_NONE)
-            break;
-        handleEvent(*event);
-    }
-}
-
-namespace {
-
-// The first video track that is a moving picture, as the container describes it.
-VideoDemand videoDemandOf(const mpv_node &tracks)
-{
-    VideoDemand demand;
-    if (tracks.format != MPV_FORMAT_NODE_ARRAY)
-        return demand;
-    for (int i = 0; i < tracks.u.list->num; ++i) {
-        const mpv_node &track = tracks.u.list->values[i];
-        if (track.format != MPV_FORMAT_NODE_MAP)
-            continue;
-        VideoDemand candidate;
-        bool video = false;
-        bool stillPicture = false;
-        const mpv_node_list &fields = *track.u.list;
-        for (int f = 0; f < fields.num; ++f) {
-            const char *key = fields.keys[f];
-            const mpv_node &value = fields.values[f];
-            if (!std::strcmp(key, "type") && value.format == MPV_FORMAT_STRING)
-                video = !std::strcmp(value.u.string, "video");
-            else if (!std::strcmp(key, "albumart") && value.format == MPV_FORMAT_FLAG)
-                stillPicture = value.u.flag != 0;
-            else if (!std::strcmp(key, "codec") && value.format == MPV_FORMAT_STRING)
-                candidate.codec = value.u.string;
-            else if (!std::strcmp(key, "demux-w") && value.format == MPV_FORMAT_INT64)
-                candidate.width = int(std::clamp<std::int64_t>(value.u.int64, 0, 1 << 16));
-            else if (!std::strcmp(key, "demux-h") && value.format == MPV_FORMAT_INT64)
-                candidate.height = int(std::clamp<std::int64_t>(value.u.int64, 0, 1 << 16));
-            else if (!std::strcmp(key, "demux-fps") && value.format == MPV_FORMAT_DOUBLE)
-                candidate.framesPerSecond = std::clamp(value.u.double_, 0.0, 1000.0);
-        }
-        if (video && !stillPicture)
-            return candidate;
-    }
-    return demand;
-}
-
-// The display rotation of the video track that plays (or, before one is chosen, the first), as
-// the container tags it: phones store a portrait video turned, with a quarter turn to show it.
-int rotationOf(const mpv_node &tracks)
-{
-    if (tracks.format != MPV_FORMAT_NODE_ARRAY)
-        return 0;
-    const mpv_node *first = nullptr;
-    for (int i = 0; i < tracks.u.list->num; ++i) {
-        const mpv_node &track = tracks.u.list->values[i];
-        if (textOf(member(track, "type")) != QLatin1String("video"))
-            continue;
-        if (!first || flagOf(member(track, "selected")))
-            first = &track;
-        if (flagOf(member(track, "selected")))
-            break;
-    }
-    const mpv_node *rotation = first ? member(*first, "demux-rotation") : nullptr;
-    return rotation && rotation->format == MPV_FORMAT_INT64 ? quarterTurnOf(rotation->u.int64) : 0;
-}
-
-} // namespace
-
-void MpvEngine::turnPicture(int rotation)
-{
-    if (std::exchange(m_rotation, rotation) != rotation)
-        applyVideoScale();
+    if (!m_renderer->draw(m_priming.skipsFrames()))
+        return;
+    // mpv hands over the next frame only once this one is drawn: the first frame drawn after the
+    // file to start jointly loaded is the one it starts from.
+    if (m_awaitingStart && m_loaded)
+        m_priming.frameDrawn();
+    if (m_moves.frameDrawn())
+        m_client->read("time-pos", MPV_FORMAT_DOUBLE, {Reply::StepTime, m_moves.number()});
+    if (!m_renderer->isFrozen())
+        emit frameChanged();
+    if (m_awaitingStart && m_loaded)
+        announceReady();
 }
 
 void MpvEngine::handleEvent(const mpv_event &event)
 {
+    const ReplyTag tag = ReplyTag::of(event.reply_userdata);
     switch (event.event_id) {
     case MPV_EVENT_FILE_LOADED:
         m_loaded = true;
         m_playlistHops = 0;
         m_eof = false;
-        // A held file shows that it is starting to play while it primes and waits for release().
+        // A file to start jointly shows that it is starting to play while it primes and waits for
+        // release().
         setState(m_requested);
-        pauseAsAsked();
+        sendPause();
         updatePositionTimer();
         break;
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            m_loaded = false;
-            leaveThreadShare();
-            fail(QString::fromUtf8(mpv_error_string(end->error)));
-            updatePositionTimer();
-        }
+        if (end->reason == MPV_END_FILE_REASON_ERROR)
+            failFile(QString::fromUtf8(mpv_error_string(end->error)));
         if (end->reason == MPV_END_FILE_REASON_REDIRECT && ++m_playlistHops > kMaxPlaylistHops &&
             state() != PlaybackState::Failed) {
-            command({"stop"});
-            m_loaded = false;
-            leaveThreadShare();
-            fail(tr("the playlist leads only to more playlists"));
-            updatePositionTimer();
+            m_client->command({"stop"});
+            failFile(tr("the playlist leads only to more playlists"));
         }
         break;
     }
     case MPV_EVENT_COMMAND_REPLY:
-        if (event.reply_userdata == kMoveTag && m_movesUnanswered > 0) {
-            // A seek mpv refused moves nothing: nothing to wait for.
-            if (--m_movesUnanswered == 0 && event.error < 0 && m_move == Move::Seek)
-                restarted();
-        }
-        if (event.reply_userdata == kLoadFileTag && event.error < 0) {
-            m_loaded = false;
-            leaveThreadShare();
-            fail(QString::fromUtf8(mpv_error_string(event.error)));
-        }
+        // A seek mpv refused moves nothing: nothing to wait for.
+        if (tag.kind == Reply::Move && m_moves.seekAnswered(event.error < 0))
+            readSettledTime();
+        if (tag.kind == Reply::LoadFile && event.error < 0)
+            failFile(QString::fromUtf8(mpv_error_string(event.error)));
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
         // The sound output is set up by now. Its change events alone can miss a new file's fallback:
         // the output the last file fell back to may go and come back between two of our reads, and
         // its name then seems not to have changed.
-        mpv_get_property_async(m_mpv.get(), kCurrentAoReadTag, "current-ao", MPV_FORMAT_STRING);
+        m_client->read("current-ao", MPV_FORMAT_STRING, {Reply::CurrentAoRead});
         // Back at the start, its frame drawn or about to be: ready for the joint start.
-        if (m_priming == Priming::Rewinding) {
-            m_priming = Priming::Primed;
+        if (m_priming.stage() == Priming::Stage::Rewinding) {
+            m_priming.restarted();
             announceReady();
         }
-        restarted();
+        // mpv has shown the frame of its last seek: its time is read, and then the picture has settled.
+        if (m_moves.restarted())
+            readSettledTime();
         break;
-    case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto &property = *static_cast<const mpv_event_property *>(event.data);
-        for (const ObservedProperty &observed : kObservedProperties)
-            if (observed.tag == event.reply_userdata)
-                (this->*observed.changed)(property);
+    case MPV_EVENT_PROPERTY_CHANGE:
+        propertyChanged(event);
         break;
-    }
     case MPV_EVENT_HOOK:
-        // Asked for, never waited on: a core busy elsewhere must not hold up the window.
-        finishHook();
-        m_pendingHook = static_cast<const mpv_event_hook *>(event.data)->id;
-        m_hookPending = true;
-        pauseAsAsked(); // before anything plays
-        mpv_get_property_async(m_mpv.get(), kTrackListTag, "track-list", MPV_FORMAT_NODE);
+        // Asked for, never waited on: a core busy elsewhere must not make the window wait.
+        m_decoder.arrived(static_cast<const mpv_event_hook *>(event.data)->id);
+        sendPause(); // before anything plays
+        m_client->read("track-list", MPV_FORMAT_NODE, {Reply::TrackList});
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
-        if ((event.reply_userdata & 0xff) == kSettleTag) {
-            const auto *property = static_cast<const mpv_event_property *>(event.data);
-            // Only the answer for the latest move, and only while nothing newer is under way.
-            if ((event.reply_userdata >> 8) == m_moveNumber && m_move != Move::None && m_movesUnanswered == 0) {
-                if (event.error >= 0 && property)
-                    m_latestPosition = doubleOf(*property, m_latestPosition);
-                settle();
-            }
-        }
-        if ((event.reply_userdata & 0xff) == kStepTag && (event.reply_userdata >> 8) == m_moveNumber &&
-            m_move == Move::StepForward && event.error >= 0 && event.data) {
-            const double at = doubleOf(*static_cast<const mpv_event_property *>(event.data), m_stepFrom);
-            if (at != m_stepFrom) {
-                m_latestPosition = at;
-                settle();
-            }
-        }
-        // A reply asked for by the last file comes before the new one has loaded: it is not this file's.
-        if (event.reply_userdata == kCurrentAoReadTag && event.error >= 0 && m_loaded)
-            currentAoChanged(*static_cast<const mpv_event_property *>(event.data));
-        if (event.reply_userdata == kTrackListTag) {
-            const auto *property = static_cast<const mpv_event_property *>(event.data);
-            const bool read = event.error >= 0 && property && property->format == MPV_FORMAT_NODE;
-            // Before the first frame is decoded: no frame is drawn unturned.
-            if (read)
-                turnPicture(rotationOf(*static_cast<const mpv_node *>(property->data)));
-            chooseDecoderThreads(read ? videoDemandOf(*static_cast<const mpv_node *>(property->data)) : VideoDemand{});
-        }
+        propertyRead(event);
         break;
     case MPV_EVENT_SET_PROPERTY_REPLY:
-        if (event.reply_userdata == kDecoderThreadsTag && --m_decoderRepliesDue <= 0)
-            finishHook();
+        if (tag.kind == Reply::DecoderThreads)
+            m_decoder.changeTaken();
         break;
     default:
         break;
     }
 }
 
-// mpv paused or playing as the user asked, unless held for a joint start. Sent again as a file
-// opens too: the pause given with the file replaces any that the user asked for while it opened.
-void MpvEngine::pauseAsAsked()
+void MpvEngine::propertyChanged(const mpv_event &event)
 {
-    setFlag("pause", m_requested != PlaybackState::Playing || m_held);
+    const auto &property = *static_cast<const mpv_event_property *>(event.data);
+    switch (ReplyTag::of(event.reply_userdata).kind) {
+    case Reply::TimePos:
+        timePosChanged(property);
+        break;
+    case Reply::Duration:
+        setDuration(doubleOf(property, 0.0));
+        break;
+    case Reply::EofReached:
+        eofReachedChanged(property);
+        break;
+    case Reply::FrameRate:
+        m_framesPerSecond = doubleOf(property, 0.0);
+        break;
+    case Reply::Tracks:
+        trackListChanged(property);
+        break;
+    case Reply::CurrentAo:
+        currentAoChanged(property);
+        break;
+    case Reply::AvSync:
+        m_timing.avSyncSeconds = doubleOf(property, 0.0);
+        break;
+    case Reply::DecoderDrops:
+        if (property.format == MPV_FORMAT_INT64)
+            m_timing.decoderDrops = *static_cast<const std::int64_t *>(property.data);
+        break;
+    case Reply::OutputDrops:
+        if (property.format == MPV_FORMAT_INT64)
+            m_timing.outputDrops = *static_cast<const std::int64_t *>(property.data);
+        break;
+    default:
+        break;
+    }
 }
 
-// mpv waits for every hook it hands us: each must be answered, whatever else happens.
-void MpvEngine::continueHook(const mpv_event &event)
+void MpvEngine::propertyRead(const mpv_event &event)
 {
-    if (event.event_id == MPV_EVENT_HOOK)
-        mpv_hook_continue(m_mpv.get(), static_cast<const mpv_event_hook *>(event.data)->id);
-}
-
-void MpvEngine::finishHook()
-{
-    if (std::exchange(m_hookPending, false))
-        mpv_hook_continue(m_mpv.get(), m_pendingHook);
-}
-
-
-// Called while mpv waits, between opening a file and starting its decoders; the hook goes on once
-// the count is set.
-void MpvEngine::chooseDecoderThreads(const VideoDemand &demand)
-{
-    const int wanted = decoderThreadsWanted(demand);
-    const int threads = m_threads ? m_threads->choose(this, wanted) : wanted;
-    std::vector<std::pair<const char *, QByteArray>> changes;
-    if (threads != m_timing.decoderThreads) {
-        m_timing.decoderThreads = threads;
-        changes.emplace_back("vd-lavc-threads", QByteArray::number(threads));
-    }
-    if (!m_fixedLoopFilter) {
-        const bool skip = skipsLoopFilter(demand, threads, m_frameSize);
-        if (skip != m_timing.loopFilterSkipped) {
-            m_timing.loopFilterSkipped = skip;
-            changes.emplace_back("vd-lavc-skiploopfilter", skip ? "all" : "default");
+    const ReplyTag tag = ReplyTag::of(event.reply_userdata);
+    const auto *property = static_cast<const mpv_event_property *>(event.data);
+    const bool read = event.error >= 0 && property;
+    switch (tag.kind) {
+    case Reply::SettleTime:
+        if (m_moves.timeRead(tag.move)) {
+            if (read)
+                m_clock.setLatest(doubleOf(*property, m_clock.latest()));
+            settle();
         }
-    }
-    if (!m_fixedDecodeAhead) {
-        const int ahead = framesDecodedAhead(demand, threads);
-        if (ahead != m_timing.framesDecodedAhead) {
-            m_timing.framesDecodedAhead = ahead;
-            if (ahead > 0)
-                changes.emplace_back("vd-queue-max-samples", QByteArray::number(ahead));
-            changes.emplace_back("vd-queue-enable", ahead > 0 ? "yes" : "no");
+        break;
+    case Reply::StepTime:
+        if (read) {
+            const double at = doubleOf(*property, m_clock.latest());
+            if (property->format == MPV_FORMAT_DOUBLE && m_moves.stepTimeRead(tag.move, at)) {
+                m_clock.setLatest(at);
+                settle();
+            }
         }
+        break;
+    case Reply::CurrentAoRead:
+        // A reply asked for by the last file comes before the new one has loaded: it is not this file's.
+        if (read && m_loaded)
+            currentAoChanged(*property);
+        break;
+    case Reply::TrackList: {
+        const bool list = read && property->format == MPV_FORMAT_NODE;
+        // Before the first frame is decoded: no frame is drawn unturned.
+        if (list)
+            m_renderer->setRotation(rotationOf(*static_cast<const mpv_node *>(property->data)));
+        m_decoder.choose(list ? videoDemandOf(*static_cast<const mpv_node *>(property->data)) : VideoDemand{},
+                         m_renderer->size());
+        noteDecoderSetup();
+        break;
     }
-    if (!m_fixedFramesDropped) {
-        const QByteArray dropped = framesDroppedWhenLate(demand, threads);
-        if (dropped != m_timing.framesDroppedWhenLate) {
-            m_timing.framesDroppedWhenLate = dropped;
-            changes.emplace_back("vd-lavc-framedrop", dropped);
-        }
-    }
-    // The hook goes on once every change has been answered, in whatever order the answers come.
-    m_decoderRepliesDue = int(changes.size());
-    if (changes.empty()) {
-        finishHook();
-        return;
-    }
-    for (const auto &[name, value] : changes) {
-        const char *text = value.constData();
-        mpv_set_property_async(m_mpv.get(), kDecoderThreadsTag, name, MPV_FORMAT_STRING, &text);
+    default:
+        break;
     }
 }
 
 void MpvEngine::leaveThreadShare()
 {
-    if (m_threads)
-        m_threads->leave(this);
+    m_decoder.leave();
 }
 
-void MpvEngine::avSyncChanged(const mpv_event_property &property)
+// The file cannot be played: the pane says why, and the engine has none.
+void MpvEngine::failFile(const QString &why)
 {
-    m_timing.avSyncSeconds = doubleOf(property, 0.0);
-}
-
-void MpvEngine::decoderDropsChanged(const mpv_event_property &property)
-{
-    if (property.format == MPV_FORMAT_INT64)
-        m_timing.decoderDrops = *static_cast<const std::int64_t *>(property.data);
-}
-
-void MpvEngine::outputDropsChanged(const mpv_event_property &property)
-{
-    if (property.format == MPV_FORMAT_INT64)
-        m_timing.outputDrops = *static_cast<const std::int64_t *>(property.data);
+    m_loaded = false;
+    leaveThreadShare();
+    fail(why);
+    updatePositionTimer();
 }
 
 void MpvEngine::timePosChanged(const mpv_event_property &property)
 {
+    const bool told = property.format == MPV_FORMAT_DOUBLE;
     // Only this file's own positions: the last file's may still come while it loads.
     if (m_loaded)
-        m_latestPosition = doubleOf(property, m_latestPosition);
+        m_clock.setLatest(doubleOf(property, m_clock.latest()));
     // A step forward is done once the next frame is shown; the frame's time is the new position.
-    if (m_move == Move::StepForward && property.format == MPV_FORMAT_DOUBLE && m_latestPosition != m_stepFrom) {
+    if (told && m_moves.stepTimeTold(m_clock.latest())) {
         settle();
         return;
     }
-    m_sinceLatestPosition.start();
-    if (m_priming == Priming::Playing && m_loaded && property.format == MPV_FORMAT_DOUBLE) {
-        if (m_primeFrom < 0.0)
+    m_clock.ticked();
+    if (m_priming.stage() == Priming::Stage::Playing && m_loaded && told) {
+        if (m_priming.awaitsBeginning())
             beginPriming();
-        else if (m_latestPosition >= m_primeFrom + kPrimeSeconds)
+        else if (m_priming.playedEnough(m_clock.latest()))
             rewindPrimed();
     }
-    if (state() == PlaybackState::Playing && !m_held && !isScanning() &&
-        property.format == MPV_FORMAT_DOUBLE && m_settings.rate > 0) {
-        m_zeroSamples.append(steadySeconds() - m_latestPosition / m_settings.rate);
-        if (m_zeroSamples.size() > kZeroSamples)
-            m_zeroSamples.removeFirst();
-        if (std::isnan(m_soundRunFrom))
-            m_soundRunFrom = m_latestPosition;
-        else if (m_latestPosition >= m_soundRunFrom + kPrimeSeconds)
-            m_soundRan = true;
+    if (state() == PlaybackState::Playing && !m_awaitingStart && !isScanning() && told && m_settings.rate > 0) {
+        m_clock.sampleZero(steadySeconds(), m_settings.rate);
+        m_priming.soundPlayed(m_clock.latest());
     } else {
-        m_zeroSamples.clear();
-        m_soundRunFrom = std::numeric_limits<double>::quiet_NaN();
+        m_clock.forgetZero();
+        m_priming.soundInterrupted();
     }
-    // A held file shows where it will start, not where priming has taken it.
-    if (!m_held && !m_positionTimer.isActive())
+    // A file to start jointly shows where it will start, not where priming has taken it.
+    if (!m_awaitingStart && !m_positionTimer.isActive())
         flushPosition();
-}
-
-void MpvEngine::durationPropertyChanged(const mpv_event_property &property)
-{
-    setDuration(doubleOf(property, 0.0));
 }
 
 void MpvEngine::eofReachedChanged(const mpv_event_property &property)
@@ -1281,15 +852,15 @@ void MpvEngine::eofReachedChanged(const mpv_event_property &property)
     if (property.format != MPV_FORMAT_FLAG)
         return;
     const bool eof = *static_cast<const int *>(property.data) != 0;
-    if (eof && m_priming == Priming::Playing) {
+    if (eof && m_priming.stage() == Priming::Stage::Playing) {
         rewindPrimed(); // a clip shorter than priming: its sound has started all the same
         m_eof = false;
         return;
     }
-    if (eof && m_loaded && !m_eof && m_priming == Priming::Off)
+    if (eof && m_loaded && !m_eof && !m_priming.isOn())
         reachEnd();
     m_eof = eof;
-    if (eof && m_move == Move::StepForward)
+    if (eof && m_moves.kind() == MoveTracker::Kind::StepForward)
         settle(); // stepped onto the end: the last frame stays
 }
 
@@ -1297,43 +868,18 @@ void MpvEngine::trackListChanged(const mpv_event_property &property)
 {
     if (property.format != MPV_FORMAT_NODE)
         return;
-    const auto &list = *static_cast<const mpv_node *>(property.data);
-    if (list.format != MPV_FORMAT_NODE_ARRAY)
+    const std::optional<TrackSummary> tracks = tracksOf(*static_cast<const mpv_node *>(property.data));
+    if (!tracks)
         return;
-    bool video = false;
-    bool coverArt = false;
-    int shown = 0;
-    QList<SubtitleTrack> subtitles;
-    for (int i = 0; i < list.u.list->num; ++i) {
-        const mpv_node &track = list.u.list->values[i];
-        const QString type = textOf(member(track, "type"));
-        const mpv_node *id = member(track, "id");
-        // Cover art is a still picture, not video: such a file is heard, not watched.
-        if (type == QLatin1String("video") && flagOf(member(track, "albumart")))
-            coverArt = true;
-        else if (type == QLatin1String("video"))
-            video = true; // moving, or a still picture opened for itself
-        if (type != QLatin1String("sub") || !id || id->format != MPV_FORMAT_INT64)
-            continue;
-        SubtitleTrack sub;
-        sub.id = int(id->u.int64);
-        sub.title = textOf(member(track, "title"));
-        sub.language = textOf(member(track, "lang"));
-        sub.external = flagOf(member(track, "external"));
-        if (flagOf(member(track, "selected")))
-            shown = sub.id;
-        subtitles << sub;
-    }
-    turnPicture(rotationOf(list));
-    setTracks(video, subtitles, shown, coverArt);
+    m_renderer->setRotation(tracks->rotation);
+    setTracks(tracks->video, tracks->subtitles, tracks->shownSubtitle, tracks->coverArt);
 }
 
 void MpvEngine::currentAoChanged(const mpv_event_property &property)
 {
     if (property.format != MPV_FORMAT_STRING)
         return;
-    m_soundLost = soundFellBack(m_soundOutputs, QByteArray(*static_cast<const char *const *>(property.data)));
-    if (m_soundLost && !std::exchange(m_soundNoted, true))
+    if (m_sound.outputIs(QByteArray(*static_cast<const char *const *>(property.data))))
         emit noticed(tr("No sound: playing the picture alone"));
 }
 
@@ -1341,10 +887,10 @@ void MpvEngine::currentAoChanged(const mpv_event_property &property)
 // back, so the real outputs are tried again (in mpv's own thread: nothing waits here).
 void MpvEngine::retrySound()
 {
-    if (!m_soundLost)
+    if (!m_sound.isLost())
         return;
-    command({"ao-reload"});
-    m_soundRan = false;
+    m_client->command({"ao-reload"});
+    m_priming.forgetSound();
 }
 
 void MpvEngine::reachEnd()
@@ -1352,8 +898,8 @@ void MpvEngine::reachEnd()
     endScan();
     if (m_settings.autoRewind) {
         moveCommand({"seek", "0", "absolute"});
-        setFlag("pause", true);
         m_requested = PlaybackState::Stopped;
+        sendPause();
         setState(PlaybackState::Stopped);
     } else {
         m_requested = PlaybackState::Paused;
@@ -1365,7 +911,7 @@ void MpvEngine::reachEnd()
 
 void MpvEngine::updatePositionTimer()
 {
-    const bool moving = m_loaded && state() == PlaybackState::Playing && !m_held;
+    const bool moving = m_loaded && state() == PlaybackState::Playing && !m_awaitingStart;
     if (moving && !m_positionTimer.isActive())
         m_positionTimer.start();
     else if (!moving)
@@ -1374,8 +920,8 @@ void MpvEngine::updatePositionTimer()
 
 void MpvEngine::flushPosition()
 {
-    if (m_latestPosition != position())
-        setPosition(m_latestPosition);
+    if (m_clock.latest() != position())
+        setPosition(m_clock.latest());
 }
 
 EngineFactory mpvEngineFactory(EngineOptions extraOptions)

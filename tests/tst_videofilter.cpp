@@ -1,6 +1,6 @@
 // The filter chain that gives a pane its picture, read as what it does to the picture: what is
 // turned, where it is shrunk or cropped, and that nothing is turned before it is made small.
-#include "engine/videofilter.h"
+#include "engine/mpv/videofilter.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "engine/videofilter.h"
+#include "engine/mpv/videofilter.h"
 
 #include <cstdlib>
 

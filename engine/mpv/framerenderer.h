@@ -1,0 +1,92 @@
+#pragma once
+
+#include "engine/playbackengine.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+struct mpv_render_context;
+
+namespace players {
+
+class MpvClient;
+
+// mpv's software renderer drawing into a picture of the pane's size, and the filter chain that
+// hands it that picture ready to copy. Every call happens on the client's thread; mpv's own
+// threads only post a wake-up there, and frameDue is then called.
+class FrameRenderer {
+public:
+    // Throws EngineError when mpv's renderer cannot be made.
+    FrameRenderer(MpvClient &client, QObject *context, std::function<void()> frameDue);
+    ~FrameRenderer();
+    FrameRenderer(const FrameRenderer &) = delete;
+    FrameRenderer &operator=(const FrameRenderer &) = delete;
+
+    // No more wake-ups: before the owner goes.
+    void stopWakeups();
+
+    // What the pane shows: the picture drawn last, or the one kept while the picture is frozen.
+    const QImage &shown() const { return m_frozen ? m_frozenPicture : m_picture; }
+    bool hasPicture() const { return !m_picture.isNull(); }
+    QSize size() const { return m_size; }
+    // Frames drawn since the renderer was made.
+    std::uint64_t framesDrawn() const { return m_framesDrawn; }
+
+    // A picture of this size in device pixels, black; none while empty. False when it had that size.
+    // Not while frozen.
+    bool resize(QSize devicePixels);
+    // Black, so that nothing of the last file shows as the next one's. False when there is no picture.
+    bool blank();
+    // Whether mpv has a new frame, once a wake-up has come.
+    bool frameWaiting();
+    // Takes mpv's frame, drawn into the picture or, with skip, handed back undrawn. True when drawn.
+    bool draw(bool skip);
+    // Stops playback and waits, for at most `longest`, until mpv's video output has gone, handing
+    // every frame back undrawn meanwhile: for a closing engine, with nothing else to do.
+    void closeVideoOutput(std::chrono::milliseconds longest);
+
+    // The picture shown stays as it is while frozen; frames drawn meanwhile show once it thaws.
+    // Returns true when frames were drawn meanwhile, and the picture shown has changed.
+    bool freeze(bool frozen);
+    bool isFrozen() const { return m_frozen; }
+
+    // The filter chain: at this scale, turned by this rotation, and where the picture is shrunk.
+    void setScale(VideoScale scale);
+    void setRotation(int degrees);
+    void setShrinkInFilters(bool on);
+
+private:
+    struct BufferDeleter {
+        void operator()(uchar *buffer) const;
+    };
+
+    void applyFilters();
+
+    MpvClient &m_client;
+    mpv_render_context *m_render = nullptr;
+    std::atomic_bool m_wakeupPosted = false;
+    QObject *m_context;
+    std::function<void()> m_frameDue;
+
+    QSize m_size;
+    std::unique_ptr<uchar, BufferDeleter> m_buffer;
+    QImage m_picture;
+    std::uint64_t m_framesDrawn = 0;
+    bool m_frozen = false;
+    bool m_drawnWhileFrozen = false;
+    QImage m_frozenPicture;
+
+    VideoScale m_scale = VideoScale::Fit;
+    bool m_shrinkInFilters = true;
+    int m_rotation = 0;   // the playing video's display rotation, clockwise
+    QByteArray m_filters; // the vf last set
+};
+
+} // namespace players

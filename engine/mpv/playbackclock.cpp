@@ -1,0 +1,47 @@
+#include "engine/mpv/playbackclock.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace players {
+
+double PlaybackClock::position(bool moving, double speed) const
+{
+    if (!moving || !m_sinceTold.isValid())
+        return m_latest;
+    const double since = std::min(m_sinceTold.nsecsElapsed() / 1e9, kLongestCarryOn);
+    return m_latest + since * speed;
+}
+
+void PlaybackClock::sampleZero(double now, double rate)
+{
+    m_zeroSamples.append(now - m_latest / rate);
+    if (m_zeroSamples.size() > kZeroSamples)
+        m_zeroSamples.removeFirst();
+}
+
+std::optional<double> PlaybackClock::shownZeroAt() const
+{
+    if (m_zeroSamples.size() < kFewestZeroSamples)
+        return std::nullopt;
+    QList<double> sorted = m_zeroSamples;
+    std::nth_element(sorted.begin(), sorted.begin() + kZeroSampleRank, sorted.end());
+    return sorted.at(kZeroSampleRank);
+}
+
+std::optional<double> PlaybackClock::leadPicture(double seconds)
+{
+    const double lead = std::min(m_pictureLead + seconds, kLongestPictureLead);
+    if (lead <= m_pictureLead)
+        return std::nullopt;
+    m_pictureLead = lead;
+    m_zeroSamples.clear();
+    return lead;
+}
+
+bool PlaybackClock::unleadPicture()
+{
+    return std::exchange(m_pictureLead, 0.0) != 0.0;
+}
+
+} // namespace players

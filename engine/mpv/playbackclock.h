@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+
+#include <optional>
+
+namespace players {
+
+// Where playback is, as mpv last told it, and when its time 0 was shown: the link between panes
+// reads both. No mpv in it: times come in as told.
+class PlaybackClock {
+public:
+    // The time mpv told last, or that a settled move or a new file set.
+    double latest() const { return m_latest; }
+    void setLatest(double at) { m_latest = at; }
+    // mpv told a time just now: between two tellings playback goes on at its speed.
+    void ticked() { m_sinceTold.start(); }
+    // Where playback is now: while it moves at this speed, carried on from the time told last, but
+    // never past a frame or two: a pane that stalls must not seem to be playing.
+    double position(bool moving, double speed) const;
+
+    // A time told while playing at the pane's rate, at this steady-clock time: the least of the
+    // recent (now - position / rate) tell when time 0 was shown, least delayed by the way the
+    // position comes here.
+    void sampleZero(double now, double rate);
+    // Playback stood still, jumped or changed its speed: the samples no longer tell.
+    void forgetZero() { m_zeroSamples.clear(); }
+    // When time 0 was shown, on the steady clock; nothing until enough samples have come.
+    std::optional<double> shownZeroAt() const;
+
+    // The picture moved on against its own sound by these seconds more, in all no more than a few
+    // frames for one file. Returns the new lead, or nothing when it is as far as it may go.
+    std::optional<double> leadPicture(double seconds);
+    // A new file: the picture is back with its sound. Returns whether it had been moved on.
+    bool unleadPicture();
+
+    static constexpr double kLongestPictureLead = 0.1;
+    static constexpr qsizetype kZeroSamples = 30; // half a second of frames at 60 frames/s
+    static constexpr qsizetype kFewestZeroSamples = 20;
+    static constexpr qsizetype kZeroSampleRank = 2; // the third least: one early outlier moves no pane
+    static constexpr double kLongestCarryOn = 0.05;
+
+private:
+    double m_latest = 0.0;
+    QElapsedTimer m_sinceTold;
+    QList<double> m_zeroSamples;
+    double m_pictureLead = 0.0;
+};
+
+} // namespace players

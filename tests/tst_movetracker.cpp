@@ -1,0 +1,223 @@
+// When a moved picture has settled: each row plays the engine's part against the tracker, and
+// mpv's, as a script of what happens, then reads what the pane would see.
+#include "engine/mpv/movetracker.h"
+
+#include <QtTest>
+
+#include <optional>
+
+using players::MoveDeadline;
+using players::MoveTracker;
+
+namespace {
+
+// A deadline that passes only when the script says so, and only if it was armed.
+class ScriptedDeadline final : public MoveDeadline {
+public:
+    void arm(std::chrono::milliseconds after) override { m_armedFor = after; }
+    void disarm() override { m_armedFor.reset(); }
+    std::optional<std::chrono::milliseconds> armedFor() const { return m_armedFor; }
+
+private:
+    std::optional<std::chrono::milliseconds> m_armedFor;
+};
+
+// The engine's side, as MpvEngine drives the tracker, and a record of what it sent to mpv.
+class Engine {
+public:
+    ScriptedDeadline deadline;
+    MoveTracker moves{deadline};
+    QStringList sent;  // "seek", "step", "back": the commands sent to mpv, in order
+    int settledCount = 0;
+    double position = 0.0;
+
+    // One line of the script: what the user or mpv does.
+    void play(const QString &line)
+    {
+        const QStringList words = line.split(' ');
+        const QString &what = words.at(0);
+        const double value = words.size() > 1 ? words.at(1).toDouble() : 0.0;
+        if (what == "seek") {
+            moves.seekSent();
+            sent << "seek";
+        } else if (what == "step" || what == "back") {
+            if (!moves.queueStep(what == "step"))
+                sendStep(what == "step");
+        } else if (what == "answer" || what == "refuse") {
+            readTimeIf(moves.seekAnswered(what == "refuse"));
+        } else if (what == "restart") {
+            readTimeIf(moves.restarted());
+        } else if (what == "deadline") {
+            if (deadline.armedFor()) // a timer that was never started never runs out
+                readTimeIf(moves.timedOut());
+        } else if (what == "frame") {
+            if (moves.frameDrawn())
+                m_stepTimeAsked = moves.number();
+        } else if (what == "time") { // mpv answers the time read once the move was over
+            if (const std::optional<std::uint64_t> move = std::exchange(m_timeAsked, std::nullopt);
+                move && moves.timeRead(*move)) {
+                position = value;
+                settle();
+            }
+        } else if (what == "steptime") { // mpv answers the time read when a frame was drawn
+            if (const std::optional<std::uint64_t> move = std::exchange(m_stepTimeAsked, std::nullopt);
+                move && moves.stepTimeRead(*move, value)) {
+                position = value;
+                settle();
+            }
+        } else if (what == "told") { // mpv tells a changed time-pos
+            position = value;
+            if (moves.stepTimeTold(value))
+                settle();
+        } else {
+            QFAIL(qPrintable("no such line in a script: " + line));
+        }
+    }
+
+private:
+    void sendStep(bool forward)
+    {
+        if (forward) {
+            moves.stepForwardSent(position);
+            sent << "step";
+        } else {
+            moves.seekSent();
+            sent << "back";
+        }
+    }
+    void readTimeIf(bool asked)
+    {
+        if (asked)
+            m_timeAsked = moves.number();
+    }
+    void settle()
+    {
+        if (const std::optional<bool> next = moves.settle())
+            sendStep(*next);
+        else
+            ++settledCount;
+    }
+
+    std::optional<std::uint64_t> m_timeAsked;
+    std::optional<std::uint64_t> m_stepTimeAsked;
+};
+
+} // namespace
+
+class MoveTrackerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pictureSettlesAsMpvAnswers_data();
+    void pictureSettlesAsMpvAnswers();
+    void everyMoveIsWaitedOnForAtMostItsDeadline_data();
+    void everyMoveIsWaitedOnForAtMostItsDeadline();
+};
+
+void MoveTrackerTest::pictureSettlesAsMpvAnswers_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<bool>("settled");
+    QTest::addColumn<int>("settledCount"); // times the pane was told that the picture settled
+    QTest::addColumn<double>("position");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("a seek settles at the time read once mpv shows its frame")
+        << QStringList{"seek", "answer", "restart", "time 4.2"} << true << 1 << 4.2 << QStringList{"seek"};
+    QTest::newRow("a seek mpv took in but has not shown is under way")
+        << QStringList{"seek", "answer"} << false << 0 << 0.0 << QStringList{"seek"};
+    QTest::newRow("a seek mpv refused settles at once, where the picture is")
+        << QStringList{"seek", "refuse", "time 1.5"} << true << 1 << 1.5 << QStringList{"seek"};
+    QTest::newRow("a refused seek behind one still unanswered waits for that one")
+        << QStringList{"seek", "seek", "refuse", "time 1.5"} << false << 0 << 0.0 << QStringList{"seek", "seek"};
+    QTest::newRow("a frame shown before the last seek's answer is not the last seek's")
+        << QStringList{"seek", "seek", "answer", "restart", "time 1.0"} << false << 0 << 0.0
+        << QStringList{"seek", "seek"};
+    QTest::newRow("two seeks settle once, at the last one's frame")
+        << QStringList{"seek", "seek", "answer", "answer", "restart", "time 7.0"} << true << 1 << 7.0
+        << QStringList{"seek", "seek"};
+    QTest::newRow("the time read for a seek since overtaken is not the picture's")
+        << QStringList{"seek", "answer", "restart", "seek", "time 1.0"} << false << 0 << 0.0
+        << QStringList{"seek", "seek"};
+    QTest::newRow("a step forward settles once mpv tells a new time")
+        << QStringList{"seek", "answer", "restart", "time 2.0", "step", "told 2.0", "told 2.04"} << true << 2
+        << 2.04 << QStringList{"seek", "step"};
+    QTest::newRow("a step forward is under way while the time told is the one it left")
+        << QStringList{"seek", "answer", "restart", "time 2.0", "step", "told 2.0"} << false << 1 << 2.0
+        << QStringList{"seek", "step"};
+    // mpv tells a changed time-pos only when it differs from the one it told last: after steps
+    // back, the step forward's time may be the one told before them, and never told again.
+    QTest::newRow("a step after back-steps settles at its frame's time, read as it is drawn")
+        << QStringList{"back", "answer", "restart", "time 1.96", "back", "answer", "restart", "time 1.92", "step",
+                       "frame", "steptime 1.96"}
+        << true << 3 << 1.96 << QStringList{"back", "back", "step"};
+    QTest::newRow("a frame drawn during a step forward that has not moved yet is not the step's")
+        << QStringList{"step", "frame", "steptime 0.0"} << false << 0 << 0.0 << QStringList{"step"};
+    QTest::newRow("a frame drawn during a seek asks for no time of a step")
+        << QStringList{"seek", "frame", "steptime 3.0"} << false << 0 << 0.0 << QStringList{"seek"};
+    QTest::newRow("the time of a step since overtaken is not the picture's")
+        << QStringList{"step", "frame", "seek", "steptime 0.04"} << false << 0 << 0.0
+        << QStringList{"step", "seek"};
+    QTest::newRow("steps asked for during a seek are each sent once it settles")
+        << QStringList{"seek", "step", "step", "answer", "restart", "time 1.0", "told 1.04", "told 1.08"} << true
+        << 1 << 1.08 << QStringList{"seek", "step", "step"};
+    QTest::newRow("a step back asked for during a seek is sent as one once it settles")
+        << QStringList{"seek", "back", "answer", "restart", "time 1.0"} << false << 0 << 1.0
+        << QStringList{"seek", "back"};
+    QTest::newRow("a step forward and one back during a seek come to nothing")
+        << QStringList{"seek", "step", "back", "answer", "restart", "time 1.0"} << true << 1 << 1.0
+        << QStringList{"seek"};
+}
+
+void MoveTrackerTest::pictureSettlesAsMpvAnswers()
+{
+    QFETCH(QStringList, script);
+    Engine engine;
+    for (const QString &line : script)
+        engine.play(line);
+    QTEST(engine.moves.isSettled(), "settled");
+    QTEST(engine.settledCount, "settledCount");
+    QTEST(engine.position, "position");
+    QTEST(engine.sent, "sent");
+}
+
+void MoveTrackerTest::everyMoveIsWaitedOnForAtMostItsDeadline_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<bool>("armed"); // at the end of the script
+    QTest::addColumn<bool>("settled");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("a seek under way is on the clock") << QStringList{"seek", "answer"} << true << false
+                                                       << QStringList{"seek"};
+    QTest::newRow("a step forward under way is on the clock") << QStringList{"step"} << true << false
+                                                               << QStringList{"step"};
+    QTest::newRow("a settled seek is off it") << QStringList{"seek", "answer", "restart", "time 1.0"} << false
+                                              << true << QStringList{"seek"};
+    QTest::newRow("a seek mpv never answers settles where it is once the deadline passes")
+        << QStringList{"seek", "deadline", "time 0.5"} << false << true << QStringList{"seek"};
+    QTest::newRow("a step mpv drops settles once the deadline passes")
+        << QStringList{"step", "frame", "deadline", "time 0.0"} << false << true << QStringList{"step"};
+    QTest::newRow("steps waiting on a move that timed out are dropped")
+        << QStringList{"seek", "step", "step", "deadline", "time 0.5"} << false << true << QStringList{"seek"};
+    QTest::newRow("a seek answered late after its deadline settles once")
+        << QStringList{"seek", "deadline", "time 0.5", "answer", "restart"} << false << true
+        << QStringList{"seek"};
+}
+
+void MoveTrackerTest::everyMoveIsWaitedOnForAtMostItsDeadline()
+{
+    QFETCH(QStringList, script);
+    QFETCH(bool, armed);
+    Engine engine;
+    for (const QString &line : script)
+        engine.play(line);
+    QCOMPARE(engine.deadline.armedFor().has_value(), armed);
+    if (armed)
+        QCOMPARE(*engine.deadline.armedFor(), MoveTracker::kLongestMove);
+    QTEST(engine.moves.isSettled(), "settled");
+    QTEST(engine.sent, "sent");
+}
+
+QTEST_GUILESS_MAIN(MoveTrackerTest)
+#include "tst_movetracker.moc"
