@@ -84,10 +84,11 @@ void CatchUp::round()
     const std::vector<Reading> readings = m_read();
     if (readings.size() < 2)
         return;
-    std::vector<double> ahead, fps;
+    std::vector<double> ahead, shortest;
     for (const Reading &r : readings) {
         ahead.push_back(r.ahead);
-        fps.push_back(r.engine.framesPerSecond());
+        shortest.push_back(m_rounds.shortestSeconds > 0 ? m_rounds.shortestSeconds
+                                                        : inStepSeconds(r.engine.framesPerSecond()));
     }
     if (m_rounds.recovers) {
         const bool wasRecovering = m_recovering;
@@ -95,7 +96,7 @@ void CatchUp::round()
         if (recover(readings) || wasRecovering)
             return;
     }
-    const std::vector<double> by = catchUps(ahead, fps);
+    const std::vector<double> by = catchUps(ahead, shortest);
     bool moved = false;
     for (std::size_t i = 0; i < readings.size(); ++i)
         if (by[i] > 0.0) {
