@@ -84,11 +84,10 @@ void CatchUp::round()
     const std::vector<Reading> readings = m_read();
     if (readings.size() < 2)
         return;
-    std::vector<double> ahead, shortest;
+    std::vector<double> ahead, fps;
     for (const Reading &r : readings) {
         ahead.push_back(r.ahead);
-        shortest.push_back(m_rounds.shortestSeconds > 0 ? m_rounds.shortestSeconds
-                                                        : inStepSeconds(r.engine.framesPerSecond()));
+        fps.push_back(r.engine.framesPerSecond());
     }
     if (m_rounds.recovers) {
         const bool wasRecovering = m_recovering;
@@ -96,7 +95,7 @@ void CatchUp::round()
         if (recover(readings) || wasRecovering)
             return;
     }
-    const std::vector<double> by = catchUps(ahead, shortest);
+    const std::vector<double> by = catchUps(ahead, fps);
     bool moved = false;
     for (std::size_t i = 0; i < readings.size(); ++i)
         if (by[i] > 0.0) {

@@ -40,8 +40,6 @@ public:
         int first = 0;       // rounds at everyMs
         int thenEveryMs = 0; // after them, this often for as long as it runs; 0: it stops
         bool recovers = false;
-        // A picture behind by less is left alone; 0: by less than half a frame of its clip.
-        double shortestSeconds = 0.0;
     };
 
     CatchUp(Read read, Rounds rounds, QObject *parent = nullptr);

@@ -74,7 +74,7 @@ FollowStep follow(const FollowInput &in)
     return {Action::Trim, 1.0 - std::clamp(drift / kFullTrimSeconds * kLargestTrim, -kLargestTrim, kLargestTrim), drift};
 }
 
-std::vector<double> catchUps(const std::vector<double> &ahead, const std::vector<double> &shortest)
+std::vector<double> catchUps(const std::vector<double> &ahead, const std::vector<double> &framesPerSecond)
 {
     std::vector<double> by(ahead.size(), 0.0);
     if (ahead.size() < 2)
@@ -82,7 +82,8 @@ std::vector<double> catchUps(const std::vector<double> &ahead, const std::vector
     const double leader = *std::max_element(ahead.begin(), ahead.end());
     for (std::size_t i = 0; i < ahead.size(); ++i) {
         const double behind = leader - ahead[i];
-        if (behind > (i < shortest.size() ? shortest[i] : 0.0) && behind < kLongestCatchUpSeconds)
+        const double fps = i < framesPerSecond.size() ? framesPerSecond[i] : 0.0;
+        if (behind > inStepSeconds(fps) && behind < kLongestCatchUpSeconds)
             by[i] = behind;
     }
     return by;

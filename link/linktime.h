@@ -74,10 +74,10 @@ struct FollowStep {
 FollowStep follow(const FollowInput &in);
 
 // The catch-up: given how far each picture is ahead of where its time puts it (any common zero),
-// how far to move each one on at once; 0 where it is left alone. A picture behind the one furthest
-// ahead by more than its shortest catch-up and less than the longest is moved on by as much as it
-// is behind.
-std::vector<double> catchUps(const std::vector<double> &ahead, const std::vector<double> &shortest);
+// and each one's frame rate, how far to move each one on at once; 0 where it is left alone. A
+// picture behind the one furthest ahead by more than it counts in step for, and by less than the
+// longest catch-up, is moved on by as much as it is behind.
+std::vector<double> catchUps(const std::vector<double> &ahead, const std::vector<double> &framesPerSecond);
 
 // The middle reading: of an even number, halfway between the middle two; 0 for none.
 double median(std::vector<double> values);

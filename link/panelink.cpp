@@ -26,7 +26,7 @@ QString markFor(double offset)
 
 PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
     : QObject(parent), m_linkAction(tr("Link panes")), m_alignAction(tr("Align panes here")),
-      m_catchUp([this] { return playingTogether(); }, {link::kLinkCatchUpEveryMs, link::kLinkCatchUpRounds, 0, false, 0.0})
+      m_catchUp([this] { return playingTogether(); }, {link::kLinkCatchUpEveryMs, link::kLinkCatchUpRounds, 0, false})
 {
     m_linkAction.setObjectName(QStringLiteral("linkPanes"));
     m_linkAction.setCheckable(true);

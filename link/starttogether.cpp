@@ -11,8 +11,7 @@ StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *pa
       // with the first. After the first rounds the panes are only watched, less often, for as long
       // as they play together; one further behind is brought back by a larger trim.
       m_catchUp([this] { return running(); },
-                {link::kJointCatchUpEveryMs, link::kJointCatchUpFirstRounds, link::kJointCatchUpThenEveryMs, true,
-                 link::kJointShortestCatchUpSeconds}),
+                {link::kJointCatchUpEveryMs, link::kJointCatchUpFirstRounds, link::kJointCatchUpThenEveryMs, true}),
       m_afterwards(afterwards)
 {
     for (PlaybackEngine *engine : engines) {

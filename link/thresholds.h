@@ -47,10 +47,6 @@ inline constexpr int kRecoverEveryMs = kFollowIntervalMs;
 // A picture further behind than this is not a start's late sound (primed panes start within a frame
 // or two): it is left to the follow rule, and among Open In All's panes it means the user moved one.
 inline constexpr double kLongestCatchUpSeconds = 0.1;
-// Among Open In All's panes, a picture behind by less than this is not moved on (the readings
-// wander by about as much): finer than the link's half a frame, at any frame rate, as the four show
-// one clip. Left up to half a frame apart, they stood two frames apart at times under load.
-inline constexpr double kJointShortestCatchUpSeconds = 0.004;
 // After a linked joint start: this often, for this many rounds.
 inline constexpr int kLinkCatchUpEveryMs = 100;
 inline constexpr int kLinkCatchUpRounds = 15;

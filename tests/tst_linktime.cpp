@@ -194,34 +194,27 @@ void LinkTimeTest::middleOfTheReadings()
 void LinkTimeTest::catchUpMovesOnThePicturesBehind_data()
 {
     QTest::addColumn<std::vector<double>>("ahead");
-    QTest::addColumn<std::vector<double>>("shortest"); // each pane's shortest catch-up
+    QTest::addColumn<std::vector<double>>("fps");
     QTest::addColumn<std::vector<double>>("by");
-    const double halfAFrameAt30 = 0.5 / 30, halfAFrameAt60 = 0.5 / 60;
-    QTest::newRow("one pane 60 ms behind") << std::vector<double>{0.30, 0.30, 0.24, 0.30}
-                                            << std::vector<double>(4, halfAFrameAt30)
+    QTest::newRow("one pane 60 ms behind") << std::vector<double>{0.30, 0.30, 0.24, 0.30} << std::vector<double>{30, 30, 30, 30}
                                             << std::vector<double>{0, 0, 0.06, 0};
-    QTest::newRow("within half a frame: left to the trims") << std::vector<double>{0.30, 0.29, 0.30}
-                                                            << std::vector<double>(3, halfAFrameAt30)
-                                                            << std::vector<double>{0, 0, 0};
+    QTest::newRow("within half a frame: left to the trims")
+        << std::vector<double>{0.30, 0.29, 0.30} << std::vector<double>{30, 30, 30} << std::vector<double>{0, 0, 0};
     QTest::newRow("half a frame is finer at 60 fps")
-        << std::vector<double>{0.30, 0.29, 0.30} << std::vector<double>{halfAFrameAt30, halfAFrameAt60, halfAFrameAt30}
-        << std::vector<double>{0, 0.01, 0};
-    QTest::newRow("a few milliseconds, where that is the shortest") << std::vector<double>{1.0, 0.995, 0.999}
-                                                                    << std::vector<double>(3, 0.004)
-                                                                    << std::vector<double>{0, 0.005, 0};
-    QTest::newRow("too far behind for a catch-up") << std::vector<double>{0.5, 0.3, 0.45}
-                                                   << std::vector<double>(3, halfAFrameAt30)
-                                                   << std::vector<double>{0, 0, 0.05};
-    QTest::newRow("one pane alone") << std::vector<double>{0.3} << std::vector<double>{0.004}
-                                    << std::vector<double>{0};
+        << std::vector<double>{0.30, 0.29, 0.30} << std::vector<double>{30, 60, 30} << std::vector<double>{0, 0.01, 0};
+    QTest::newRow("rate not known: a few milliseconds")
+        << std::vector<double>{1.0, 0.995, 0.999} << std::vector<double>{0, 0, 0} << std::vector<double>{0, 0.005, 0};
+    QTest::newRow("too far behind for a catch-up")
+        << std::vector<double>{0.5, 0.3, 0.45} << std::vector<double>{30, 30, 30} << std::vector<double>{0, 0, 0.05};
+    QTest::newRow("one pane alone") << std::vector<double>{0.3} << std::vector<double>{30} << std::vector<double>{0};
 }
 
 void LinkTimeTest::catchUpMovesOnThePicturesBehind()
 {
     QFETCH(std::vector<double>, ahead);
-    QFETCH(std::vector<double>, shortest);
+    QFETCH(std::vector<double>, fps);
     QFETCH(std::vector<double>, by);
-    const std::vector<double> got = players::link::catchUps(ahead, shortest);
+    const std::vector<double> got = players::link::catchUps(ahead, fps);
     QCOMPARE(got.size(), by.size());
     for (std::size_t i = 0; i < by.size(); ++i)
         QVERIFY2(near(got[i], by[i]), qPrintable(QStringLiteral("pane %1: %2").arg(i + 1).arg(got[i])));
