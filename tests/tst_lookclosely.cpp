@@ -411,7 +411,9 @@ void LookCloselyTest::savedFramesHaveTheFileResolutionAndOneMomentWhenLinked()
     QTest::qWait(300);
     QVERIFY(players::FourFrames::folder().isEmpty());
 
-    modal.queue([&folder](QWidget *widget) {
+    int asked = 0;
+    modal.queue([&folder, &asked](QWidget *widget) {
+        ++asked;
         auto *dialog = qobject_cast<QFileDialog *>(widget);
         QVERIFY(dialog);
         QVERIFY(dialog->fileMode() == QFileDialog::Directory);
@@ -422,9 +424,10 @@ void LookCloselyTest::savedFramesHaveTheFileResolutionAndOneMomentWhenLinked()
     QVERIFY(save);
     save->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(saved().size(), 5, 10000);
-    QCOMPARE(modal.dialogsSeen(), 2);
+    QCOMPARE(asked, 1);
 
-    const QRegularExpression named(QStringLiteral("^numbered30 0-00-\\d\\d\\.\\d{3}\\.png$"));
+    // One clip at one time in four panes: one name, and the next free one for each further file.
+    const QRegularExpression named(QStringLiteral("^numbered30 0-00-\\d\\d\\.\\d{3}( \\([234]\\))?\\.png$"));
     QList<int> numbers;
     QString sheet;
     QHash<QString, QByteArray> written;
@@ -455,13 +458,14 @@ void LookCloselyTest::savedFramesHaveTheFileResolutionAndOneMomentWhenLinked()
     // Again: no question, and new names beside the old files, which stay as they were.
     QTest::keyClick(&pane, Qt::Key_P);
     QTRY_COMPARE_WITH_TIMEOUT(saved().size(), 10, 10000);
-    QCOMPARE(modal.dialogsSeen(), 2);
+    QCOMPARE(asked, 1);
+    QCOMPARE(modal.pending(), 0);
     for (auto it = written.cbegin(); it != written.cend(); ++it) {
         QFile file(dir.filePath(it.key()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(file.readAll() == it.value(), qPrintable(it.key()));
     }
-    QVERIFY(saved().filter(QStringLiteral(" (2).png")).size() == 5);
+    QCOMPARE(saved().filter(QRegularExpression(QStringLiteral("^sheet .* \\(2\\)\\.png$"))).size(), 1);
 }
 
 QTEST_MAIN(LookCloselyTest)
