@@ -20,6 +20,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 using players::CompareMode;
 using players::PlaybackState;
 using players::PlayerPane;
@@ -164,6 +166,9 @@ private slots:
     void wipeShowsEachPictureOnItsSideOfTheLine();
     void differenceIsBlackForTheSameClipAndLightForAnEncode();
     void savedFramesHaveTheFileResolutionAndOneMomentWhenLinked();
+    void savedFramesAreNamedFromTheClipAndItsTime_data();
+    void savedFramesAreNamedFromTheClipAndItsTime();
+    void savingNeverWritesOverAFile();
 };
 
 void LookCloselyTest::zoomKeepsThePointUnderThePointerAndDragPans()
@@ -466,6 +471,54 @@ void LookCloselyTest::savedFramesHaveTheFileResolutionAndOneMomentWhenLinked()
         QVERIFY2(file.readAll() == it.value(), qPrintable(it.key()));
     }
     QCOMPARE(saved().filter(QRegularExpression(QStringLiteral("^sheet .* \\(2\\)\\.png$"))).size(), 1);
+}
+
+void LookCloselyTest::savedFramesAreNamedFromTheClipAndItsTime_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("minutes") << "/films/clip1.mkv" << 83.456 << "clip1 0-01-23.456.png";
+    QTest::newRow("the start") << "clip1.mkv" << 0.0 << "clip1 0-00-00.000.png";
+    QTest::newRow("hours, rounded to the millisecond") << "a.mp4" << 3723.0006 << "a 1-02-03.001.png";
+    QTest::newRow("dots in the name") << "/x/take.2.final.mov" << 1.5 << "take.2.final 0-00-01.500.png";
+    QTest::newRow("no time known") << "clip.mkv" << std::nan("") << "clip 0-00-00.000.png";
+    QTest::newRow("before the start") << "clip.mkv" << -2.0 << "clip 0-00-00.000.png";
+}
+
+void LookCloselyTest::savedFramesAreNamedFromTheClipAndItsTime()
+{
+    QFETCH(QString, clip);
+    QFETCH(double, seconds);
+    QTEST(players::FourFrames::nameFor(clip, seconds), "name");
+}
+
+void LookCloselyTest::savingNeverWritesOverAFile()
+{
+    QTemporaryDir folder;
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QFile taken(QDir(folder.path()).filePath(QStringLiteral("clip 0-00-01.000.png")));
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.write("someone else's");
+    taken.close();
+    QString why;
+    const QString written = players::FourFrames::writeNew(picture, folder.path(), QStringLiteral("clip 0-00-01.000.png"), &why);
+    QCOMPARE(QFileInfo(written).fileName(), QStringLiteral("clip 0-00-01.000 (2).png"));
+    QCOMPARE(QImage(written).size(), QSize(8, 6));
+    QVERIFY(taken.open(QIODevice::ReadOnly));
+    QCOMPARE(taken.readAll(), QByteArray("someone else's"));
+    // Nothing is left behind but the files named.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    // A folder that cannot be written to says so, and writes nothing.
+    QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString refused = players::FourFrames::writeNew(picture, folder.path(), QStringLiteral("other.png"), &why);
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (::geteuid() != 0) { // root writes anywhere
+        QVERIFY(refused.isEmpty());
+        QVERIFY(!why.isEmpty());
+    }
 }
 
 QTEST_MAIN(LookCloselyTest)
