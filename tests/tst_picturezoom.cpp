@@ -45,19 +45,24 @@ void PictureZoomTest::pointUnderThePointerStays_data()
 {
     QTest::addColumn<QPointF>("pointer");
     QTest::addColumn<double>("steps");
-    QTest::newRow("middle, in") << QPointF(140, 105) << 3.0;
-    QTest::newRow("left, in a lot") << QPointF(40, 100) << 8.0;
-    QTest::newRow("low right, in") << QPointF(250, 150) << 2.0;
-    QTest::newRow("in, then a little out") << QPointF(90, 70) << -1.0;
+    QTest::addColumn<bool>("fromFitted"); // else from a place already enlarged, that fills the pane
+    QTest::newRow("middle, in") << QPointF(140, 105) << 3.0 << false;
+    QTest::newRow("left, in a lot") << QPointF(40, 100) << 8.0 << false;
+    QTest::newRow("low right, in") << QPointF(250, 150) << 2.0 << false;
+    QTest::newRow("in, then a little out") << QPointF(90, 70) << -1.0 << false;
+    // The fitted picture has black above and below it in the pane: a point in the middle band stays.
+    QTest::newRow("fitted, left") << QPointF(80, 100) << 1.0 << true;
+    QTest::newRow("fitted, low right, three steps") << QPointF(200, 170) << 3.0 << true;
 }
 
 void PictureZoomTest::pointUnderThePointerStays()
 {
     QFETCH(QPointF, pointer);
     QFETCH(double, steps);
+    QFETCH(bool, fromFitted);
     PictureZoom zoom;
-    // From a place already enlarged, so that zooming out has somewhere to go.
-    QVERIFY(zoom.zoomAt(QPointF(140, 105), 4.0, hd()));
+    if (!fromFitted)
+        QVERIFY(zoom.zoomAt(QPointF(140, 105), 4.0, hd()));
     const QPointF under = zoom.pictureAt(pointer, hd());
     QVERIFY(zoom.zoomAt(pointer, steps, hd()));
     const QPointF now = zoom.pictureAt(pointer, hd());
@@ -104,6 +109,13 @@ void PictureZoomTest::panKeepsThePictureInThePane()
     QCOMPARE(zoom.regionIn(hd()).region.topLeft(), QPointF(0, 0));
     QVERIFY(zoom.panBy(QPointF(-10, -10), hd()));
     QVERIFY(zoom.regionIn(hd()).region.x() > 0);
+
+    // Enlarged from the fitted picture near its top, its top edge comes to the pane's: no black
+    // shows above it, though the point under the pointer moves up a little.
+    PictureZoom high;
+    high.zoomAt(QPointF(80, 40), 1.0, hd());
+    QCOMPARE(high.regionIn(hd()).region.y(), 0.0);
+    QCOMPARE(high.regionIn(hd()).size, QSize(281, 210));
 }
 
 void PictureZoomTest::backToFittedIsWhole()
