@@ -9,7 +9,7 @@
 #include "help/helpcommands.h"
 #include "settings/opendialog.h"
 #include "app/playercommands.h"
-#include "app/panelink.h"
+#include "link/panelink.h"
 #include "pane/playerpane.h"
 
 #include <QApplication>
