@@ -610,6 +610,7 @@ QMenu *PlayerPane::buildContextMenu()
         menu->addSeparator();
         menu->addActions(m_linkActions);
     }
+    addSoundAlignItem(menu);
     menu->addSeparator();
     QMenu *size = menu->addMenu(tr("Video size"));
     size->setEnabled(m_settings.allowChangeDisplaySize);
@@ -635,6 +636,21 @@ QMenu *PlayerPane::buildContextMenu()
     m_soloAction->setObjectName(QStringLiteral("solo"));
     m_soloAction->setCheckable(true);
     return menu;
+}
+
+// Aligning the other panes to this one by sound, beside the link's items.
+void PlayerPane::addSoundAlignItem(QMenu *menu)
+{
+    if (!m_soundAlignAction)
+        return;
+    if (m_linkActions.isEmpty())
+        menu->addSeparator();
+    menu->addAction(m_soundAlignAction);
+}
+
+void PlayerPane::showNote(const QString &text)
+{
+    m_video->showNote(text);
 }
 
 void PlayerPane::fillSubtitleMenu()
