@@ -25,6 +25,15 @@ namespace {
 // Nearer the start than this, the file is read from its beginning rather than sought: a seek in a
 // file without an index (MP3, for one) lands on an estimated time, a read from the start never does.
 constexpr double kReadFromStartWithin = 30.0;
+// A file of bare frames with no index (MP3, ADTS AAC) is sought to an estimated place whose time is
+// an estimate too: it is read from its beginning, up to this far in.
+constexpr double kReadUnindexedFromStartWithin = 600.0;
+
+bool indexed(const AVInputFormat *format)
+{
+    const QByteArray name(format ? format->name : "");
+    return name != "mp3" && name != "aac";
+}
 constexpr int kReadBlock = 64 * 1024;
 
 struct FileDescriptor {
@@ -156,7 +165,7 @@ std::optional<SoundSpan> decodeSound(const QString &path, double from, double le
     const double timeBase = av_q2d(stream->time_base);
     from = std::max(from, 0.0);
     const double until = from + length;
-    if (from > kReadFromStartWithin) {
+    if (from > (indexed(format->iformat) ? kReadFromStartWithin : kReadUnindexedFromStartWithin)) {
         const auto target = int64_t(std::floor((from + fileStart - 1.0) / timeBase));
         av_seek_frame(format.get(), index, target, AVSEEK_FLAG_BACKWARD);
     }

@@ -1,0 +1,232 @@
+// Aligning panes by their sound: clips of one sound track at known offsets, in the shapes encoders
+// make (AAC in MP4, Opus in WebM, MP3, other rates, mono, sound that starts late or stops early, a
+// clip made 25/24 as fast), made with ffmpeg when the test starts. Each offset is found within
+// 5 ms; a pane whose sound is another, or none, keeps its offset and says so in its picture.
+
+#include "link/panelink.h"
+#include "soundalign/alignjob.h"
+#include "soundalign/soundaligner.h"
+#include "soundclips.h"
+#include "support/menu.h"
+#include "support/recordedwindow.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using players::soundalign::AlignSource;
+using players::soundalign::SoundMatch;
+using soundclips::kReferenceAt;
+
+namespace {
+
+const soundclips::Clip &clipNamed(const QString &name)
+{
+    for (const soundclips::Clip &c : soundclips::clips())
+        if (QLatin1String(c.name) == name)
+            return c;
+    qFatal("no clip of that name");
+}
+
+QString note(players::PlayerPane &pane)
+{
+    auto *label = pane.findChild<QLabel *>(QStringLiteral("note"));
+    return label && label->isVisible() ? label->text() : QString();
+}
+
+} // namespace
+
+class SoundAlignTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void findsTheKnownOffset_data();
+    void findsTheKnownOffset();
+    void aClipOfAnotherSoundOrNoneIsNoMatch_data();
+    void aClipOfAnotherSoundOrNoneIsNoMatch();
+    void readsTheSoundOfAPlaceFarIntoTheFile();
+    void refusesWhatIsNotAPlainFile();
+    void menuItemAlignsTheOthersAndSaysWhereSoundDiffers();
+    void referenceWithoutSoundLeavesEveryOffset();
+
+private:
+    QString path(const QString &file) const { return m_dir.filePath(file); }
+    AlignSource source(int number, const QString &file, double at = kReferenceAt) const
+    {
+        return {number, path(file), at, 40.0};
+    }
+
+    QTemporaryDir m_dir;
+};
+
+void SoundAlignTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString error = soundclips::makeClips(m_dir.path());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void SoundAlignTest::findsTheKnownOffset_data()
+{
+    QTest::addColumn<QString>("clip");
+    for (const soundclips::Clip &c : soundclips::clips())
+        if (c.related)
+            QTest::newRow(c.name) << QString::fromLatin1(c.name);
+}
+
+// Both panes stand at the same place of their clips, as after opening them and going there; the
+// other's offset is where its clip plays the reference's sound.
+void SoundAlignTest::findsTheKnownOffset()
+{
+    QFETCH(QString, clip);
+    const soundclips::Clip &c = clipNamed(clip);
+    const auto outcome = players::soundalign::alignBySound(source(1, soundclips::kReference), {source(2, c.file)});
+    QVERIFY(outcome.referenceHasSound);
+    QCOMPARE(outcome.results.size(), std::size_t(1));
+    const SoundMatch &match = outcome.results[0].match;
+    QVERIFY2(match.verdict == SoundMatch::Verdict::Found,
+             qPrintable(QStringLiteral("correlation %1, clearness %2").arg(match.correlation).arg(match.clearness)));
+    const double made = c.offset();
+    QVERIFY2(std::abs(match.offset - made) <= c.knownWithin,
+             qPrintable(QStringLiteral("found %1 s, made %2 s").arg(match.offset, 0, 'f', 4).arg(made, 0, 'f', 4)));
+    QVERIFY2(std::abs(match.scale - 1.0 / c.speed) < 1e-6, qPrintable(QString::number(match.scale)));
+}
+
+void SoundAlignTest::aClipOfAnotherSoundOrNoneIsNoMatch_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<int>("verdict");
+    QTest::newRow("unrelated sound") << QStringLiteral("unrelated sound") << int(SoundMatch::Verdict::Unclear);
+    QTest::newRow("silence") << QStringLiteral("silence") << int(SoundMatch::Verdict::NoSound);
+    QTest::newRow("no sound track") << QStringLiteral("no sound track") << int(SoundMatch::Verdict::NoSound);
+}
+
+void SoundAlignTest::aClipOfAnotherSoundOrNoneIsNoMatch()
+{
+    QFETCH(QString, clip);
+    QFETCH(int, verdict);
+    const auto outcome =
+        players::soundalign::alignBySound(source(1, soundclips::kReference), {source(2, clipNamed(clip).file)});
+    QCOMPARE(outcome.results.size(), std::size_t(1));
+    const SoundMatch &match = outcome.results[0].match;
+    QVERIFY2(int(match.verdict) == verdict,
+             qPrintable(QStringLiteral("verdict %1, correlation %2, clearness %3")
+                            .arg(int(match.verdict)).arg(match.correlation).arg(match.clearness)));
+}
+
+// Far from the start the file is sought, not read from its beginning: the sound read is still the
+// sound of that time.
+void SoundAlignTest::readsTheSoundOfAPlaceFarIntoTheFile()
+{
+    using players::soundalign::decodeSound;
+    for (const char *file : {"track.wav", "mp3_minus0_75.mp3", "aac_minus2.mp4"}) {
+        const auto whole = decodeSound(path(QLatin1String(file)), 0.0, 60.0, 8000);
+        const auto part = decodeSound(path(QLatin1String(file)), 34.0, 4.0, 8000);
+        QVERIFY2(whole && part, file);
+        QVERIFY2(std::abs(part->start - 34.0) < 0.001, qPrintable(QString::number(part->start)));
+        QCOMPARE(part->samples.size(), std::size_t(4 * 8000));
+        // The same 4 s as read from the start: the two line up best at no lag (within a sample,
+        // as the resampler's steps may fall between the input's samples differently), not 10 ms off.
+        auto likeness = [&](int lag) {
+            double both = 0.0, one = 0.0, other = 0.0;
+            for (std::size_t i = 0; i < part->samples.size(); ++i) {
+                const double a = part->samples[i];
+                const double b = whole->samples[std::size_t(34 * 8000 + std::ptrdiff_t(i) + lag)];
+                both += a * b;
+                one += a * a;
+                other += b * b;
+            }
+            return both / std::sqrt(one * other);
+        };
+        int best = -80;
+        for (int lag = -80; lag <= 80; ++lag)
+            if (likeness(lag) > likeness(best))
+                best = lag;
+        QVERIFY2(std::abs(best) <= 1 && likeness(best) > 0.7,
+                 qPrintable(QStringLiteral("%1: best at %2 samples, %3").arg(file).arg(best).arg(likeness(best))));
+    }
+}
+
+// The file is a user's: a pipe, a device, a playlist that points elsewhere is not read.
+void SoundAlignTest::refusesWhatIsNotAPlainFile()
+{
+    using players::soundalign::decodeSound;
+    QString why;
+    QVERIFY(!decodeSound(QStringLiteral("/dev/zero"), 0.0, 1.0, 8000, &why));
+    QCOMPARE(why, QStringLiteral("not a plain file"));
+    QVERIFY(!decodeSound(m_dir.path(), 0.0, 1.0, 8000, &why));
+    // A playlist and a list of files to join, both naming a clip that would play.
+    QFile playlist(path(QStringLiteral("list.m3u8")));
+    QVERIFY(playlist.open(QIODevice::WriteOnly));
+    playlist.write(QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:40\n#EXTINF:40,\n%1\n#EXT-X-ENDLIST\n")
+                       .arg(path(QLatin1String(soundclips::kReference))).toUtf8());
+    playlist.close();
+    QVERIFY(!decodeSound(playlist.fileName(), 0.0, 1.0, 8000));
+    QFile joined(path(QStringLiteral("joined.ffconcat")));
+    QVERIFY(joined.open(QIODevice::WriteOnly));
+    joined.write(QStringLiteral("ffconcat version 1.0\nfile '%1'\n").arg(path(QLatin1String(soundclips::kReference))).toUtf8());
+    joined.close();
+    QVERIFY(!decodeSound(joined.fileName(), 0.0, 1.0, 8000));
+}
+
+// From the pane's menu: the others whose sound matches are linked at their offsets, shown beside
+// their times; the one with another sound keeps its offset and its picture says why.
+void SoundAlignTest::menuItemAlignsTheOthersAndSaysWhereSoundDiffers()
+{
+    testing::RecordedWindow w;
+    QVERIFY(w.shown());
+    const QString files[] = {QLatin1String(soundclips::kReference), QStringLiteral("aac_minus2.mp4"),
+                             QStringLiteral("unrelated.mp4"), QStringLiteral("opus_plus1_5.webm")};
+    for (int n = 1; n <= 4; ++n) {
+        w.engine(n).pretendFile(path(files[n - 1]), 40.0);
+        w.engine(n).pretend(players::PlaybackState::Paused);
+        w.engine(n).pretendPosition(kReferenceAt);
+    }
+    QVERIFY(!w.window.paneLink().isOn());
+    QAction *item = testing::menuItem(w.window.pane(1), QStringLiteral("Align the others to this pane by sound"));
+    QVERIFY(item);
+    QVERIFY(item->isEnabled());
+    QSignalSpy done(&w.window.soundAligner(), &players::SoundAligner::finished);
+    item->trigger();
+    QVERIFY(!item->isEnabled()); // one at a time
+    QVERIFY(done.wait(20000));
+    QVERIFY(item->isEnabled());
+
+    QVERIFY(w.window.paneLink().isOn());
+    QCOMPARE(w.window.pane(1).linkMark(), QStringLiteral("linked"));
+    QCOMPARE(w.window.pane(2).linkMark(), QStringLiteral("linked \u22122.000 s"));
+    // Opus's pre-skip stamps that file's first packet 7 ms before 0, and the player counts from there.
+    QCOMPARE(w.window.pane(4).linkMark(), QStringLiteral("linked +1.507 s"));
+    QVERIFY(std::abs(w.window.paneLink().offset(2) -
+                     clipNamed("AAC in MP4 with a picture, 2 s earlier").offset()) <= 0.005);
+    QVERIFY(std::abs(w.window.paneLink().offset(4) -
+                     clipNamed("Opus in WebM, 1.5 s later").offset()) <= 0.005);
+    QCOMPARE(note(w.window.pane(2)), QStringLiteral("Aligned to Player 1 by sound"));
+    // Left alone: not linked, no offset, and it says so.
+    QVERIFY(!w.window.pane(3).isLinked());
+    QCOMPARE(w.window.paneLink().offset(3), 0.0);
+    QCOMPARE(note(w.window.pane(3)), QStringLiteral("Sound unlike Player 1's here: offset left as it was"));
+}
+
+void SoundAlignTest::referenceWithoutSoundLeavesEveryOffset()
+{
+    testing::RecordedWindow w;
+    QVERIFY(w.shown());
+    const QString files[] = {QStringLiteral("picture_only.mkv"), QStringLiteral("aac_minus2.mp4")};
+    for (int n = 1; n <= 2; ++n) {
+        w.engine(n).pretendFile(path(files[n - 1]), 40.0);
+        w.engine(n).pretend(players::PlaybackState::Paused);
+        w.engine(n).pretendPosition(kReferenceAt);
+    }
+    QSignalSpy done(&w.window.soundAligner(), &players::SoundAligner::finished);
+    w.window.soundAligner().alignTo(1);
+    QVERIFY(done.wait(20000));
+    QVERIFY(!w.window.paneLink().isOn());
+    QCOMPARE(w.window.paneLink().offset(2), 0.0);
+    QCOMPARE(note(w.window.pane(1)), QStringLiteral("No sound here to align the others by"));
+}
+
+QTEST_MAIN(SoundAlignTest)
+#include "tst_soundalign.moc"
