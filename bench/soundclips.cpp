@@ -111,6 +111,17 @@ const std::vector<Clip> &clips()
     return all;
 }
 
+QString trackSource(double from, double seconds)
+{
+    return QString::fromLatin1(kTrack).replace(QLatin1String(":d=70"), QStringLiteral(":d=%1").arg(from + seconds + 1.0)) +
+           QLatin1Char(',') + trimmed(from, QStringLiteral("atrim=duration=%1").arg(seconds));
+}
+
+QString unrelatedSource(double seconds)
+{
+    return QString::fromLatin1(kUnrelated).replace(QLatin1String(":d=40"), QStringLiteral(":d=%1").arg(seconds));
+}
+
 QString makeClips(const QString &dir)
 {
     QDir().mkpath(dir);

@@ -33,6 +33,10 @@ struct Clip {
     double offset() const { return (10.0 + kReferenceAt - trackStart) / speed + firstSoundAt - kReferenceAt; }
 };
 
+// ffmpeg's source (lavfi) of the track from its second `from`, and of a sound unlike it.
+QString trackSource(double from, double seconds);
+QString unrelatedSource(double seconds);
+
 // Every other clip, related or not.
 const std::vector<Clip> &clips();
 

@@ -185,14 +185,14 @@ SoundMatch matchSound(const SoundSpan &reference, double at, const SoundSpan &ot
     if (best.value <= -2.0)
         return match;
     // The next best place apart from the best one, at the same clock.
-    double second = 0.0;
+    double second = -1.0;
     const auto apart = std::ptrdiff_t(std::ceil(kApartSeconds / coarseHop));
     for (std::size_t i = 0; i < bestAll.size(); ++i)
         if (std::abs(std::ptrdiff_t(i) + bestFrom - std::lround(best.lag)) > apart)
             second = std::max(second, bestAll[i]);
     match.scale = bestScale;
     match.correlation = best.value;
-    match.clearness = best.value / std::max(second, 0.05);
+    match.clearness = best.value - second;
 
     // Fine: the outlines in 1 ms steps near the coarse place.
     const std::vector<double> referenceFine = outline(referenceEnergy, 50);

@@ -18,7 +18,7 @@ struct SoundMatch {
     double offset = 0.0; // seconds, at the reference's time `at`
     double scale = 1.0;  // how much faster the other's clock runs for the same sound
     double correlation = 0.0; // of the sound's outlines at the best place, -1 to 1
-    double clearness = 0.0;   // how far the best place stands above the next best one apart from it
+    double clearness = 0.0;   // the best place's correlation less the next best one's apart from it
 };
 
 // The clocks a clip made for another frame rate runs at against the one it was made from: none,
@@ -27,8 +27,9 @@ inline constexpr std::array<double, 5> kScales{1.0, 25.0 / 24.0, 24.0 / 25.0, 10
 
 // A match counts as clear when its outlines correlate at least this well...
 inline constexpr double kClearCorrelation = 0.45;
-// ...and stand at least this much above the next best place more than kApartSeconds away.
-inline constexpr double kClearMargin = 1.5;
+// ...and at least this much better than the next best place more than kApartSeconds away: sound
+// that repeats itself (a beat, a hum) matches in more than one place, and none of them is sure.
+inline constexpr double kClearMargin = 0.1;
 inline constexpr double kApartSeconds = 0.25;
 // The two stretches compared overlap by at least this much of the shorter one.
 inline constexpr double kLeastOverlap = 0.5;
