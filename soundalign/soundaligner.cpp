@@ -20,12 +20,13 @@ QString paneName(int number)
     return SoundAligner::tr("Player %1").arg(number);
 }
 
-// A note for a pane sped up or slowed down against the reference: how much.
+// A note for a pane whose sound runs faster or slower than the reference's: how much. Its offset
+// holds at this place; the link keeps it there only at a time scale of the same ratio.
 QString clockWords(double scale)
 {
     if (std::abs(scale - 1.0) < 1e-9)
         return {};
-    const double percent = (scale - 1.0) * 100.0;
+    const double percent = (1.0 / scale - 1.0) * 100.0; // the other plays the sound this much faster
     return percent > 0 ? SoundAligner::tr("; its sound runs %1 % faster").arg(percent, 0, 'f', 1)
                        : SoundAligner::tr("; its sound runs %1 % slower").arg(-percent, 0, 'f', 1);
 }

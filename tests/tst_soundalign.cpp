@@ -178,7 +178,7 @@ void SoundAlignTest::menuItemAlignsTheOthersAndSaysWhereSoundDiffers()
     testing::RecordedWindow w;
     QVERIFY(w.shown());
     const QString files[] = {QLatin1String(soundclips::kReference), QStringLiteral("aac_minus2.mp4"),
-                             QStringLiteral("unrelated.mp4"), QStringLiteral("opus_plus1_5.webm")};
+                             QStringLiteral("unrelated.mp4"), QStringLiteral("pal_pitch.mp4")};
     for (int n = 1; n <= 4; ++n) {
         w.engine(n).pretendFile(path(files[n - 1]), 40.0);
         w.engine(n).pretend(players::PlaybackState::Paused);
@@ -197,12 +197,10 @@ void SoundAlignTest::menuItemAlignsTheOthersAndSaysWhereSoundDiffers()
     QVERIFY(w.window.paneLink().isOn());
     QCOMPARE(w.window.pane(1).linkMark(), QStringLiteral("linked"));
     QCOMPARE(w.window.pane(2).linkMark(), QStringLiteral("linked \u22122.000 s"));
-    // Opus's pre-skip stamps that file's first packet 7 ms before 0, and the player counts from there.
-    QCOMPARE(w.window.pane(4).linkMark(), QStringLiteral("linked +1.507 s"));
-    QVERIFY(std::abs(w.window.paneLink().offset(2) -
-                     clipNamed("AAC in MP4 with a picture, 2 s earlier").offset()) <= 0.005);
-    QVERIFY(std::abs(w.window.paneLink().offset(4) -
-                     clipNamed("Opus in WebM, 1.5 s later").offset()) <= 0.005);
+    QCOMPARE(w.window.pane(4).linkMark(), QStringLiteral("linked +0.360 s"));
+    QVERIFY(std::abs(w.window.paneLink().offset(2) - clipNamed("AAC in MP4 with a picture, 2 s earlier").offset()) <= 0.005);
+    QVERIFY(std::abs(w.window.paneLink().offset(4) - clipNamed("25/24 as fast, pitch raised").offset()) <= 0.005);
+    QCOMPARE(note(w.window.pane(4)), QStringLiteral("Aligned to Player 1 by sound; its sound runs 4.2 % faster"));
     QCOMPARE(note(w.window.pane(2)), QStringLiteral("Aligned to Player 1 by sound"));
     // Left alone: not linked, no offset, and it says so.
     QVERIFY(!w.window.pane(3).isLinked());
