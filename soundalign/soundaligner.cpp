@@ -48,11 +48,8 @@ SoundAligner::SoundAligner(const std::array<PlayerPane *, 4> &panes, PaneLink &l
     refresh();
 }
 
-SoundAligner::~SoundAligner()
-{
-    // A comparison under way finishes on its own and is dropped: it holds copies, not panes.
-    m_watcher.disconnect(this);
-}
+// A comparison under way finishes on its own and is dropped: it holds copies, not panes.
+SoundAligner::~SoundAligner() = default;
 
 // Each pane's item is there to use while it holds a file, another pane does too, and no
 // comparison is under way.
@@ -107,7 +104,6 @@ void SoundAligner::apply(int number, const QString &path, const std::vector<Alig
         reference.showNote(tr("No sound here to align the others by"));
         return;
     }
-    reference.showNote({});
     bool linkedHere = false;
     for (std::size_t i = 0; i < outcome.results.size() && i < asked.size(); ++i) {
         const int other = outcome.results[i].number;

@@ -35,6 +35,8 @@ bool indexed(const AVInputFormat *format)
     return name != "mp3" && name != "aac";
 }
 constexpr int kReadBlock = 64 * 1024;
+// However a file's times run, no more sound than this is kept while reading up to the span.
+constexpr double kMostSecondsKept = 900.0;
 
 struct FileDescriptor {
     int fd = -1;
@@ -208,7 +210,7 @@ std::optional<SoundSpan> decodeSound(const QString &path, double from, double le
                                      f->nb_samples);
         if (made > 0)
             span.samples.insert(span.samples.end(), out.begin(), out.begin() + made);
-        return span.start + span.seconds() < until;
+        return span.start + span.seconds() < until && span.seconds() < kMostSecondsKept;
     };
 
     bool more = true;

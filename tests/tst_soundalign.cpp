@@ -46,6 +46,8 @@ private slots:
     void findsTheKnownOffset();
     void aClipOfAnotherSoundOrNoneIsNoMatch_data();
     void aClipOfAnotherSoundOrNoneIsNoMatch();
+    void windowRunsRoundThePlace_data();
+    void windowRunsRoundThePlace();
     void readsTheSoundOfAPlaceFarIntoTheFile();
     void refusesWhatIsNotAPlainFile();
     void menuItemAlignsTheOthersAndSaysWhereSoundDiffers();
@@ -116,6 +118,26 @@ void SoundAlignTest::aClipOfAnotherSoundOrNoneIsNoMatch()
                             .arg(int(match.verdict)).arg(match.correlation).arg(match.clearness)));
 }
 
+void SoundAlignTest::windowRunsRoundThePlace_data()
+{
+    QTest::addColumn<double>("at");
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<double>("start");
+    QTest::newRow("in the middle") << 100.0 << 300.0 << 85.0;
+    QTest::newRow("near the start") << 5.0 << 300.0 << 0.0;
+    QTest::newRow("near the end") << 295.0 << 300.0 << 270.0;
+    QTest::newRow("a clip shorter than the window") << 5.0 << 12.0 << 0.0;
+    QTest::newRow("length not known") << 100.0 << 0.0 << 85.0;
+}
+
+void SoundAlignTest::windowRunsRoundThePlace()
+{
+    QFETCH(double, at);
+    QFETCH(double, duration);
+    QFETCH(double, start);
+    QCOMPARE(players::soundalign::windowStart(at, duration), start);
+}
+
 // Far from the start the file is sought, not read from its beginning: the sound read is still the
 // sound of that time.
 void SoundAlignTest::readsTheSoundOfAPlaceFarIntoTheFile()
@@ -177,8 +199,8 @@ void SoundAlignTest::menuItemAlignsTheOthersAndSaysWhereSoundDiffers()
 {
     testing::RecordedWindow w;
     QVERIFY(w.shown());
-    const QString files[] = {QLatin1String(soundclips::kReference), QStringLiteral("aac_minus2.mp4"),
-                             QStringLiteral("unrelated.mp4"), QStringLiteral("pal_pitch.mp4")};
+    const QString files[] = {QLatin1String(soundclips::kReference), QStringLiteral("pal_pitch.mp4"),
+                             QStringLiteral("unrelated.mp4"), QStringLiteral("silent.mkv")};
     for (int n = 1; n <= 4; ++n) {
         w.engine(n).pretendFile(path(files[n - 1]), 40.0);
         w.engine(n).pretend(players::PlaybackState::Paused);
@@ -194,31 +216,54 @@ void SoundAlignTest::menuItemAlignsTheOthersAndSaysWhereSoundDiffers()
     QVERIFY(done.wait(20000));
     QVERIFY(item->isEnabled());
 
+    // One pane matches: it and this one are linked, it at its offset, shown beside its time.
     QVERIFY(w.window.paneLink().isOn());
     QCOMPARE(w.window.pane(1).linkMark(), QStringLiteral("linked"));
-    QCOMPARE(w.window.pane(2).linkMark(), QStringLiteral("linked \u22122.000 s"));
-    QCOMPARE(w.window.pane(4).linkMark(), QStringLiteral("linked +0.360 s"));
-    QVERIFY(std::abs(w.window.paneLink().offset(2) - clipNamed("AAC in MP4 with a picture, 2 s earlier").offset()) <= 0.005);
-    QVERIFY(std::abs(w.window.paneLink().offset(4) - clipNamed("25/24 as fast, pitch raised").offset()) <= 0.005);
-    QCOMPARE(note(w.window.pane(4)), QStringLiteral("Aligned to Player 1 by sound; its sound runs 4.2 % faster"));
-    QCOMPARE(note(w.window.pane(2)), QStringLiteral("Aligned to Player 1 by sound"));
-    // Left alone: not linked, no offset, and it says so.
-    QVERIFY(!w.window.pane(3).isLinked());
-    QCOMPARE(w.window.paneLink().offset(3), 0.0);
+    QCOMPARE(w.window.pane(2).linkMark(), QStringLiteral("linked +0.360 s"));
+    QVERIFY(std::abs(w.window.paneLink().offset(2) - clipNamed("25/24 as fast, pitch raised").offset()) <= 0.005);
+    QCOMPARE(note(w.window.pane(2)), QStringLiteral("Aligned to Player 1 by sound; its sound runs 4.2 % faster"));
+    QCOMPARE(note(w.window.pane(1)), QString());
+    // Left alone: not linked, no offset, and each says why.
+    for (int n : {3, 4}) {
+        QVERIFY(!w.window.pane(n).isLinked());
+        QCOMPARE(w.window.paneLink().offset(n), 0.0);
+    }
     QCOMPARE(note(w.window.pane(3)), QStringLiteral("Sound unlike Player 1's here: offset left as it was"));
+    QCOMPARE(note(w.window.pane(4)), QStringLiteral("No sound to align by: offset left as it was"));
+
+    // Again with the link on: a pane already linked keeps its offset when its sound is another.
+    w.window.paneLink().setOn(false);
+    w.window.paneLink().setOn(true);
+    QVERIFY(w.window.pane(3).isLinked());
+    w.window.soundAligner().alignTo(1);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(w.window.pane(3).linkMark(), QStringLiteral("linked"));
+    QCOMPARE(w.window.pane(2).linkMark(), QStringLiteral("linked +0.360 s"));
 }
 
 void SoundAlignTest::referenceWithoutSoundLeavesEveryOffset()
 {
     testing::RecordedWindow w;
     QVERIFY(w.shown());
-    const QString files[] = {QStringLiteral("picture_only.mkv"), QStringLiteral("aac_minus2.mp4")};
+    const QString files[] = {QLatin1String(soundclips::kReference), QStringLiteral("silent.mkv")};
     for (int n = 1; n <= 2; ++n) {
         w.engine(n).pretendFile(path(files[n - 1]), 40.0);
         w.engine(n).pretend(players::PlaybackState::Paused);
         w.engine(n).pretendPosition(kReferenceAt);
     }
     QSignalSpy done(&w.window.soundAligner(), &players::SoundAligner::finished);
+    // Silence in the other pane: it keeps its offset and says so; the panes with no file are not
+    // compared, and say nothing.
+    w.window.soundAligner().alignTo(1);
+    QVERIFY(done.wait(20000));
+    QVERIFY(!w.window.paneLink().isOn());
+    QCOMPARE(note(w.window.pane(2)), QStringLiteral("No sound to align by: offset left as it was"));
+    for (int n : {1, 3, 4})
+        QCOMPARE(note(w.window.pane(n)), QString());
+
+    // No sound in this pane: nothing to align the others by, and it says so.
+    w.engine(1).pretendFile(path(QStringLiteral("picture_only.mkv")), 40.0);
+    w.engine(2).pretendFile(path(QStringLiteral("aac_minus2.mp4")), 40.0);
     w.window.soundAligner().alignTo(1);
     QVERIFY(done.wait(20000));
     QVERIFY(!w.window.paneLink().isOn());
