@@ -231,14 +231,22 @@ void SoundAlignTest::menuItemAlignsTheOthersAndSaysWhereSoundDiffers()
     QCOMPARE(note(w.window.pane(3)), QStringLiteral("Sound unlike Player 1's here: offset left as it was"));
     QCOMPARE(note(w.window.pane(4)), QStringLiteral("No sound to align by: offset left as it was"));
 
-    // Again with the link on: a pane already linked keeps its offset when its sound is another.
+    // Again with the link on for all four and another clip in pane 3: a pane already linked keeps
+    // its offset when it has no sound.
+    w.engine(3).pretendFile(path(QStringLiteral("aac_minus2.mp4")), 40.0);
     w.window.paneLink().setOn(false);
     w.window.paneLink().setOn(true);
-    QVERIFY(w.window.pane(3).isLinked());
+    QVERIFY(w.window.pane(4).isLinked());
     w.window.soundAligner().alignTo(1);
     QVERIFY(done.wait(20000));
-    QCOMPARE(w.window.pane(3).linkMark(), QStringLiteral("linked"));
-    QCOMPARE(w.window.pane(2).linkMark(), QStringLiteral("linked +0.360 s"));
+    QCOMPARE(w.window.pane(3).linkMark(), QStringLiteral("linked \u22122.000 s"));
+    QCOMPARE(note(w.window.pane(3)), QStringLiteral("Aligned to Player 1 by sound"));
+    QCOMPARE(w.window.pane(4).linkMark(), QStringLiteral("linked"));
+
+    // Aligned to the faster clip, the reference's sound runs slower.
+    w.window.soundAligner().alignTo(2);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(note(w.window.pane(1)), QStringLiteral("Aligned to Player 2 by sound; its sound runs 4.0 % slower"));
 }
 
 void SoundAlignTest::referenceWithoutSoundLeavesEveryOffset()
@@ -246,11 +254,16 @@ void SoundAlignTest::referenceWithoutSoundLeavesEveryOffset()
     testing::RecordedWindow w;
     QVERIFY(w.shown());
     const QString files[] = {QLatin1String(soundclips::kReference), QStringLiteral("silent.mkv")};
+    QAction &item = w.window.soundAligner().action(1);
     for (int n = 1; n <= 2; ++n) {
         w.engine(n).pretendFile(path(files[n - 1]), 40.0);
         w.engine(n).pretend(players::PlaybackState::Paused);
         w.engine(n).pretendPosition(kReferenceAt);
+        // With one file open there is nothing to align it with.
+        QCOMPARE(item.isEnabled(), n == 2);
     }
+    QVERIFY(item.isEnabled());
+    QVERIFY(!w.window.soundAligner().action(3).isEnabled()); // a pane with no file
     QSignalSpy done(&w.window.soundAligner(), &players::SoundAligner::finished);
     // Silence in the other pane: it keeps its offset and says so; the panes with no file are not
     // compared, and say nothing.
