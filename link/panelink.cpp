@@ -425,8 +425,8 @@ void PaneLink::follow()
             continue;
         const link::LinkedEngine &engine = m.pane;
         const double target = targetOf(m, common);
-        const FollowStep step = link::follow({target, engine.clip(), engine.settled(), engine.plays(), engine.playsAt(),
-                                              m.drift, std::max(engine.framesPerSecond(), c->pane.framesPerSecond()), m.trim});
+        const FollowStep step = link::follow(onSteadyClock({target, engine.clip(), engine.settled(), engine.plays(), engine.playsAt(),
+                                              m.drift, std::max(engine.framesPerSecond(), c->pane.framesPerSecond()), m.trim}, m));
         m.drift = step.drift;
         switch (step.action) {
         case FollowStep::Action::Wait:

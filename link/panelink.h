@@ -91,6 +91,7 @@ private:
     void keepOthersStill(Member &moved);
     void bringToOffset(Member &m, double by);
     void holdOneSpeed();
+    link::FollowInput onSteadyClock(link::FollowInput in, const Member &m) const;
     void comeRound(Member &from, double start);
     void goOnFromLoop();
 

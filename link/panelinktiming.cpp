@@ -136,6 +136,21 @@ void PaneLink::bringToOffset(Member &m, double by)
     });
 }
 
+// The follow rule's times in seconds of the steady clock: a pane played at twice the speed makes up
+// twice as much of its clip by a trim, and its frames come twice as often.
+link::FollowInput PaneLink::onSteadyClock(link::FollowInput in, const Member &m) const
+{
+    const double rate = m.pane.pane()->speed() * scaleOf(m);
+    if (!(rate > 0) || rate == 1.0)
+        return in;
+    in.target /= rate;
+    in.position /= rate;
+    in.clip.duration /= rate;
+    in.clip.framesPerSecond *= rate;
+    in.framesPerSecond *= rate;
+    return in;
+}
+
 // One speed for every linked pane: the clock's.
 void PaneLink::holdOneSpeed()
 {

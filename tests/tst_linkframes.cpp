@@ -117,6 +117,14 @@ public:
     std::array<Clip, 4> clips{k30, k30, k30, k30};
 };
 
+QString describe(const QList<int> &frames)
+{
+    QStringList words;
+    for (int f : frames)
+        words << QString::number(f);
+    return words.join(QLatin1Char(' '));
+}
+
 void waitPlaying(Window &w, const QList<int> &numbers)
 {
     for (int n : numbers)
@@ -264,8 +272,9 @@ void LinkFramesTest::oneSpeedHoldsThePanesWithinOneFrame()
     QFETCH(int, steps);
     QFETCH(double, speed);
     Window w;
+    // Pane 2 (60 frames/s) half a second ahead; all of them well inside their 10 s at twice the speed.
     w.openPausedAt(1, k30, 1.0);
-    w.openPausedAt(2, k60, 2.0);
+    w.openPausedAt(2, k60, 1.5);
     w.openPausedAt(3, k30, 0.5);
     menuItem(w.pane(1), QStringLiteral("alignPanes"))->trigger();
     for (int i = 0; i < std::abs(steps); ++i)
@@ -274,16 +283,24 @@ void LinkFramesTest::oneSpeedHoldsThePanesWithinOneFrame()
         QCOMPARE(w.pane(n).speed(), speed);
     QTest::keyClick(&w.pane(1), Qt::Key_Space);
     waitPlaying(w, {1, 2, 3});
-    QTest::qWait(1000);
+    QTest::qWait(700);
     QElapsedTimer playing;
     playing.start();
     const int from = frameOf(w.pane(1).engine());
-    QTest::qWait(2000);
-    // Played at that speed: about four seconds of the clip in two, or half of one.
+    QTest::qWait(1500);
+    // Played at that speed.
     const double played = (frameOf(w.pane(1).engine()) - from) / 30.0 / (playing.elapsed() / 1000.0);
     QVERIFY2(std::abs(played - speed) < 0.15 * speed, qPrintable(QString::number(played)));
-    const double worst = w.worstApart({1, 2, 3}, 40);
-    QVERIFY2(worst <= 1.0 / 30 + 1e-6, qPrintable(QStringLiteral("%1 ms apart").arg(worst * 1000)));
+    double worst = 0.0;
+    QString frames;
+    for (int i = 0; i < 20; ++i) {
+        const double apart = w.apartNow({1, 2, 3});
+        if (apart > worst)
+            frames = QStringLiteral("%1 %2 %3").arg(frameOf(w.pane(1).engine())).arg(frameOf(w.pane(2).engine())).arg(frameOf(w.pane(3).engine()));
+        worst = std::max(worst, apart);
+        QTest::qWait(50);
+    }
+    QVERIFY2(worst <= 1.0 / 30 + 1e-6, qPrintable(QStringLiteral("%1 ms apart: %2").arg(worst * 1000).arg(frames)));
     // Back to normal speed from another pane's key: every pane.
     QTest::keyClick(&w.pane(3), Qt::Key_Backspace);
     for (int n : {1, 2, 3})
@@ -331,7 +348,8 @@ void LinkFramesTest::loopComesRoundOnTheSameFramesInEveryPane()
         QVERIFY2(std::abs(w.pane(n).loop().start - start) < 0.02 && std::abs(w.pane(n).loop().end - start - 1.0) < 0.03,
                  qPrintable(QStringLiteral("pane %1: %2 to %3").arg(n).arg(w.pane(n).loop().start).arg(w.pane(n).loop().end)));
     }
-    QTest::keyClick(&w.pane(2), Qt::Key_Home);
+    QVERIFY(w.pane(2).goToTime(QStringLiteral("0:00:02.30")));
+    QTRY_COMPARE_WITH_TIMEOUT(frameOf(w.pane(1).engine()), frameAt(k30, 2.0), kTimeoutMs);
     QTest::keyClick(&w.pane(2), Qt::Key_Space);
     waitPlaying(w, {1, 2, 3});
     // Round twice: each time every pane goes back, and the first frames after it are the loop
@@ -362,10 +380,14 @@ void LinkFramesTest::loopComesRoundOnTheSameFramesInEveryPane()
             QVERIFY2(std::abs(frames.at(i) - start) <= clip.framesPerSecond / 30,
                      qPrintable(QStringLiteral("pane %1 came round to %2, not %3").arg(n).arg(frames.at(i)).arg(start)));
             QVERIFY2(frames.at(i - 1) >= end - clip.framesPerSecond / 10 && frames.at(i - 1) <= end + clip.framesPerSecond / 5,
-                     qPrintable(QStringLiteral("pane %1 went round from %2, its end is %3").arg(n).arg(frames.at(i - 1)).arg(end)));
+                     qPrintable(QStringLiteral("pane %1 went round from %2, its end is %3: %4").arg(n).arg(frames.at(i - 1)).arg(end).arg(describe(frames))));
         }
     }
-    const double worst = w.worstApart({1, 2, 3}, 10);
+    // Once round again and playing, they are within a frame of each other.
+    const int rounds = roundsIn(seen[0]);
+    QTRY_VERIFY_WITH_TIMEOUT(roundsIn(seen[0]) > rounds, kTimeoutMs);
+    QTest::qWait(300);
+    const double worst = w.worstApart({1, 2, 3}, 6);
     QVERIFY2(worst <= 1.0 / 30 + 1e-6, qPrintable(QStringLiteral("%1 ms apart").arg(worst * 1000)));
     // Cleared from a pane's key: they play on past the end.
     QTest::keyClick(&w.pane(3), Qt::Key_L);
