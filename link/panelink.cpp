@@ -67,6 +67,7 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
             releasePicturesWhenSettled();
         });
     }
+    setUpTiming();
 }
 
 int PaneLink::clockPane() const

@@ -82,6 +82,7 @@ private:
     void trimTo(Member &m, double factor);
     std::vector<link::CatchUp::Reading> playingTogether();
     // Offsets, speed, time scale and loop (link/panelinktiming.cpp).
+    void setUpTiming();
     void connectTiming(Member &m);
     double scaleOf(const Member &m) const;
     double targetOf(const Member &m, double common) const;

@@ -38,10 +38,12 @@ void PaneLink::connectTiming(Member &m)
         m.soughtTo.reset();
         follow();
     });
-    if (m_roundTimer.interval() != kRoundPollMs) {
-        m_roundTimer.setInterval(kRoundPollMs);
-        connect(&m_roundTimer, &QTimer::timeout, this, &PaneLink::goOnFromLoop);
-    }
+}
+
+void PaneLink::setUpTiming()
+{
+    m_roundTimer.setInterval(kRoundPollMs);
+    connect(&m_roundTimer, &QTimer::timeout, this, &PaneLink::goOnFromLoop);
 }
 
 double PaneLink::scaleOf(const Member &m) const

@@ -246,7 +246,9 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
             sizes = action->menu();
     }
     QCOMPARE(captions, (QStringList{"Play\tSpace", "Pause\tSpace", "Stop", "Previous frame\t,", "Next frame\t.",
-                                    "Link panes", "Align panes here", "Video size", "Subtitles", "Solo sound\tS"}));
+                                    "Link panes", "Align panes here", "Offset", "Go to time...\tG", "Copy time",
+                                    "Time shown as", "Speed", "Time scale", "Loop", "Video size", "Subtitles",
+                                    "Solo sound\tS"}));
     QVERIFY(sizes);
     QStringList sizeCaptions;
     for (QAction *action : sizes->actions())
