@@ -125,6 +125,15 @@ QString describe(const QList<int> &frames)
     return words.join(QLatin1Char(' '));
 }
 
+// How often the frames went back by more than a few.
+int roundsIn(const QList<int> &frames)
+{
+    int rounds = 0;
+    for (qsizetype i = 1; i < frames.size(); ++i)
+        rounds += frames.at(i) < frames.at(i - 1) - 5;
+    return rounds;
+}
+
 void waitPlaying(Window &w, const QList<int> &numbers)
 {
     for (int n : numbers)
@@ -144,6 +153,7 @@ private slots:
     void oneSpeedHoldsThePanesWithinOneFrame();
     void timeScaleHoldsThePanesWithinOneFrame();
     void loopComesRoundOnTheSameFramesInEveryPane();
+    void unlinkedPaneLoopsAndChangesSpeedAlone();
 };
 
 void LinkFramesTest::nudgeWhilePausedMovesThatPaneByOneFrame()
@@ -362,12 +372,6 @@ void LinkFramesTest::loopComesRoundOnTheSameFramesInEveryPane()
             if (frame >= 0 && (list.isEmpty() || list.last() != frame))
                 list.append(frame);
         });
-    auto roundsIn = [](const QList<int> &frames) {
-        int rounds = 0;
-        for (qsizetype i = 1; i < frames.size(); ++i)
-            rounds += frames.at(i) < frames.at(i - 1) - 5;
-        return rounds;
-    };
     QTRY_VERIFY_WITH_TIMEOUT(roundsIn(seen[0]) >= 2 && roundsIn(seen[1]) >= 2 && roundsIn(seen[2]) >= 2, kTimeoutMs);
     for (int n : {1, 2, 3}) {
         const QList<int> &frames = seen.at(std::size_t(n - 1));
@@ -394,6 +398,44 @@ void LinkFramesTest::loopComesRoundOnTheSameFramesInEveryPane()
     for (int n : {1, 2, 3})
         QVERIFY(!w.pane(n).loop().isSet());
     QTRY_VERIFY_WITH_TIMEOUT(frameOf(w.pane(1).engine()) > frameAt(k30, 3.5), kTimeoutMs);
+}
+
+// Not linked, a pane's speed and loop are its own: the other pane plays on at its own speed.
+void LinkFramesTest::unlinkedPaneLoopsAndChangesSpeedAlone()
+{
+    Window w;
+    w.openPausedAt(1, k30, 1.0);
+    w.openPausedAt(2, k30, 1.0);
+    QTest::keyClick(&w.pane(1), Qt::Key_A);
+    QVERIFY(w.pane(1).goToTime(QStringLiteral("0:00:01.20")));
+    QTRY_COMPARE_WITH_TIMEOUT(frameOf(w.pane(1).engine()), 50, kTimeoutMs);
+    QTest::keyClick(&w.pane(1), Qt::Key_B);
+    QCOMPARE(w.pane(2).loop().isSet(), false);
+    QTest::keyClick(&w.pane(1), Qt::Key_Minus);
+    QTest::keyClick(&w.pane(1), Qt::Key_Minus);
+    QCOMPARE(w.pane(1).speed(), 0.5);
+    QCOMPARE(w.pane(2).speed(), 1.0);
+    QVERIFY(w.pane(1).goToTime(QStringLiteral("30")));
+    w.pane(1).apply(PaneIntent::Play);
+    w.pane(2).apply(PaneIntent::Play);
+    waitPlaying(w, {1, 2});
+    // Pane 1 goes round its 20 frames at half the speed, and never past them; pane 2 plays on.
+    QList<int> seen;
+    QObject::connect(&w.pane(1).engine(), &players::PlaybackEngine::frameChanged, &w.window, [&seen, &w] {
+        const int frame = frameOf(w.pane(1).engine());
+        if (frame >= 0 && (seen.isEmpty() || seen.last() != frame))
+            seen.append(frame);
+    });
+    QElapsedTimer playing;
+    playing.start();
+    const int pane2From = frameOf(w.pane(2).engine());
+    QTRY_VERIFY_WITH_TIMEOUT(roundsIn(seen) >= 2, kTimeoutMs);
+    const double rounds = playing.elapsed() / 1000.0;
+    // Two rounds of 2/3 s of its clip at half the speed: at least 2 s.
+    QVERIFY2(rounds > 1.8, qPrintable(QString::number(rounds)));
+    for (int f : seen)
+        QVERIFY2(f >= 28 && f <= 53, qPrintable(describe(seen)));
+    QVERIFY(frameOf(w.pane(2).engine()) > pane2From + 30 * rounds * 0.8);
 }
 
 QTEST_MAIN(LinkFramesTest)
