@@ -33,6 +33,7 @@ void FrameTimeTest::shownInEachForm_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("clock") << 83.49 << 25.0 << TimeFormat::Clock << "1:23";
     QTest::newRow("clock past the hour") << 3723.0 << 25.0 << TimeFormat::Clock << "1:02:03";
+    QTest::newRow("an hour exactly") << 3600.0 << 25.0 << TimeFormat::Clock << "1:00:00";
     QTest::newRow("clock and frame at 25") << 83.49 << 25.0 << TimeFormat::ClockAndFrame << "0:01:23.12";
     QTest::newRow("a hair before a frame is that frame") << 83.4795 << 25.0 << TimeFormat::ClockAndFrame << "0:01:23.12";
     QTest::newRow("first frame") << 0.0 << 30.0 << TimeFormat::ClockAndFrame << "0:00:00.00";
@@ -55,6 +56,8 @@ void FrameTimeTest::shownInEachForm()
     QFETCH(TimeFormat, format);
     QFETCH(QString, shown);
     QCOMPARE(formatTime(seconds, fps, format), shown);
+    // No frame to count in a clip whose rate is not known.
+    QCOMPARE(frameAt(seconds, 0.0), -1LL);
 }
 
 void FrameTimeTest::typedTimeLandsOnTheFrame_data()
@@ -70,6 +73,7 @@ void FrameTimeTest::typedTimeLandsOnTheFrame_data()
     QTest::newRow("spaces round it") << "  150 " << 60.0 << 150;
     QTest::newRow("seconds with a point") << "83.5" << 25.0 << 2087;
     QTest::newRow("seconds with an s") << "83 s" << 25.0 << 2075;
+    QTest::newRow("under a second") << "0.5" << 25.0 << 12;
     QTest::newRow("a frame the rate has not") << "0:00:01.25" << 25.0 << -1;
     QTest::newRow("29.97: the second's last frame") << "0:00:01.29" << 30000.0 / 1001 << 59;
     QTest::newRow("29.97: one past it") << "0:00:01.30" << 30000.0 / 1001 << -1;
