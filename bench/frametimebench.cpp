@@ -3,7 +3,8 @@
 //   nudge:  after pane 2's offset is nudged one frame by its key while they play, how soon pane 2
 //           is in step with pane 1 at the new offset (its frames over the last 100 ms of readings,
 //           10 ms apart, average within half a frame of where the offset puts them, and stay so
-//           for 0.5 s), and the worst reading of the four over the 5 s after that;
+//           for 0.5 s), and the worst reading of the four over the 2 s after that; six times, a
+//           frame on and back in turn;
 //   speeds: at 2x and at 1/4, SECONDS each, how far apart the readings were (worst, and the share
 //           within one frame), readings every 50 ms from a second after the change;
 //   loop:   a 2 s loop for SECONDS: how many rounds, and the worst reading from 0.3 s to 1.3 s after
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -158,12 +160,24 @@ public:
         waitFor([this] { return pane(4).engine().state() == players::PlaybackState::Playing; }, 10000);
     }
 
-    QJsonObject nudge()
+    // Six nudges of pane 2, a frame on and back in turn, 3 s apart.
+    QJsonObject nudges()
+    {
+        QJsonArray inStep, worst;
+        for (int i = 0; i < 6; ++i) {
+            const QJsonObject one = nudge(i % 2 == 0 ? Qt::Key_BracketRight : Qt::Key_BracketLeft);
+            inStep.append(one.value(QStringLiteral("in_step_after_s")));
+            worst.append(one.value(QStringLiteral("worst_after_ms")));
+        }
+        return {{"in_step_after_s", inStep}, {"worst_after_ms", worst}, {"frame_ms", 1000.0 / fps()}};
+    }
+
+    QJsonObject nudge(int direction)
     {
         wait(3000);
         QElapsedTimer since;
         since.start();
-        key(2, Qt::Key_BracketRight);
+        key(2, direction);
         const double frame = 1.0 / fps();
         // In step at the new offset: pane 2's frames, over the last 100 ms of readings, average
         // within half a frame of where the new offset puts them, and stay there for 0.5 s.
@@ -186,7 +200,7 @@ public:
             wait(10);
         }
         double worst = 0;
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 40; ++i) {
             worst = std::max(worst, apartNow());
             wait(50);
         }
@@ -285,7 +299,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     bench.play();
-    QJsonObject result{{"nudge", bench.nudge()}};
+    QJsonObject result{{"nudge", bench.nudges()}};
     for (int i = 0; i < 3; ++i)
         bench.key(1, Qt::Key_Plus);
     const QJsonObject twice = bench.atSpeed(seconds);
