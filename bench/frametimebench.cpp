@@ -301,11 +301,11 @@ int main(int argc, char *argv[])
     bench.play();
     QJsonObject result{{"nudge", bench.nudges()}};
     for (int i = 0; i < 3; ++i)
-        bench.key(1, Qt::Key_Plus);
+        bench.key(1, Qt::Key_Greater);
     const QJsonObject twice = bench.atSpeed(seconds);
     bench.key(1, Qt::Key_Backspace);
     for (int i = 0; i < 3; ++i)
-        bench.key(1, Qt::Key_Minus);
+        bench.key(1, Qt::Key_Less);
     const QJsonObject quarter = bench.atSpeed(seconds);
     bench.key(1, Qt::Key_Backspace);
     result.insert(QStringLiteral("speed_2"), twice);

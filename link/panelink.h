@@ -40,7 +40,9 @@ public:
     int clockPane() const;
     // Sets pane number's offset (seconds ahead of the others' common time, as offset() gives it)
     // and links it if it is not. The link brings it there without a jump: a trim of its speed for
-    // a moment while it plays, an exact seek while it stands; the others stay where they are.
+    // a moment while it plays, an exact seek while it stands; the others stay where they are. A
+    // pane that holds no file keeps none. Turning the link on for it takes in no other pane that
+    // was not linked already.
     void setOffset(int number, double seconds);
 
     // Every this often the followers' positions are compared with the clock's.

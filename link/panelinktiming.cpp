@@ -5,6 +5,8 @@
 
 #include "link/linktiming.h"
 
+#include <QSignalBlocker>
+
 #include <cmath>
 
 namespace players {
@@ -67,24 +69,34 @@ void PaneLink::setOffset(int number, double seconds)
     if (number < 1 || number > int(m_members.size()) || !std::isfinite(seconds))
         return;
     Member &m = member(number);
+    if (!m.pane.holdsFile())
+        return;
+    if (!isOn()) {
+        // Only the pane given an offset comes in with the ones linked already (none, when off):
+        // the link is turned on without turned(), which would take in every pane.
+        for (Member &other : m_members)
+            other.letGo = &other != &m;
+        const QSignalBlocker quiet(&m_linkAction);
+        m_linkAction.setChecked(true);
+        m_followTimer.start();
+    }
+    const bool wasLinked = m.linked;
     const double by = seconds - m.offset;
     m.offset = seconds;
     // Its loop is a span of the others' time: it moves with the pane's offset.
-    if (PlayerPane *pane = m.pane.pane(); pane->loop().isSet())
+    if (PlayerPane *pane = m.pane.pane(); wasLinked && pane->loop().isSet())
         pane->setLoop(frametime::movedBy(pane->loop(), by));
     m.letGo = false;
     m.waiting = false;
     m.soughtTo.reset();
     m.drift = 0.0;
-    keepOthersStill(m);
-    if (!isOn()) {
-        // Linked now: every pane goes to its place from the clock's time, as linking does.
-        setOn(true);
-        return;
-    }
     refresh();
-    if (m.linked)
+    keepOthersStill(m);
+    // A pane that joins now is placed by the follow rule; one already in step is moved by as much.
+    if (wasLinked)
         bringToOffset(m, by);
+    else
+        follow();
 }
 
 // The pane whose place changes is not the one the others follow: they stay where they are.

@@ -204,10 +204,9 @@ bool PlayerPane::handleTimingKey(QKeyEvent *event)
     case Qt::Key_BraceRight:
         nudgeOffset(event->key() == Qt::Key_BraceRight ? kOneMillisecond : -kOneMillisecond);
         return true;
-    case Qt::Key_Minus:
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        userDoes(PaneIntent::SetSpeed, frametime::stepSpeed(m_speed, event->key() == Qt::Key_Minus ? -1 : 1));
+    case Qt::Key_Less:
+    case Qt::Key_Greater:
+        userDoes(PaneIntent::SetSpeed, frametime::stepSpeed(m_speed, event->key() == Qt::Key_Less ? -1 : 1));
         return true;
     case Qt::Key_Backspace:
         userDoes(PaneIntent::SetSpeed, frametime::kNormalSpeed);
@@ -292,9 +291,9 @@ void PlayerPane::addTimingMenu(QMenu *menu)
         speeds->addAction(action);
     }
     speed->addSeparator();
-    speed->addAction(withKey(tr("Slower"), QStringLiteral("-")), this,
+    speed->addAction(withKey(tr("Slower"), QStringLiteral("<")), this,
                      [this] { userDoes(PaneIntent::SetSpeed, frametime::stepSpeed(m_speed, -1)); });
-    speed->addAction(withKey(tr("Faster"), QStringLiteral("+")), this,
+    speed->addAction(withKey(tr("Faster"), QStringLiteral(">")), this,
                      [this] { userDoes(PaneIntent::SetSpeed, frametime::stepSpeed(m_speed, 1)); });
 
     QMenu *scale = menu->addMenu(tr("Time scale"));

@@ -271,7 +271,7 @@ void LinkFramesTest::typedOffsetAndTypedTimeLandOnTheFrame()
 
 void LinkFramesTest::oneSpeedHoldsThePanesWithinOneFrame_data()
 {
-    QTest::addColumn<int>("steps"); // "+" pressed this often, "-" when below 0
+    QTest::addColumn<int>("steps"); // ">" pressed this often, "<" when below 0
     QTest::addColumn<double>("speed");
     QTest::newRow("twice the speed") << 3 << 2.0;
     QTest::newRow("a quarter") << -3 << 0.25;
@@ -288,7 +288,7 @@ void LinkFramesTest::oneSpeedHoldsThePanesWithinOneFrame()
     w.openPausedAt(3, k30, 0.5);
     menuItem(w.pane(1), QStringLiteral("alignPanes"))->trigger();
     for (int i = 0; i < std::abs(steps); ++i)
-        QTest::keyClick(&w.pane(2), steps > 0 ? Qt::Key_Plus : Qt::Key_Minus);
+        QTest::keyClick(&w.pane(2), steps > 0 ? Qt::Key_Greater : Qt::Key_Less);
     for (int n : {1, 2, 3})
         QCOMPARE(w.pane(n).speed(), speed);
     QTest::keyClick(&w.pane(1), Qt::Key_Space);
@@ -411,8 +411,8 @@ void LinkFramesTest::unlinkedPaneLoopsAndChangesSpeedAlone()
     QTRY_COMPARE_WITH_TIMEOUT(frameOf(w.pane(1).engine()), 50, kTimeoutMs);
     QTest::keyClick(&w.pane(1), Qt::Key_B);
     QCOMPARE(w.pane(2).loop().isSet(), false);
-    QTest::keyClick(&w.pane(1), Qt::Key_Minus);
-    QTest::keyClick(&w.pane(1), Qt::Key_Minus);
+    QTest::keyClick(&w.pane(1), Qt::Key_Less);
+    QTest::keyClick(&w.pane(1), Qt::Key_Less);
     QCOMPARE(w.pane(1).speed(), 0.5);
     QCOMPARE(w.pane(2).speed(), 1.0);
     QVERIFY(w.pane(1).goToTime(QStringLiteral("30")));

@@ -246,9 +246,10 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
             sizes = action->menu();
     }
     QCOMPARE(captions, (QStringList{"Play\tSpace", "Pause\tSpace", "Stop", "Previous frame\t,", "Next frame\t.",
-                                    "Link panes", "Align panes here", "Offset", "Go to time...\tG", "Copy time",
-                                    "Time shown as", "Speed", "Time scale", "Loop", "Video size", "Subtitles",
-                                    "Solo sound\tS"}));
+                                    "Link panes", "Align panes here", "Align the others to this pane by sound",
+                                    "Offset", "Go to time...	G", "Copy time", "Time shown as", "Speed", "Time scale",
+                                    "Loop", "Video size", "Subtitles", "Solo sound	S", "Look closely", "Compare with",
+                                    "Save the four frames...	P"}));
     QVERIFY(sizes);
     QStringList sizeCaptions;
     for (QAction *action : sizes->actions())
