@@ -415,7 +415,8 @@ void PaneLink::follow()
         const link::LinkedEngine &engine = m.pane;
         const double target = targetFor(common, m.offset);
         const FollowStep step = link::follow({target, engine.clip(), engine.settled(), engine.plays(), engine.playsAt(),
-                                              m.drift, std::max(engine.framesPerSecond(), c->pane.framesPerSecond()), m.trim});
+                                              m.drift, std::max(engine.framesPerSecond(), c->pane.framesPerSecond()), m.trim,
+                                              m_catchUp.isActive() ? link::kLongestCatchUpSeconds : 0.0});
         m.drift = step.drift;
         switch (step.action) {
         case FollowStep::Action::Wait:
