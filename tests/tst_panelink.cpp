@@ -187,6 +187,7 @@ public:
         m_running = m_worst <= m_frame + 1e-6 ? m_running + 1 : 0;
         return m_running >= 4;
     }
+    double worst() const { return m_worst; }
     QString last() const
     {
         QStringList frames;
@@ -361,20 +362,18 @@ void PaneLinkTest::seekWhilePlayingHoldsALatePaneOnItsFirstFrame()
     // and stands there until its time comes (every picture it shows until then is that one), then
     // plays in step.
     QTest::keyClick(&w.pane(1), Qt::Key_Home);
+    // Meanwhile it is held to join, as a joint start holds a pane: it shows that it is to play.
     QList<int> whileWaiting;
-    bool cameIn = false;
     players::PlaybackEngine &late = w.pane(2).engine();
-    connect(&late, &players::PlaybackEngine::stateChanged, &w.window,
-            [&cameIn](PlaybackState state) { cameIn = cameIn || state == PlaybackState::Playing; });
     connect(&late, &players::PlaybackEngine::frameChanged, &w.window, [&] {
         const QList<QRect> pictures = framenumber::findPictures(late.frame());
-        if (!cameIn && pictures.size() == 1)
+        if (frameOf(w.pane(1).engine()) < frameAt(k30, 0.9) && pictures.size() == 1)
             whileWaiting << framenumber::readNumber(late.frame(), pictures.first());
     });
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) >= 3 && shownFrame(w.pane(1)) < frameAt(k30, 0.8), kTimeoutMs);
     QCOMPARE(shownFrame(w.pane(2)), 0);
-    QVERIFY(w.pane(2).engine().state() != PlaybackState::Playing);
-    QTRY_COMPARE_WITH_TIMEOUT(w.pane(2).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(frameOf(w.pane(1).engine()) > frameAt(k30, 1.2), kTimeoutMs);
+    QCOMPARE(w.pane(2).engine().state(), PlaybackState::Playing);
     QCOMPARE(whileWaiting.size(), whileWaiting.count(0));
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(2)) > 10, kTimeoutMs);
     QTest::keyClick(&w.pane(1), Qt::Key_Space);
@@ -828,8 +827,8 @@ struct FourEncodes {
         QElapsedTimer staying;
         staying.start();
         while (staying.elapsed() < 1000) {
-            const double apart = apartNow(panes);
-            QVERIFY2(apart <= 1.0 / 30 + 1e-6, qPrintable(QStringLiteral("%1: %2 ms apart again").arg(QLatin1String(after)).arg(apart * 1000)));
+            back();
+            QVERIFY2(back.worst() <= 1.0 / 30 + 1e-6, qPrintable(QStringLiteral("%1: apart again, %2").arg(QLatin1String(after), back.last())));
             QTest::qWait(20);
         }
         for (int n = 1; n <= 4; ++n)
