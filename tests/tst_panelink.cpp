@@ -172,6 +172,10 @@ double apartNow(const std::vector<std::pair<const players::PlaybackEngine *, std
 // back. A loaded machine is given its slack.
 constexpr int kBackTogetherMs = 3000;
 
+// After a move of the user's (a seek, a scan's end, a pane joining), the panes are within one frame
+// again in this long, with the few readings that count them as together.
+constexpr int kTogetherAfterAMoveMs = 1200;
+
 // True once the panes have been within one frame of the coarsest clip at a few readings running.
 class TogetherAgain {
 public:
@@ -818,12 +822,13 @@ struct FourEncodes {
         TogetherAgain started(panes);
         QTRY_VERIFY2_WITH_TIMEOUT(started(), qPrintable(started.last()), kTimeoutMs);
     }
-    // Together, and staying so: within a frame of the coarsest clip at every reading for a second.
+    // Together within a moment of a move (a loaded machine given its slack), and staying so: within a
+    // frame of the coarsest clip at every reading for a second.
     void expectTogetherAndStaying(const char *after)
     {
         TogetherAgain back(panes);
         QTRY_VERIFY2_WITH_TIMEOUT(back(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(after), back.last())),
-                                  kBackTogetherMs);
+                                  kTogetherAfterAMoveMs);
         QElapsedTimer staying;
         staying.start();
         while (staying.elapsed() < 1000) {
