@@ -271,6 +271,11 @@ void PaneLink::standThenStartTogether(Member &from)
     for (Member &m : m_members)
         if (m.linked && m.pane.plays())
             m.pane.pause();
+    // A pane sought starts a moment later than one that only stood (its sound is taken up again
+    // from the new place): the clock, where a scan left it, is sought to the frame it shows too, so
+    // that every pane starts alike. Left out, the others came in a fifth of a second after it.
+    if (from.pane.settled())
+        from.pane.showFrameAt(from.pane.shownAt());
     m_startWhenSettled = true;
     settlePaused();
     startTogetherWhenSettled();
