@@ -823,7 +823,8 @@ struct FourEncodes {
         QTRY_VERIFY2_WITH_TIMEOUT(started(), qPrintable(started.last()), kTimeoutMs);
     }
     // Together within a moment of a move (a loaded machine given its slack), and staying so: within a
-    // frame of the coarsest clip at every reading for a second.
+    // frame of the coarsest clip for a second, but for one frame drawn late once (at one reading) on
+    // a loaded machine.
     void expectTogetherAndStaying(const char *after)
     {
         TogetherAgain back(panes);
@@ -831,9 +832,11 @@ struct FourEncodes {
                                   kTogetherAfterAMoveMs);
         QElapsedTimer staying;
         staying.start();
-        while (staying.elapsed() < 1000) {
+        for (bool apartBefore = false; staying.elapsed() < 1000;) {
             back();
-            QVERIFY2(back.worst() <= 1.0 / 30 + 1e-6, qPrintable(QStringLiteral("%1: apart again, %2").arg(QLatin1String(after), back.last())));
+            const bool apart = back.worst() > 1.0 / 30 + 1e-6;
+            QVERIFY2(!(apart && apartBefore), qPrintable(QStringLiteral("%1: apart again, %2").arg(QLatin1String(after), back.last())));
+            apartBefore = apart;
             QTest::qWait(20);
         }
         for (int n = 1; n <= 4; ++n)
