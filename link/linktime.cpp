@@ -38,9 +38,9 @@ double recoverBeyondSeconds(double framesPerSecond)
     return framesPerSecond > 0 ? kRecoverBeyondFrames / framesPerSecond : kRecoverBeyondSeconds;
 }
 
-bool recovers(double off, double framesPerSecond, bool already)
+bool recovers(double off, double framesPerSecond, bool closely)
 {
-    return std::abs(off) > (already ? recoverBeyondSeconds(framesPerSecond) : kLongestCatchUpSeconds);
+    return std::abs(off) > (closely ? recoverBeyondSeconds(framesPerSecond) : kLongestCatchUpSeconds);
 }
 
 double recoveryTrim(double off, double now)

@@ -37,10 +37,10 @@ double inStepSeconds(double framesPerSecond);
 // Off by more than this, a pane is brought back quickly (recoveryTrim()), not only trimmed.
 double recoverBeyondSeconds(double framesPerSecond);
 
-// Whether a recovery brings a pane off the middle of the others by `off` seconds back: a pane off
-// by less than a catch-up moves a picture at once is left to the catch-up, unless it is being
-// brought back already, which goes on until it is within a frame or two.
-bool recovers(double off, double framesPerSecond, bool already);
+// Whether a recovery brings a pane off the middle of the others by `off` seconds back. Right after a
+// start, a pane off by less than a catch-up moves a picture at once is left to the catch-up; later,
+// or once it is being brought back (`closely`), one off by more than a frame is brought back.
+bool recovers(double off, double framesPerSecond, bool closely);
 
 // The speed trim that brings a pane off by `off` seconds (ahead when above 0), now played at the
 // trim `now`, back in about kRecoverSeconds, within the fastest and slowest recovery.

@@ -173,14 +173,14 @@ void LinkTimeTest::recoveryLeavesWhatTheCatchUpMakesUp_data()
 {
     QTest::addColumn<double>("off");
     QTest::addColumn<double>("framesPerSecond");
-    QTest::addColumn<bool>("already");
+    QTest::addColumn<bool>("closely");
     QTest::addColumn<bool>("recovers");
-    // A start's late sound, tens of milliseconds: the catch-up moves the picture on at once.
+    // Right after a start, a late sound of tens of milliseconds: the catch-up moves the picture on.
     QTest::newRow("60 ms behind at 30 fps: the catch-up's") << -0.06 << 30.0 << false << false;
     QTest::newRow("60 ms ahead at 60 fps: the catch-up's") << 0.06 << 60.0 << false << false;
     QTest::newRow("0.15 s behind: recovered") << -0.15 << 30.0 << false << true;
     QTest::newRow("0.7 s ahead: recovered") << 0.7 << 60.0 << false << true;
-    // Once being brought back, until it is within a frame.
+    // Once being brought back, or past the start's first rounds: until it is within a frame.
     QTest::newRow("being brought back, 50 ms behind at 30 fps") << -0.05 << 30.0 << true << true;
     QTest::newRow("being brought back, within a frame at 30 fps") << -0.03 << 30.0 << true << false;
     QTest::newRow("being brought back, 20 ms behind at 60 fps") << -0.02 << 60.0 << true << true;
@@ -191,9 +191,9 @@ void LinkTimeTest::recoveryLeavesWhatTheCatchUpMakesUp()
 {
     QFETCH(double, off);
     QFETCH(double, framesPerSecond);
-    QFETCH(bool, already);
+    QFETCH(bool, closely);
     QFETCH(bool, recovers);
-    QCOMPARE(players::link::recovers(off, framesPerSecond, already), recovers);
+    QCOMPARE(players::link::recovers(off, framesPerSecond, closely), recovers);
 }
 
 void LinkTimeTest::recoveryCountsTheTrimUnderWay_data()
