@@ -1,5 +1,7 @@
 #include "link/panelink.h"
 
+#include <QSignalBlocker>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -160,6 +162,35 @@ void PaneLink::alignHere()
         refresh();
     else
         setOn(true);
+}
+
+void PaneLink::setOffset(int number, double seconds)
+{
+    Member &m = member(number);
+    if (!m.pane.holdsFile())
+        return;
+    if (!isOn()) {
+        // Only the pane given an offset comes in with the ones linked already (none, when off):
+        // the link is turned on without turned(), which would take in every pane.
+        for (Member &other : m_members)
+            other.letGo = &other != &m;
+        const QSignalBlocker quiet(&m_linkAction);
+        m_linkAction.setChecked(true);
+        m_followTimer.start();
+    }
+    m.offset = seconds;
+    m.letGo = false;
+    m.drift = 0.0;
+    m.soughtTo.reset();
+    refresh();
+    // The pane given a new place is brought there by the others' time, not they by its own.
+    if (m_clock == &m)
+        for (Member &other : m_members)
+            if (other.linked && &other != &m) {
+                m_clock = &other;
+                break;
+            }
+    follow();
 }
 
 PaneLink::Member *PaneLink::clock()

@@ -37,6 +37,10 @@ public:
     QAction &alignAction() { return m_alignAction; }
     // Seconds pane number is ahead of the others' common time; 0 until aligned.
     double offset(int number) const { return member(number).offset; }
+    // Sets pane number's offset (as offset() reads it) and links it if it is not: the link brings
+    // it there as it brings any follower back, with no visible jump. A pane that holds no file
+    // keeps none. Turning the link on for it takes in no other pane that was not linked already.
+    void setOffset(int number, double seconds);
     // The pane the others follow, by number; 0 when none is linked.
     int clockPane() const;
 
