@@ -626,7 +626,7 @@ void MpvEngine::grabFrame()
     }
     if (!m_grab->isUnderWay())
         m_grabbedAt = playbackPosition();
-    m_grab->start();
+    m_grab->start(pictureSize());
 }
 
 void MpvEngine::setShrinkInFilters(bool on)
