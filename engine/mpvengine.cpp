@@ -572,6 +572,13 @@ void MpvEngine::scanStep()
     seekTo(to);
 }
 
+void MpvEngine::setRate(double rate)
+{
+    // A fast forward goes on at its factor of the new rate.
+    if (m_speed.setRate(rate))
+        scanFactor() > 0.0 ? m_speed.fastForward(scanFactor()) : m_speed.apply();
+}
+
 void MpvEngine::setSpeedTrim(double factor)
 {
     // A fast forward keeps its own speed; the trim applies again when it ends.
