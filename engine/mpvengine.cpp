@@ -268,6 +268,7 @@ void MpvEngine::playHeld()
     m_awaitingStart = true;
     request(PlaybackState::Playing);
     m_priming.start();
+    sendPause(); // a file that plays stands where it is, too
     if (m_priming.isReady()) {
         // Told once the caller, which starts the others too, has gone on to listen.
         QMetaObject::invokeMethod(this, &MpvEngine::announceReady, Qt::QueuedConnection);

@@ -207,6 +207,39 @@ private:
     int m_running = 0;
 };
 
+// Watches what each pane shows of its state, at every frame it draws and every change of its
+// state: its Pause button offered (enabled, and so told to a screen reader), its Play button not,
+// and the state the menu's commands see. The first moment one pane showed it was not playing.
+class ShowsPlaying {
+public:
+    explicit ShowsPlaying(app::MainWindow &window)
+    {
+        for (int n = 1; n <= 4; ++n) {
+            PlayerPane &pane = window.pane(n);
+            auto look = [this, &pane] {
+                QToolButton *pause = button(pane, QStringLiteral("Pause"));
+                QToolButton *play = button(pane, QStringLiteral("Play"));
+                const bool pauseOffered = pause && pause->isEnabled() &&
+                                          !QAccessible::queryAccessibleInterface(pause)->state().disabled;
+                const bool playing = pane.engine().state() == PlaybackState::Playing;
+                if (m_first.isEmpty() && (!pauseOffered || !playing || (play && play->isEnabled() && !pane.engine().isScanning())))
+                    m_first = QStringLiteral("pane %1 showed it stood: Pause %2, Play %3, state %4")
+                                  .arg(pane.number())
+                                  .arg(pauseOffered ? "offered" : "not offered", play && play->isEnabled() ? "offered" : "not offered")
+                                  .arg(int(pane.engine().state()));
+            };
+            QObject::connect(&pane.engine(), &players::PlaybackEngine::frameChanged, &m_context, look);
+            QObject::connect(&pane.engine(), &players::PlaybackEngine::stateChanged, &m_context, look);
+            QObject::connect(&pane.engine(), &players::PlaybackEngine::settled, &m_context, look);
+        }
+    }
+    QString first() const { return m_first; }
+
+private:
+    QObject m_context;
+    QString m_first;
+};
+
 } // namespace
 
 class PaneLinkTest : public QObject {
@@ -877,6 +910,8 @@ void PaneLinkTest::everyLinkedMoveEndsWithThePanesTogether()
     FourEncodes four(from);
     four.play();
     QTest::qWait(500);
+    // The panes play throughout, as the user sees them: while they stand for each other too.
+    ShowsPlaying shown(four.w.window);
     if (move == QLatin1String("Right")) {
         QTest::keyClick(&four.w.pane(2), Qt::Key_Right);
     } else {
@@ -885,6 +920,7 @@ void PaneLinkTest::everyLinkedMoveEndsWithThePanesTogether()
         button(four.w.pane(2), move)->click();
     }
     four.expectTogetherAndStaying(qPrintable(move));
+    QVERIFY2(shown.first().isEmpty(), qPrintable(shown.first()));
 }
 
 // Skip back in the pane with the longer head, then Play: the others wait on their first frames, and
