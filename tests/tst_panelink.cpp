@@ -68,6 +68,7 @@ constexpr Clip k60{"numbered60.mp4", 60};
 constexpr Clip kShort30{"numbered30short.mp4", 30}; // 3 s: its last frame is number 89
 constexpr Clip kSparse30{"numbered30sparse.mp4", 30}; // one keyframe in its 10 s
 constexpr Clip kSparse60{"numbered60sparse.mp4", 60};
+constexpr Clip k1080p60{"numbered1080p60.mp4", 60}; // 12 s, a keyframe every second
 constexpr int kShortLastFrame = 89;
 
 // The frame a clip shows at a time: the last one that began by then.
@@ -242,6 +243,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(Clip)
+
 class PaneLinkTest : public QObject {
     Q_OBJECT
 
@@ -255,6 +258,8 @@ private slots:
     void unlinkedPanesStayIndependent();
     void quickFrameStepsEachTakeOneFrame_data();
     void quickFrameStepsEachTakeOneFrame();
+    void linkedFrameStepMovesEveryPane_data();
+    void linkedFrameStepMovesEveryPane();
     void windowCommandOnALinkedPaneTakesItOutOfTheLink();
     void playAllAndStopAllKeepThePanesLinkedAndInStep();
     void draggedSeekBarMovesEveryLinkedPicture();
@@ -541,6 +546,65 @@ void PaneLinkTest::quickFrameStepsEachTakeOneFrame()
         w.expectInStep({1, 2}, 4.0 + 2.0 / 30);
     else
         QCOMPARE(shownFrame(w.pane(2)), frameAt(k60, 4.0));
+}
+
+void PaneLinkTest::linkedFrameStepMovesEveryPane_data()
+{
+    QTest::addColumn<Clip>("clip");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("by"); // frames
+    QTest::newRow("\",\" in 1080p at 60 frames/s") << k1080p60 << int(Qt::Key_Comma) << -1;
+    QTest::newRow("\".\" in 1080p at 60 frames/s") << k1080p60 << int(Qt::Key_Period) << 1;
+}
+
+// One frame step in pane 1 of four linked panes of one clip, paused: every pane shows the frame it
+// stepped to. Decoding four 1080p pictures at once, the others stayed on the frame they stood on.
+void PaneLinkTest::linkedFrameStepMovesEveryPane()
+{
+    QFETCH(Clip, clip);
+    QFETCH(int, key);
+    QFETCH(int, by);
+    Window w;
+    const double at = 6.5;
+    for (int n = 1; n <= 4; ++n)
+        w.openPausedAt(n, clip, at);
+    w.link().setOn(true);
+    const QList<int> all{1, 2, 3, 4};
+    w.expectInStep(all, at);
+    // Played a moment and paused, as a user looks for the frame: they stand on one frame.
+    QTest::keyClick(&w.pane(1), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) > frameAt(clip, at) + clip.framesPerSecond / 2, kTimeoutMs);
+    QTest::keyClick(&w.pane(1), Qt::Key_Space);
+    // Every pane on one frame, and still there a moment later.
+    auto frames = [&w, &all] {
+        QList<int> shown;
+        for (int n : all)
+            shown << shownFrame(w.pane(n));
+        return shown;
+    };
+    auto standsTogether = [&] {
+        const QList<int> before = frames();
+        if (before.count(before.first()) != before.size())
+            return false;
+        QTest::qWait(300);
+        return frames() == before;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(standsTogether(), kTimeoutMs);
+    const int stood = shownFrame(w.pane(1));
+    for (int round = 1; round <= 4; ++round) {
+        QTest::keyClick(&w.pane(1), Qt::Key(key));
+        const int expected = stood + round * by;
+        for (int n : all)
+            QTRY_VERIFY2_WITH_TIMEOUT(shownFrame(w.pane(n)) == expected,
+                                      qPrintable(QStringLiteral("step %1: pane %2 shows frame %3, not %4 (frames %5)")
+                                                     .arg(round).arg(n).arg(shownFrame(w.pane(n))).arg(expected)
+                                                     .arg(QString::number(frames().at(0)) + ' ' + QString::number(frames().at(1)) + ' ' +
+                                                          QString::number(frames().at(2)) + ' ' + QString::number(frames().at(3)))),
+                                      kTimeoutMs);
+        // And stays there.
+        QTest::qWait(300);
+        QCOMPARE(frames(), QList<int>({expected, expected, expected, expected}));
+    }
 }
 
 void PaneLinkTest::windowCommandOnALinkedPaneTakesItOutOfTheLink()
