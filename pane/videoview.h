@@ -29,7 +29,7 @@ public:
     void setPaneName(const QString &paneName);
     // The name of the file shown while the pointer is over the picture; empty otherwise.
     QString captionText() const;
-    // A small line at the foot of the picture, until the next file opens.
+    // A small line at the foot of the picture, until the next file opens; an empty one takes it away.
     void showNote(const QString &text);
 
 signals:
