@@ -141,7 +141,7 @@ QString spread(const PictureWatch &pictures)
 
 } // namespace
 
-class SoundReturnTest : public QObject {
+class SoundComesBackTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -152,7 +152,7 @@ private slots:
 };
 
 // Each case starts with the sound server up and its sink taking sound, whatever the last left.
-void SoundReturnTest::init()
+void SoundComesBackTest::init()
 {
     if (!pactl({QStringLiteral("info")})) {
         QCOMPARE(QProcess::execute(qEnvironmentVariable("DESKTOP_SOUND_START"), {}), 0);
@@ -161,7 +161,7 @@ void SoundReturnTest::init()
     QVERIFY(pactl({QStringLiteral("suspend-sink"), QStringLiteral("out"), QStringLiteral("0")}));
 }
 
-void SoundReturnTest::soundServerRestartedWhileFourPlay_data()
+void SoundComesBackTest::soundServerRestartedWhileFourPlay_data()
 {
     QTest::addColumn<QString>("keys");
     QTest::newRow("nothing pressed") << QString();
@@ -169,7 +169,7 @@ void SoundReturnTest::soundServerRestartedWhileFourPlay_data()
     QTest::newRow("Play All") << QStringLiteral("ctrl+p");
 }
 
-void SoundReturnTest::soundServerRestartedWhileFourPlay()
+void SoundComesBackTest::soundServerRestartedWhileFourPlay()
 {
     QFETCH(QString, keys);
     QVERIFY2(soundServerPid() > 0, "this case needs a session with a sound server");
@@ -211,7 +211,7 @@ void SoundReturnTest::soundServerRestartedWhileFourPlay()
     QCOMPARE(four.program().process().exitCode(), 0);
 }
 
-void SoundReturnTest::sinkSuspendedWhileFourPlay()
+void SoundComesBackTest::sinkSuspendedWhileFourPlay()
 {
     QVERIFY2(soundServerPid() > 0, "this case needs a session with a sound server");
     Four four;
@@ -246,5 +246,5 @@ void SoundReturnTest::sinkSuspendedWhileFourPlay()
     QCOMPARE(four.program().process().exitCode(), 0);
 }
 
-QTEST_MAIN(SoundReturnTest)
-#include "tst_soundreturn.moc"
+QTEST_MAIN(SoundComesBackTest)
+#include "tst_soundcomesback.moc"
