@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
 constexpr int kScanIntervalMs = 200;
-constexpr int kSoundWatchIntervalMs = 100;
+constexpr int kSoundWatchIntervalMs = 50;
 // Playlists opened in a row without any media among them: a playlist that lists itself would go on
 // for ever.
 constexpr int kMaxPlaylistHops = 100;
@@ -746,6 +746,7 @@ void MpvEngine::propertyChanged(const mpv_event &event)
         break;
     case Reply::FrameRate:
         m_framesPerSecond = doubleOf(property, 0.0);
+        m_soundReturn.setFramesPerSecond(m_framesPerSecond);
         break;
     case Reply::Tracks:
         trackListChanged(property);

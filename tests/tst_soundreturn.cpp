@@ -94,63 +94,73 @@ void SoundReturnTest::clockAndTries_data()
     QTest::addColumn<QList<Event>>("events");
     QTest::addColumn<QList<double>>("tries"); // when the outputs are tried again
     QTest::addColumn<Clock>("clock");         // after the last event
+    QTest::addColumn<double>("framesPerSecond");
 
-    QTest::newRow("playing with its sound: the sound's clock") << playsOn(0.0, 5.0) << QList<double>{} << Clock::Sound;
+    QTest::newRow("playing with its sound: the sound's clock") << playsOn(0.0, 5.0) << QList<double>{} << Clock::Sound << 0.0;
 
     QTest::newRow("sound gone: own clock, tried every second while playing")
-        << (QList<Event>{at(Event::OutputLost, 0.0)} + playsOn(0.0, 3.05)) << QList<double>{1.0, 2.0, 3.0} << Clock::Own;
+        << (QList<Event>{at(Event::OutputLost, 0.0)} + playsOn(0.0, 3.05)) << QList<double>{1.0, 2.0, 3.0} << Clock::Own << 0.0;
 
     QTest::newRow("gone sound is not tried while the pane does not play, and at once as it plays again")
         << (QList<Event>{at(Event::OutputLost, 0.0)} + playsOn(0.0, 0.5) + QList<Event>{at(Event::StandsStill, 0.6)} +
             playsOn(5.0, 6.55))
-        << QList<double>{5.0, 6.0} << Clock::Own;
+        << QList<double>{5.0, 6.0} << Clock::Own << 0.0;
 
     QTest::newRow("an output back: no more tries; the own clock until the pane moves")
         << (QList<Event>{at(Event::OutputLost, 0.0)} + playsOn(0.0, 1.5) + QList<Event>{at(Event::OutputBack, 1.55)} +
             playsOn(1.6, 6.0))
-        << QList<double>{1.0} << Clock::Own;
+        << QList<double>{1.0} << Clock::Own << 0.0;
 
     QTest::newRow("an output back, then a move: the sound's clock again")
         << (QList<Event>{at(Event::OutputLost, 0.0), at(Event::OutputBack, 0.5), at(Event::Moves, 0.6)} + playsOn(0.7, 3.0))
-        << QList<double>{} << Clock::Sound;
+        << QList<double>{} << Clock::Sound << 0.0;
 
     QTest::newRow("a move while the sound is gone: the own clock stays")
         << (QList<Event>{at(Event::OutputLost, 0.0), at(Event::Moves, 0.5)} + playsOn(0.7, 1.0)) << QList<double>{}
-        << Clock::Own;
+        << Clock::Own << 0.0;
 
-    QTest::newRow("the picture stands 0.2 s after it has moved: the sound's clock")
+    QTest::newRow("the picture stands 0.1 s after it has moved: the sound's clock")
+        << plays(0.0, 3.0, [](double t) { return t < 1.0 || t > 1.15 ? t : 1.0; }, [](double) { return 0.0; })
+        << QList<double>{} << Clock::Sound << 0.0;
+
+    QTest::newRow("the picture stands 0.2 s after it has moved: its own clock, nothing tried")
         << plays(0.0, 3.0, [](double t) { return t < 1.0 || t > 1.25 ? t : 1.0; }, [](double) { return 0.0; })
-        << QList<double>{} << Clock::Sound;
+        << QList<double>{} << Clock::Own << 30.0;
 
-    QTest::newRow("the picture stands 0.3 s after it has moved: its own clock, nothing tried")
-        << plays(0.0, 3.0, [](double t) { return std::min(t, 1.0); }, [](double) { return 0.0; }) << QList<double>{}
-        << Clock::Own;
+    // Five frames a second: the position changes every 0.2 s.
+    auto fifths = [](double t) { return std::floor(t * 5.0 + 1e-9) / 5.0; };
+    QTest::newRow("0.2 s between frames at 5 frames/s: the sound's clock")
+        << plays(0.0, 3.0, fifths, [](double) { return 0.0; }) << QList<double>{} << Clock::Sound << 5.0;
+
+    QTest::newRow("at 5 frames/s, 0.8 s standing: its own clock")
+        << plays(0.0, 3.0, [fifths](double t) { return t < 1.0 || t > 1.75 ? fifths(t) : 1.0; }, [](double) { return 0.0; })
+        << QList<double>{} << Clock::Own << 5.0;
 
     QTest::newRow("at the start of play, 2.9 s standing is the output starting")
         << plays(0.0, 4.0, [](double t) { return std::max(0.0, t - 2.9); }, [](double) { return 0.0; })
-        << QList<double>{} << Clock::Sound;
+        << QList<double>{} << Clock::Sound << 0.0;
 
     QTest::newRow("at the start of play, 3.1 s standing is the sound standing")
         << plays(0.0, 4.0, [](double t) { return std::max(0.0, t - 3.1); }, [](double) { return 0.0; })
-        << QList<double>{} << Clock::Own;
+        << QList<double>{} << Clock::Own << 0.0;
 
     // The sound stands from 1 s to 3 s while the picture goes on; then runs again 2 s behind, and
     // is taken to run once it has kept that for half a second after its last change.
     auto behind = [](double t) { return t < 1.0 ? 0.0 : -(std::min(t, 3.0) - 1.0); };
     QTest::newRow("sound that stood runs again behind: started again once, at the picture")
         << plays(0.0, 6.0, [](double t) { return std::min(t, 1.0) + std::max(0.0, t - 1.3); }, behind)
-        << QList<double>{3.6} << Clock::Own;
+        << QList<double>{3.6} << Clock::Own << 0.0;
 
     // As before, but the sound runs again 0.08 s behind.
     auto near = [](double t) { return t < 1.0 ? 0.0 : -std::min(0.08, (t - 1.0) * 0.08); };
     QTest::newRow("sound that stood runs again near its picture: nothing started")
         << plays(0.0, 6.0, [](double t) { return std::min(t, 1.0) + std::max(0.0, t - 1.3); }, near)
-        << QList<double>{} << Clock::Own;
+        << QList<double>{} << Clock::Own << 0.0;
 
     QTest::newRow("sound that stood, then a move: the sound's clock again")
         << (plays(0.0, 2.0, [](double t) { return std::min(t, 1.0); }, [](double) { return 0.0; }) +
             QList<Event>{at(Event::Moves, 2.05)} + playsOn(2.1, 3.0))
-        << QList<double>{} << Clock::Sound;
+        << QList<double>{} << Clock::Sound << 0.0;
 }
 
 void SoundReturnTest::clockAndTries()
@@ -158,7 +168,9 @@ void SoundReturnTest::clockAndTries()
     QFETCH(QList<Event>, events);
     QFETCH(QList<double>, tries);
     QFETCH(Clock, clock);
+    QFETCH(double, framesPerSecond);
     SoundReturn sound;
+    sound.setFramesPerSecond(framesPerSecond);
     QList<double> tried;
     for (const Event &event : events) {
         switch (event.kind) {

@@ -1,7 +1,6 @@
 #include "engine/mpv/soundreturn.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace players {
 
@@ -28,7 +27,7 @@ bool SoundReturn::playing(double now, double position, double soundAhead)
     }
 
     if (m_clock == Clock::Sound) {
-        const double longest = m_moved ? kLongestStandSeconds : kLongestStartSeconds;
+        const double longest = m_moved ? longestStand() : kLongestStartSeconds;
         if (now - m_positionSince > longest) {
             m_stood = true;
             m_clock = Clock::Own;
@@ -55,6 +54,12 @@ bool SoundReturn::soundRunsAgain(double now, double soundAhead)
     const auto [least, most] = std::minmax_element(m_samples.begin(), m_samples.end(),
                                                    [](const Sample &a, const Sample &b) { return a.soundAhead < b.soundAhead; });
     return most->soundAhead - least->soundAhead <= kSteadyWithin;
+}
+
+double SoundReturn::longestStand() const
+{
+    return m_framesPerSecond > 0.0 ? std::max(kLongestStandSeconds, kLongestStandFrames / m_framesPerSecond)
+                                   : kLongestStandSeconds;
 }
 
 void SoundReturn::notPlaying()

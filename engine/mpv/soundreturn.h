@@ -19,13 +19,15 @@ public:
     enum class Clock { Sound, Own };
     Clock clock() const { return m_clock; }
 
-    // What the pane tells about once every 100 ms or so while it plays: now, on the steady clock;
+    // What the pane tells about every 50 ms or so while it plays: now, on the steady clock;
     // the position mpv told last; and how far mpv's sound is ahead of its picture. Returns whether
     // the sound outputs are to be tried again now.
     bool playing(double now, double position, double soundAhead);
     // The pane does not play (paused, stopped, scanning, moving, priming): a picture that stands
     // then is no sign of the sound.
     void notPlaying();
+    // The file's frame rate, 0 when not known: a picture of few frames a second stands between them.
+    void setFramesPerSecond(double rate) { m_framesPerSecond = rate; }
     // Whether the output mpv uses now is the silence it fell back to.
     void outputLost(bool lost);
     // The pane moves: mpv starts picture and sound together again.
@@ -33,9 +35,10 @@ public:
 
     // Gone sound is tried again this often while the pane plays.
     static constexpr double kRetrySeconds = 1.0;
-    // A picture that stood this long while playing on the sound's clock stands for its sound; at
-    // the start of play the sound's output may take longer to run.
-    static constexpr double kLongestStandSeconds = 0.25;
+    // A picture that stood this long while playing on the sound's clock (or for this many frames,
+    // if longer) stands for its sound; at the start of play the sound's output may take longer to run.
+    static constexpr double kLongestStandSeconds = 0.15;
+    static constexpr double kLongestStandFrames = 2.5;
     static constexpr double kLongestStartSeconds = 3.0;
     // Sound that stood runs again once it keeps its distance to the picture this well over this
     // long; then, if it has fallen behind by more than this, it is started again at the picture.
@@ -49,6 +52,7 @@ private:
         double soundAhead;
     };
     bool soundRunsAgain(double now, double soundAhead);
+    double longestStand() const;
 
     Clock m_clock = Clock::Sound;
     bool m_lost = false;
@@ -58,6 +62,7 @@ private:
     bool m_moved = false; // the position has changed since the pane began to play
     double m_position = 0.0;
     double m_positionSince = 0.0;
+    double m_framesPerSecond = 0.0;
     QList<Sample> m_samples;
 };
 
