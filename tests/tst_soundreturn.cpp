@@ -140,6 +140,10 @@ void SoundReturnTest::clockAndTries_data()
         << plays(0.0, 4.0, [](double t) { return std::max(0.0, t - 2.9); }, [](double) { return 0.0; })
         << QList<double>{} << Clock::Sound << 0.0;
 
+    QTest::newRow("a new output's first moment, then 1.7 s taking no more: the sound's clock")
+        << plays(0.0, 4.0, [](double t) { return t < 0.1 ? t : std::max(0.1, t - 1.7); }, [](double) { return 0.0; })
+        << QList<double>{} << Clock::Sound << 30.0;
+
     QTest::newRow("at the start of play, 3.1 s standing is the sound standing")
         << plays(0.0, 4.0, [](double t) { return std::max(0.0, t - 3.1); }, [](double) { return 0.0; })
         << QList<double>{} << Clock::Own << 0.0;

@@ -1,6 +1,7 @@
 #include "engine/mpv/soundreturn.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace players {
 
@@ -8,11 +9,12 @@ bool SoundReturn::playing(double now, double position, double soundAhead)
 {
     if (!m_watching) {
         m_watching = true;
-        m_moved = false;
+        m_started = false;
+        m_startPosition = position;
         m_position = position;
         m_positionSince = now;
     } else if (position != m_position) {
-        m_moved = true;
+        m_started = m_started || std::abs(position - m_startPosition) >= kStartSeconds;
         m_position = position;
         m_positionSince = now;
     }
@@ -27,7 +29,7 @@ bool SoundReturn::playing(double now, double position, double soundAhead)
     }
 
     if (m_clock == Clock::Sound) {
-        const double longest = m_moved ? longestStand() : kLongestStartSeconds;
+        const double longest = m_started ? longestStand() : kLongestStartSeconds;
         if (now - m_positionSince > longest) {
             m_stood = true;
             m_clock = Clock::Own;

@@ -36,10 +36,13 @@ public:
     // Gone sound is tried again this often while the pane plays.
     static constexpr double kRetrySeconds = 1.0;
     // A picture that stood this long while playing on the sound's clock (or for this many frames,
-    // if longer) stands for its sound; at the start of play the sound's output may take longer to run.
+    // if longer) stands for its sound. Until it has played on a while from where it began to play,
+    // the sound's output may take longer to run: a new stream's first moment may play, and then
+    // the output take no more for a while.
     static constexpr double kLongestStandSeconds = 0.15;
     static constexpr double kLongestStandFrames = 2.5;
     static constexpr double kLongestStartSeconds = 3.0;
+    static constexpr double kStartSeconds = 0.5;
     // Sound that stood runs again once it keeps its distance to the picture this well over this
     // long; then, if it has fallen behind by more than this, it is started again at the picture.
     static constexpr double kSteadyWithin = 0.05;
@@ -59,7 +62,8 @@ private:
     bool m_stood = false; // the sound stood, and has not run again since
     double m_lastTry = -1.0; // when gone sound was last tried, or when it went
     bool m_watching = false;
-    bool m_moved = false; // the position has changed since the pane began to play
+    bool m_started = false; // played on kStartSeconds since the pane began to play
+    double m_startPosition = 0.0;
     double m_position = 0.0;
     double m_positionSince = 0.0;
     double m_framesPerSecond = 0.0;
