@@ -35,7 +35,9 @@ qint64 soundServerPid()
 
 bool pactl(const QStringList &arguments)
 {
-    return QProcess::execute(QStringLiteral("pactl"), arguments) == 0;
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 // Pixels of the "No sound" note's grey: lighter than the clip's yellow and blue blend to where two
@@ -184,6 +186,7 @@ void SoundComesBackTest::soundServerRestartedWhileFourPlay()
     PictureWatch pictures;
     watchFor(pictures, nullptr, 3000);
     QVERIFY2(pictures.longestStillMs() < kStillAtMostMs, qPrintable(stillness(pictures)));
+    QVERIFY2(pictures.widestSpread() <= 1, qPrintable(spread(pictures)));
     QTRY_COMPARE_WITH_TIMEOUT(four.notedPanes(), QList<int>({1, 2, 3, 4}), 5000);
     QVERIFY(soundLevel() < 0);
 
