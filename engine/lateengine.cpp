@@ -53,11 +53,15 @@ void LateEngine::follow(PlaybackEngine &engine)
     connect(e, &PlaybackEngine::durationChanged, this, [this](double seconds) { setDuration(seconds); });
     connect(e, &PlaybackEngine::scanChanged, this, [this](double factor) { setScanFactor(factor); });
     connect(e, &PlaybackEngine::tracksChanged, this,
-            [this, e] { setTracks(e->hasVideo(), e->subtitleTracks(), e->subtitleTrack(), e->hasCoverArt()); });
+            [this, e] {
+                setPictureSize(e->pictureSize());
+                setTracks(e->hasVideo(), e->subtitleTracks(), e->subtitleTrack(), e->hasCoverArt());
+            });
     connect(e, &PlaybackEngine::frameChanged, this, &PlaybackEngine::frameChanged);
     connect(e, &PlaybackEngine::noticed, this, &PlaybackEngine::noticed);
     connect(e, &PlaybackEngine::readyToStart, this, &PlaybackEngine::readyToStart);
     connect(e, &PlaybackEngine::settled, this, &PlaybackEngine::settled);
+    connect(e, &PlaybackEngine::frameGrabbed, this, &PlaybackEngine::frameGrabbed);
 }
 
 void LateEngine::forward(Call call)
@@ -184,6 +188,20 @@ void LateEngine::setTrimmed(bool on)
 void LateEngine::showFrameAt(double seconds)
 {
     forward([seconds](PlaybackEngine &e) { e.showFrameAt(seconds); });
+}
+
+void LateEngine::setPictureRegion(const PictureRegion &region)
+{
+    forward([region](PlaybackEngine &e) { e.setPictureRegion(region); });
+}
+
+// Nothing is shown before the engine comes: there is no frame to take.
+void LateEngine::grabFrame()
+{
+    if (m_engine)
+        m_engine->grabFrame();
+    else
+        QMetaObject::invokeMethod(this, [this] { emit frameGrabbed({}, position()); }, Qt::QueuedConnection);
 }
 
 double LateEngine::playbackPosition() const

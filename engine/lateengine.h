@@ -49,6 +49,8 @@ public:
     double framesPerSecond() const override;
     bool isSettled() const override;
     void holdPicture(bool hold) override;
+    void setPictureRegion(const PictureRegion &region) override;
+    void grabFrame() override;
 
     const QImage &frame() const override;
     bool holdsStartPicture() const override;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
@@ -51,6 +52,19 @@ constexpr bool canStop(PlaybackState state)
 
 // How a pane shows its video: scaled to fit the area, or at a fixed scale of the picture.
 enum class VideoScale { Fit, Half, Original, Double };
+
+// A part of the picture shown enlarged, in place of the whole: `region` is in the upright picture's
+// own coordinates, 0 to 1 across and down, so that it means the same part of clips of any size. It
+// is drawn `size` device pixels large, centred in the frame, smoothed or with each of the
+// picture's pixels a sharp square. An empty size means the whole picture, at the video scale.
+struct PictureRegion {
+    QRectF region;
+    QSize size;
+    bool smooth = true;
+
+    bool isWhole() const { return size.isEmpty(); }
+    friend bool operator==(const PictureRegion &, const PictureRegion &) = default;
+};
 
 // A subtitle track of the file a pane holds.
 struct SubtitleTrack {
@@ -122,6 +136,15 @@ public:
     // and shown when it ends, so that linked panes show the frame of a seek together.
     virtual void holdPicture(bool hold) = 0;
 
+    // Looking closely.
+    // Shows a part of the picture enlarged; a whole region shows the picture as the video scale has it.
+    virtual void setPictureRegion(const PictureRegion &region) = 0;
+    // Takes the frame shown at the file's own resolution, upright; frameGrabbed() follows, once,
+    // with a null picture when there is none to take.
+    virtual void grabFrame() = 0;
+    // The picture's size in its own pixels, upright; empty until the file's video is known.
+    QSize pictureSize() const { return m_pictureSize; }
+
     virtual const QImage &frame() const = 0;
     // While a held file waits for its joint start, frame() holds the picture it will start from.
     virtual bool holdsStartPicture() const = 0;
@@ -166,6 +189,8 @@ signals:
     void settled();
     void tracksChanged();
     void scanChanged(double factor);
+    // The frame grabFrame() asked for, and the time it shows.
+    void frameGrabbed(const QImage &picture, double seconds);
 
 protected:
     void setState(PlaybackState state)
@@ -203,6 +228,7 @@ protected:
         m_subtitleTrack = shownSubtitle;
         emit tracksChanged();
     }
+    void setPictureSize(QSize size) { m_pictureSize = size; }
     void fail(const QString &reason)
     {
         m_failure = reason;
@@ -221,6 +247,7 @@ private:
     bool m_hasCoverArt = false;
     QList<SubtitleTrack> m_subtitleTracks;
     int m_subtitleTrack = 0;
+    QSize m_pictureSize;
 };
 
 } // namespace players

@@ -20,6 +20,7 @@ namespace players {
 class ControlBar;
 class FocusMark;
 class FullScreenWindow;
+class LookClosely;
 class VideoView;
 
 // What the user does with a pane's own controls, picture and keys: linked panes do it together.
@@ -68,6 +69,10 @@ public:
     QString linkMark() const;
     // Items of the window's link, placed in the pane's right-click menu.
     void setLinkActions(const QList<QAction *> &actions) { m_linkActions = actions; }
+    // The item that aligns the other panes to this one by their sound, placed in the same menu.
+    void setSoundAlignAction(QAction *action) { m_soundAlignAction = action; }
+    // A small line at the foot of the picture, until the next file opens; empty clears it.
+    void showNote(const QString &text);
 
     PlaybackEngine &engine() { return *m_engine; }
     const PlaybackEngine &engine() const { return *m_engine; }
@@ -85,6 +90,13 @@ public:
     // solo sound; nullptr for a number that has no pane. Without it the pane acts on its own.
     using PaneFinder = std::function<PlayerPane *(int number)>;
     void setPaneFinder(PaneFinder finder) { m_findPane = std::move(finder); }
+
+    // The window's pane of that number, this one included; nullptr where there is none.
+    PlayerPane *paneNumbered(int number) const;
+    // A short word inside the picture for a while, e.g. what was saved.
+    void showNotice(const QString &text);
+    // Zoom, pan, comparing with another pane and saving the frames.
+    LookClosely &lookClosely() { return *m_lookClosely; }
 
     // Solo sound: this pane heard, the others muted; again, or solo in another pane, gives every
     // pane back the mute state it had.
@@ -123,6 +135,7 @@ private:
     QList<QWidget *> tabControls() const;
     bool leavePane(bool next);
     QMenu *buildContextMenu();
+    void addSoundAlignItem(QMenu *menu);
     void fillSubtitleMenu();
 
     int m_number;
@@ -130,6 +143,7 @@ private:
     std::unique_ptr<PlaybackEngine> m_engine;
     // Owned by the pane even while it is shown in the full-screen window.
     QPointer<VideoView> m_video;
+    LookClosely *m_lookClosely = nullptr;
     std::unique_ptr<FullScreenWindow> m_fullScreenWindow; // made the first time it is needed
     // What had the keyboard when the full screen began, to have it again when it ends.
     QPointer<QWidget> m_focusBeforeFullScreen;
@@ -147,6 +161,7 @@ private:
     bool m_fullScreen = false;
     bool m_linked = false;
     QList<QAction *> m_linkActions;
+    QPointer<QAction> m_soundAlignAction;
 
     PaneFinder m_findPane;
     FocusMark *m_focusMark = nullptr;

@@ -13,6 +13,8 @@ struct CallLog {
     QStringList calls; // e.g. "1 open /tmp/a b.mkv", "2 openHeld /tmp/c.mkv", "3 play", "4 scale double"
     // The picture sizes the panes asked their engines for, apart: they follow the layout, not the user.
     QStringList frameSizes; // e.g. "1 320x240"
+    // The parts of the picture the panes asked to see enlarged, apart too: e.g. "2 whole".
+    QStringList regions;
 };
 
 class RecordingEngine final : public players::PlaybackEngine {
@@ -41,6 +43,9 @@ public:
     void showFrameAt(double seconds) override { record(QStringLiteral("frame at %1").arg(seconds)); }
     void setVideoScale(players::VideoScale scale) override;
     void setFrameSize(QSize devicePixels) override;
+    void setPictureRegion(const players::PictureRegion &region) override;
+    // Hands back the picture it shows, as a real engine would the file's frame.
+    void grabFrame() override { record(QStringLiteral("grab")); emit frameGrabbed(m_frame, position()); }
     const QImage &frame() const override { return m_frame; }
     // Plays nothing: its picture stands where the test put it, and it is never held or behind.
     double playbackPosition() const override { return position(); }
@@ -61,6 +66,12 @@ public:
     void pretendShownZeroAt(double seconds) { m_shownZeroAt = seconds; }
     void pretendFramesPerSecond(double fps) { m_framesPerSecond = fps; }
     void pretendHoldsStartPicture(bool holds) { m_holdsStartPicture = holds; }
+    void pretendPicture(const QImage &picture)
+    {
+        m_frame = picture;
+        setPictureSize(picture.size());
+        emit frameChanged();
+    }
     void pretendFailure(const QString &reason) { fail(reason); }
     void pretendNote(const QString &text) { emit noticed(text); }
     void pretendSettled() { emit settled(); }
