@@ -161,6 +161,19 @@ void SoundReturnTest::clockAndTries_data()
         << plays(0.0, 6.0, [](double t) { return std::min(t, 1.0) + std::max(0.0, t - 1.3); }, near)
         << QList<double>{} << Clock::Own << 0.0;
 
+    QTest::newRow("a move starts play again: its output may take 1.7 s to run")
+        << (playsOn(0.0, 2.0) + QList<Event>{at(Event::Moves, 2.05)} +
+            plays(2.1, 5.0, [](double t) { return t < 3.8 ? 10.0 : 10.0 + t - 3.8; }, [](double) { return 0.0; }))
+        << QList<double>{} << Clock::Sound << 30.0;
+
+    // The sound stood, a seek started it again; then it went and came back, behind its picture
+    // as a returning output is: that is not sound that stood.
+    QTest::newRow("sound that stood is over at a move")
+        << (plays(0.0, 2.0, [](double t) { return std::min(t, 1.0); }, [](double) { return 0.0; }) +
+            QList<Event>{at(Event::Moves, 2.05), at(Event::OutputLost, 2.1), at(Event::OutputBack, 2.2)} +
+            plays(2.3, 4.0, [](double t) { return t; }, [](double) { return -0.5; }))
+        << QList<double>{} << Clock::Own << 30.0;
+
     QTest::newRow("sound that stood, then a move: the sound's clock again")
         << (plays(0.0, 2.0, [](double t) { return std::min(t, 1.0); }, [](double) { return 0.0; }) +
             QList<Event>{at(Event::Moves, 2.05)} + playsOn(2.1, 3.0))
