@@ -161,6 +161,11 @@ void SoundReturnTest::clockAndTries_data()
         << plays(0.0, 6.0, [](double t) { return std::min(t, 1.0) + std::max(0.0, t - 1.3); }, near)
         << QList<double>{} << Clock::Own << 0.0;
 
+    QTest::newRow("paused 2 s, then playing on: the sound's clock")
+        << (playsOn(0.0, 2.0) + QList<Event>{at(Event::StandsStill, 2.05)} +
+            plays(4.0, 6.0, [](double t) { return t - 2.0; }, [](double) { return 0.0; }))
+        << QList<double>{} << Clock::Sound << 30.0;
+
     QTest::newRow("a move starts play again: its output may take 1.7 s to run")
         << (playsOn(0.0, 2.0) + QList<Event>{at(Event::Moves, 2.05)} +
             plays(2.1, 5.0, [](double t) { return t < 3.8 ? 10.0 : 10.0 + t - 3.8; }, [](double) { return 0.0; }))
