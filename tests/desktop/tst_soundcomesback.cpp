@@ -186,12 +186,12 @@ void SoundComesBackTest::soundServerRestartedWhileFourPlay()
     PictureWatch pictures;
     watchFor(pictures, nullptr, 3000);
     QVERIFY2(pictures.longestStillMs() < kStillAtMostMs, qPrintable(stillness(pictures)));
-    QVERIFY2(pictures.widestSpread() <= 1, qPrintable(spread(pictures)));
     QTRY_COMPARE_WITH_TIMEOUT(four.notedPanes(), QList<int>({1, 2, 3, 4}), 5000);
     QVERIFY(soundLevel() < 0);
 
     // Back again: the sound comes back by itself, or with a Play pressed, and the pictures go on
-    // without a stop, together.
+    // without a stop, and together. (As the server dies, a pane's picture may jump on by the sound
+    // it had given the server; the panes are brought together again meanwhile.)
     QCOMPARE(QProcess::execute(qEnvironmentVariable("DESKTOP_SOUND_START"), {}), 0);
     QTRY_VERIFY_WITH_TIMEOUT(pactl({QStringLiteral("info")}), 5000);
     SoundWatch sound;
@@ -199,14 +199,20 @@ void SoundComesBackTest::soundServerRestartedWhileFourPlay()
     pictures.restart();
     if (!keys.isEmpty())
         key(keys);
-    watchFor(pictures, &sound, int(kSoundBackWithinMs) + 1000);
+    watchFor(pictures, &sound, int(kSoundBackWithinMs));
+    const qint64 stillWhileBack = pictures.longestStillMs();
+    const QString stillWhileBackText = stillness(pictures);
+    PictureWatch together;
+    watchFor(together, &sound, 2000);
     QVERIFY2(sound.firstSoundMs(kHeard) >= 0, "no sound came back");
     QVERIFY2(sound.firstSoundMs(kHeard) < kSoundBackWithinMs,
              qPrintable(QStringLiteral("the sound came back after %1 ms").arg(sound.firstSoundMs(kHeard))));
     QVERIFY2(sound.recentLevel() > kHeard, qPrintable(QStringLiteral("sound level %1").arg(sound.recentLevel())));
     QVERIFY2(pictures.unread() == 0, "a pane's picture could not be read");
-    QVERIFY2(pictures.longestStillMs() < kStillAtMostMs, qPrintable(stillness(pictures)));
-    QVERIFY2(pictures.widestSpread() <= 1, qPrintable(spread(pictures)));
+    QVERIFY2(stillWhileBack < kStillAtMostMs, qPrintable(stillWhileBackText));
+    QVERIFY2(together.longestStillMs() < kStillAtMostMs, qPrintable(stillness(together)));
+    QVERIFY2(together.unread() == 0, "a pane's picture could not be read");
+    QVERIFY2(together.widestSpread() <= 1, qPrintable(spread(together)));
     QTRY_VERIFY_WITH_TIMEOUT(four.notedPanes().isEmpty(), 3000);
 
     key(QStringLiteral("ctrl+x"));
