@@ -175,6 +175,11 @@ void LateEngine::setFrameSize(QSize devicePixels)
     forward([devicePixels](PlaybackEngine &e) { e.setFrameSize(devicePixels); });
 }
 
+void LateEngine::setRate(double rate)
+{
+    forward([rate](PlaybackEngine &e) { e.setRate(rate); });
+}
+
 void LateEngine::setSpeedTrim(double factor)
 {
     forward([factor](PlaybackEngine &e) { e.setSpeedTrim(factor); });

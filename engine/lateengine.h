@@ -42,6 +42,7 @@ public:
     void setMuted(bool muted) override;
     void setVideoScale(VideoScale scale) override;
     void setFrameSize(QSize devicePixels) override;
+    void setRate(double rate) override;
     void setSpeedTrim(double factor) override;
     void setTrimmed(bool on) override;
     void showFrameAt(double seconds) override;

@@ -116,6 +116,9 @@ public:
     virtual void setVideoScale(VideoScale scale) = 0;
     // Size, in device pixels, of the picture the engine renders into frame().
     virtual void setFrameSize(QSize devicePixels) = 0;
+    // The pane's own rate of playback, pitch kept: 1 is normal speed. A scan is that many times as
+    // fast; the link's trim is on top of it.
+    virtual void setRate(double rate) = 0;
     // A small change of speed on top of the pane's own rate, pitch kept: linked panes are held in
     // step with it. 1 is none.
     virtual void setSpeedTrim(double factor) = 0;

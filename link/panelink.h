@@ -14,6 +14,7 @@
 #include <array>
 #include <vector>
 #include <optional>
+#include <utility>
 
 namespace players {
 
@@ -36,12 +37,14 @@ public:
     QAction &alignAction() { return m_alignAction; }
     // Seconds pane number is ahead of the others' common time; 0 until aligned.
     double offset(int number) const { return member(number).offset; }
-    // Sets pane number's offset (as offset() reads it) and links it if it is not: the link brings
-    // it there as it brings any follower back, with no visible jump. A pane that holds no file
-    // keeps none. Turning the link on for it takes in no other pane that was not linked already.
-    void setOffset(int number, double seconds);
     // The pane the others follow, by number; 0 when none is linked.
     int clockPane() const;
+    // Sets pane number's offset (seconds ahead of the others' common time, as offset() gives it)
+    // and links it if it is not. The link brings it there without a jump: a trim of its speed for
+    // a moment while it plays, an exact seek while it stands; the others stay where they are. A
+    // pane that holds no file keeps none. Turning the link on for it takes in no other pane that
+    // was not linked already.
+    void setOffset(int number, double seconds);
 
     // Every this often the followers' positions are compared with the clock's.
     static constexpr int kFollowIntervalMs = link::kFollowIntervalMs;
@@ -57,6 +60,12 @@ private:
         double drift = 0.0;   // how far ahead of the clock, smoothed over the last few turns
         double trim = 1.0;    // the speed trim the link last gave it
         std::optional<double> soughtTo; // where the link last sent it while standing still
+        // Its clip starts later: primed and held while it waits, let go just before its time comes.
+        enum class Join { None, Held, LetGo };
+        Join join = Join::None;
+        int joinNumber = 0; // which let-go is due: a later one replaces it
+        bool nudging = false; // trimmed to a new offset: the follow rule leaves it alone meanwhile
+        int nudges = 0;       // which nudge is the latest
     };
 
     Member &member(int number) { return m_members.at(std::size_t(number - 1)); }
@@ -71,6 +80,11 @@ private:
     void seekFollower(Member &m, double to);
     bool placeToPlay(Member &m, double common);
     void playTogether(Member &from);
+    void standThenStartTogether(Member &from);
+    void startTogetherWhenSettled();
+    void prepareToJoin(Member &m, double inSeconds);
+    void cancelJoin(Member &m);
+    std::optional<double> startsAfter();
     void endJointStart(bool letGo = true);
     void settlePaused();
     void holdPictures();
@@ -79,6 +93,20 @@ private:
     void follow();
     void trimTo(Member &m, double factor);
     std::vector<link::CatchUp::Reading> playingTogether();
+    // Offsets, speed, time scale and loop (link/panelinktiming.cpp).
+    void setUpTiming();
+    void connectTiming(Member &m);
+    double scaleOf(const Member &m) const;
+    double targetOf(const Member &m, double common) const;
+    double commonAt(const Member &m, double time) const;
+    static bool isTimingIntent(PaneIntent intent);
+    void intendedTiming(Member &from, PaneIntent intent, double value);
+    void keepOthersStill(Member &moved);
+    void bringToOffset(Member &m, double by);
+    void holdOneSpeed();
+    link::FollowInput onSteadyClock(link::FollowInput in, const Member &m) const;
+    void comeRound(Member &from, double start);
+    void goOnFromLoop();
 
     std::vector<Member> m_members;
     Member *m_clock = nullptr; // the pane the user last acted on
@@ -92,6 +120,18 @@ private:
     bool m_starting = false;
     link::CatchUp m_catchUp; // after a joint start: a pane that started behind is moved on at once
     bool m_movingFreely = false; // a scan or a dragged seek bar: the panes go where the user takes them
+    // A move of playing panes (a seek, a scan's end): they stand, go to their frames, and start
+    // together once every one has settled there, as from standing still.
+    bool m_startWhenSettled = false;
+    // The last joint start: when it let the panes go (steady-clock seconds) and the clock's time then;
+    // and how long the clock's picture took to move after it.
+    std::optional<std::pair<double, double>> m_releasedAt;
+    std::optional<double> m_startsAfter;
+    // A loop come round: the panes are put on its start, standing, and started together from there.
+    bool m_comingRound = false;
+    bool m_roundMoves = false; // the moves below are the loop's, not the user's
+    QTimer m_roundTimer;
+    int m_roundPolls = 0;
 };
 
 } // namespace players

@@ -38,6 +38,7 @@ public:
     void setSubtitleTrack(int id) override { record(QStringLiteral("subtitles %1").arg(id)); }
     void setVolume(int hundredthsDb) override { record(QStringLiteral("volume %1").arg(hundredthsDb)); }
     void setMuted(bool muted) override { record(muted ? QStringLiteral("mute on") : QStringLiteral("mute off")); }
+    void setRate(double rate) override { record(QStringLiteral("rate %1").arg(rate)); }
     void setSpeedTrim(double factor) override { record(QStringLiteral("speed trim %1").arg(factor)); }
     void setTrimmed(bool on) override { record(on ? QStringLiteral("trimmed on") : QStringLiteral("trimmed off")); }
     void showFrameAt(double seconds) override { record(QStringLiteral("frame at %1").arg(seconds)); }
