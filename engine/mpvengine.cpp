@@ -965,7 +965,7 @@ void MpvEngine::reloadSound()
 void MpvEngine::watchSound()
 {
     const bool plays = m_loaded && state() == PlaybackState::Playing && !pauseWanted() && !isScanning() &&
-                       !m_priming.plays() && m_moves.isSettled();
+                       !m_priming.plays() && m_moves.isSettled() && m_sound.playsAloud();
     if (!plays) {
         m_soundReturn.notPlaying();
     } else if (m_soundReturn.playing(steadySeconds(), m_clock.latest(), m_timing.avSyncSeconds)) {

@@ -106,9 +106,9 @@ void SoundReturnTest::clockAndTries_data()
             playsOn(5.0, 6.55))
         << QList<double>{5.0, 6.0} << Clock::Own << 0.0;
 
-    QTest::newRow("an output back: no more tries; the own clock until the pane moves")
+    QTest::newRow("an output back, behind its picture: no more tries; the own clock until the pane moves")
         << (QList<Event>{at(Event::OutputLost, 0.0)} + playsOn(0.0, 1.5) + QList<Event>{at(Event::OutputBack, 1.55)} +
-            playsOn(1.6, 6.0))
+            plays(1.6, 6.0, [](double t) { return t; }, [](double) { return -0.5; }))
         << QList<double>{1.0} << Clock::Own << 0.0;
 
     QTest::newRow("an output back, then a move: the sound's clock again")
@@ -124,7 +124,7 @@ void SoundReturnTest::clockAndTries_data()
         << QList<double>{} << Clock::Sound << 0.0;
 
     QTest::newRow("the picture stands 0.2 s after it has moved: its own clock, nothing tried")
-        << plays(0.0, 3.0, [](double t) { return t < 1.0 || t > 1.25 ? t : 1.0; }, [](double) { return 0.0; })
+        << plays(0.0, 1.5, [](double t) { return t < 1.0 || t > 1.25 ? t : 1.0; }, [](double) { return 0.0; })
         << QList<double>{} << Clock::Own << 30.0;
 
     // Five frames a second: the position changes every 0.2 s.
@@ -133,7 +133,7 @@ void SoundReturnTest::clockAndTries_data()
         << plays(0.0, 3.0, fifths, [](double) { return 0.0; }) << QList<double>{} << Clock::Sound << 5.0;
 
     QTest::newRow("at 5 frames/s, 0.8 s standing: its own clock")
-        << plays(0.0, 3.0, [fifths](double t) { return t < 1.0 || t > 1.75 ? fifths(t) : 1.0; }, [](double) { return 0.0; })
+        << plays(0.0, 1.9, [fifths](double t) { return t < 1.0 || t > 1.75 ? fifths(t) : 1.0; }, [](double) { return 0.0; })
         << QList<double>{} << Clock::Own << 5.0;
 
     QTest::newRow("at the start of play, 2.9 s standing is the output starting")
@@ -145,7 +145,7 @@ void SoundReturnTest::clockAndTries_data()
         << QList<double>{} << Clock::Sound << 30.0;
 
     QTest::newRow("at the start of play, 3.1 s standing is the sound standing")
-        << plays(0.0, 4.0, [](double t) { return std::max(0.0, t - 3.1); }, [](double) { return 0.0; })
+        << plays(0.0, 3.4, [](double t) { return std::max(0.0, t - 3.1); }, [](double) { return 0.0; })
         << QList<double>{} << Clock::Own << 0.0;
 
     // The sound stands from 1 s to 3 s while the picture goes on; then runs again 2 s behind, and
@@ -160,6 +160,16 @@ void SoundReturnTest::clockAndTries_data()
     QTest::newRow("sound that stood runs again near its picture: nothing started")
         << plays(0.0, 6.0, [](double t) { return std::min(t, 1.0) + std::max(0.0, t - 1.3); }, near)
         << QList<double>{} << Clock::Own << 0.0;
+
+    // A picture that stood for a busy machine: its sound ran on beside it.
+    QTest::newRow("sound that runs beside its picture takes it back")
+        << plays(0.0, 4.0, [](double t) { return t < 1.0 || t > 1.3 ? t : 1.0; }, [](double) { return -0.01; })
+        << QList<double>{} << Clock::Sound << 0.0;
+
+    QTest::newRow("sound back from its output's start, beside its picture: the sound's clock")
+        << (QList<Event>{at(Event::OutputLost, 0.0)} + playsOn(0.0, 1.5) + QList<Event>{at(Event::OutputBack, 1.55)} +
+            plays(1.6, 4.0, [](double t) { return t; }, [](double t) { return t < 2.5 ? -(t - 1.6) : -0.02; }))
+        << QList<double>{1.0} << Clock::Sound << 0.0;
 
     QTest::newRow("paused 2 s, then playing on: the sound's clock")
         << (playsOn(0.0, 2.0) + QList<Event>{at(Event::StandsStill, 2.05)} +

@@ -10,6 +10,9 @@ class SoundFallback {
 public:
     void setOutputs(const QByteArray &tried) { m_outputs = tried; }
     const QByteArray &outputs() const { return m_outputs; }
+    // Whether the sound goes to a server or a device, which may stop taking it; not when silence
+    // or a file was asked for.
+    bool playsAloud() const { return !m_outputs.startsWith("null") && !m_outputs.startsWith("pcm"); }
 
     // What the pane's note is to do: say that there is no sound, or stop saying it.
     enum class Note { Stays, Show, Hide };

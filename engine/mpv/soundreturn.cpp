@@ -38,7 +38,17 @@ bool SoundReturn::playing(double now, double position, double soundAhead)
         return false;
     }
 
-    if (!m_stood || !soundRunsAgain(now, soundAhead))
+    if (!soundRunsAgain(now, soundAhead))
+        return false;
+    // Running beside its picture: back on the sound's clock, with nothing to see. (A picture that
+    // stood for a busy machine, not for its sound, comes back so.)
+    if (std::abs(soundAhead) <= kTogetherWithin) {
+        m_stood = false;
+        m_clock = Clock::Sound;
+        m_samples.clear();
+        return false;
+    }
+    if (!m_stood)
         return false;
     m_stood = false;
     return soundAhead < -kFurthestBehind;

@@ -12,8 +12,8 @@ namespace players {
 // on beside it). It goes on its own clock while the sound is gone (the output fell back to
 // silence), while the sound stands (a sink that takes no more sound stops the sound's clock, and
 // with it the picture), and while a returning output starts: the picture then never waits for the
-// sound. The pane's next move (a seek, a new file) starts picture and sound together again, on
-// the sound's clock.
+// sound. It is back on the sound's clock once the sound runs steadily beside it, or at the pane's
+// next move (a seek, a new file), which starts picture and sound together again.
 class SoundReturn {
 public:
     enum class Clock { Sound, Own };
@@ -48,6 +48,8 @@ public:
     static constexpr double kSteadyWithin = 0.05;
     static constexpr double kSteadyOverSeconds = 0.5;
     static constexpr double kFurthestBehind = 0.1;
+    // Sound that runs this near its picture on the picture's own clock takes the picture back.
+    static constexpr double kTogetherWithin = 0.04;
 
 private:
     struct Sample {
