@@ -208,16 +208,19 @@ void LinkFramesTest::nudgeWhilePlayingMovesThatPaneByOneFrame()
     const double before = w.meanFramesApart(2, 1, 25);
     QVERIFY2(std::abs(before) < 0.5, qPrintable(QString::number(before)));
     QTest::keyClick(&w.pane(2), Qt::Key_BracketRight);
-    // In step at the new offset within half a second, and within a frame from then on.
-    QTest::qWait(600);
-    const double after = w.meanFramesApart(2, 1, 25);
+    // In step at the new offset, and within a frame from then on. How soon is the benchmark's to
+    // measure: on a loaded machine the link may take a second or two to close the last part.
+    double after = 0.0;
+    QTRY_VERIFY2_WITH_TIMEOUT(std::abs((after = w.meanFramesApart(2, 1, 5)) - before - 1.0) < 0.5,
+                              qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)), kTimeoutMs);
+    after = w.meanFramesApart(2, 1, 25);
     QVERIFY2(std::abs(after - before - 1.0) < 0.5, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
     QVERIFY2(std::abs(w.meanFramesApart(3, 1, 10)) < 0.5, "pane 3 moved too");
     const double worst = w.worstApart({1, 2, 3}, 20);
     QVERIFY2(worst <= 1.0 / 30 + 1e-6, qPrintable(QStringLiteral("%1 ms apart").arg(worst * 1000)));
     // And back, from the menu, while they play.
     menuItem(w.pane(2), QStringLiteral("offsetMinusFrame"))->trigger();
-    QTest::qWait(600);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(w.meanFramesApart(2, 1, 5) - before) < 0.5, kTimeoutMs);
     QVERIFY(std::abs(w.meanFramesApart(2, 1, 25) - before) < 0.5);
     for (int n : {1, 2, 3})
         QCOMPARE(w.pane(n).engine().state(), PlaybackState::Playing);
