@@ -299,11 +299,14 @@ void LinkFramesTest::oneSpeedHoldsThePanesWithinOneFrame()
     // Once the joint start has let them go: played at that speed, give or take a frame read.
     const int stood = frameOf(w.pane(1).engine());
     QTRY_VERIFY_WITH_TIMEOUT(frameOf(w.pane(1).engine()) > stood, kTimeoutMs);
-    QTest::qWait(300);
+    // The start's own catch-up over, the rate is read across enough frames for one misread to
+    // count little; the slow speeds are given longer, within the clips all the same.
+    const bool slow = speed < 1.0;
+    QTest::qWait(slow ? 1000 : 300);
     QElapsedTimer playing;
     playing.start();
     const int from = frameOf(w.pane(1).engine());
-    QTest::qWait(1500);
+    QTest::qWait(slow ? 3000 : 1500);
     const double seconds = playing.elapsed() / 1000.0;
     const double played = (frameOf(w.pane(1).engine()) - from) / 30.0 / seconds;
     QVERIFY2(std::abs(played - speed) < 0.1 * speed + 1.0 / 30 / seconds, qPrintable(QString::number(played)));

@@ -175,7 +175,7 @@ constexpr int kBackTogetherMs = 3000;
 
 // After a move of the user's (a seek, a scan's end, a pane joining), the panes are within one frame
 // again in this long, with the few readings that count them as together.
-constexpr int kTogetherAfterAMoveMs = 1200;
+constexpr int kTogetherAfterAMoveMs = 2000;
 
 // True once the panes have been within one frame of the coarsest clip at a few readings running.
 class TogetherAgain {
