@@ -348,7 +348,12 @@ void MpvEngine::play()
         moveCommand({"seek", "0", "absolute"});
         m_eof = false;
     }
-    retrySound();
+    // A picture that already plays on leaves the sound to watchSound(), which tries it again every
+    // so often: mpv opens an output in the thread that also moves the picture, so an output that
+    // does not take the connection at once (a server just started, then the device beneath it)
+    // stands the picture for as long as it is tried, and Play All would try all four at one moment.
+    if (!m_soundTimer.isActive())
+        retrySound();
     m_requested = PlaybackState::Playing;
     sendPause();
     request(PlaybackState::Playing);
