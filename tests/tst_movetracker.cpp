@@ -1,6 +1,8 @@
 // When a moved picture has settled: each row plays the engine's part against the tracker, and
-// mpv's, as a script of what happens, then reads what the pane would see.
+// mpv's, as a script of what happens, then reads what the pane would see. The deadline of a move
+// that mpv never answers runs on the test's own clock (support/virtualclock.h).
 #include "engine/mpv/movetracker.h"
+#include "support/virtualclock.h"
 
 #include <QtTest>
 
@@ -8,6 +10,8 @@
 
 using players::MoveDeadline;
 using players::MoveTracker;
+using players::TimerDeadline;
+using testing::VirtualClock;
 
 namespace {
 
@@ -22,11 +26,16 @@ private:
     std::optional<std::chrono::milliseconds> m_armedFor;
 };
 
-// The engine's side, as MpvEngine drives the tracker, and a record of what it sent to mpv.
+// The engine's side, as MpvEngine drives the tracker, and a record of what it sent to mpv. Its
+// deadline passes when the script says so, and only if it was armed; or, given one, by its own
+// clock.
 class Engine {
 public:
+    Engine() : moves(deadline) {}
+    explicit Engine(MoveDeadline &own) : moves(own) {}
+
     ScriptedDeadline deadline;
-    MoveTracker moves{deadline};
+    MoveTracker moves;
     QStringList sent;  // "seek", "step", "back": the commands sent to mpv, in order
     int settledCount = 0;
     double position = 0.0;
@@ -49,7 +58,7 @@ public:
             readTimeIf(moves.restarted());
         } else if (what == "deadline") {
             if (deadline.armedFor()) // a timer that was never started never runs out
-                readTimeIf(moves.timedOut());
+                deadlinePassed();
         } else if (what == "frame") {
             if (moves.frameDrawn())
                 m_stepTimeAsked = moves.number();
@@ -73,6 +82,9 @@ public:
             QFAIL(qPrintable("no such line in a script: " + line));
         }
     }
+
+    void deadlinePassed() { readTimeIf(moves.timedOut()); }
+    bool asksTime() const { return m_timeAsked.has_value(); }
 
 private:
     void sendStep(bool forward)
@@ -112,6 +124,8 @@ private slots:
     void pictureSettlesAsMpvAnswers();
     void everyMoveIsWaitedOnForAtMostItsDeadline_data();
     void everyMoveIsWaitedOnForAtMostItsDeadline();
+    void aMoveMpvNeverShowsSettlesThreeSecondsOn_data();
+    void aMoveMpvNeverShowsSettlesThreeSecondsOn();
 };
 
 void MoveTrackerTest::pictureSettlesAsMpvAnswers_data()
@@ -219,5 +233,45 @@ void MoveTrackerTest::everyMoveIsWaitedOnForAtMostItsDeadline()
     QTEST(engine.sent, "sent");
 }
 
-QTEST_GUILESS_MAIN(MoveTrackerTest)
+// Linked pictures are held until every pane has settled: a move mpv never shows must settle by
+// itself, on the clock, three seconds after it began, and not before.
+void MoveTrackerTest::aMoveMpvNeverShowsSettlesThreeSecondsOn_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("a seek mpv never answers") << QStringList{"seek"} << QStringList{"seek"};
+    QTest::newRow("a seek mpv took in but never showed") << QStringList{"seek", "answer"} << QStringList{"seek"};
+    QTest::newRow("a step mpv drops") << QStringList{"step", "frame"} << QStringList{"step"};
+    QTest::newRow("a step back mpv drops") << QStringList{"back", "answer"} << QStringList{"back"};
+    QTest::newRow("steps waiting on a seek never shown are dropped with it")
+        << QStringList{"seek", "step", "back", "step"} << QStringList{"seek"};
+}
+
+void MoveTrackerTest::aMoveMpvNeverShowsSettlesThreeSecondsOn()
+{
+    QFETCH(QStringList, script);
+    Engine *engine = nullptr;
+    std::optional<qint64> passedAt;
+    TimerDeadline deadline([&] {
+        passedAt = VirtualClock::instance().now();
+        engine->deadlinePassed();
+    });
+    Engine moving(deadline);
+    engine = &moving;
+
+    const qint64 begun = VirtualClock::instance().now();
+    for (const QString &line : script)
+        moving.play(line);
+    QVERIFY(!moving.moves.isSettled());
+    QTRY_VERIFY_WITH_TIMEOUT(passedAt.has_value(), 10000);
+    QCOMPARE(*passedAt - begun, qint64(3000));
+    QVERIFY(moving.asksTime());
+    moving.play("time 0.5");
+    QVERIFY(moving.moves.isSettled());
+    QCOMPARE(moving.settledCount, 1);
+    QTEST(moving.sent, "sent");
+}
+
+FOURPLAYERS_VIRTUAL_CLOCK_MAIN(MoveTrackerTest)
 #include "tst_movetracker.moc"

@@ -330,6 +330,16 @@ void PaneStateTest::fastForwardAndRewindShowAndEnd()
     QVERIFY2(pictureSeconds(*m_pane) < 0.2, qPrintable(QString::number(pictureSeconds(*m_pane))));
     QCOMPARE(shownTime(*m_pane), QStringLiteral("0:00 / 0:10"));
     QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
+
+    // And so does one started while it plays: it stands there, as it shows.
+    click(button(*m_pane, QStringLiteral("Play")));
+    QTRY_VERIFY_WITH_TIMEOUT(pictureSeconds(*m_pane) > 1.5, kWait);
+    click(rewind);
+    QTRY_VERIFY_WITH_TIMEOUT(!rewind->isChecked(), kWait);
+    QTRY_VERIFY(pictureStill(*m_pane));
+    QVERIFY2(pictureSeconds(*m_pane) < 0.2, qPrintable(QString::number(pictureSeconds(*m_pane))));
+    QCOMPARE(shownTime(*m_pane), QStringLiteral("0:00 / 0:10"));
+    QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
 }
 
 void PaneStateTest::skipOrSeekEndsAScan()
