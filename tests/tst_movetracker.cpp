@@ -264,7 +264,13 @@ void MoveTrackerTest::aMoveMpvNeverShowsSettlesThreeSecondsOn()
     for (const QString &line : script)
         moving.play(line);
     QVERIFY(!moving.moves.isSettled());
-    QTRY_VERIFY_WITH_TIMEOUT(passedAt.has_value(), 10000);
+    // Ten seconds on the test's clock, at most: it jumps from one timer to the next.
+    QTimer givingUp;
+    givingUp.setSingleShot(true);
+    givingUp.start(10000);
+    while (!passedAt && givingUp.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QVERIFY2(passedAt, "the move was never given up on");
     QCOMPARE(*passedAt - begun, qint64(3000));
     QVERIFY(moving.asksTime());
     moving.play("time 0.5");
