@@ -62,9 +62,8 @@ public:
         } else if (what == "frame") {
             if (moves.frameDrawn())
                 m_stepTimeAsked = moves.number();
-        } else if (what == "time") { // mpv answers the time read once the move was over
-            if (const std::optional<std::uint64_t> move = std::exchange(m_timeAsked, std::nullopt);
-                move && moves.timeRead(*move)) {
+        } else if (what == "time") { // mpv answers the oldest time read asked once a move was over
+            if (!m_timeAsked.isEmpty() && moves.timeRead(m_timeAsked.takeFirst())) {
                 position = value;
                 settle();
             }
@@ -74,6 +73,8 @@ public:
                 position = value;
                 settle();
             }
+        } else if (what == "open") { // another file
+            moves.reset();
         } else if (what == "told") { // mpv tells a changed time-pos
             position = value;
             if (moves.stepTimeTold(value))
@@ -84,7 +85,7 @@ public:
     }
 
     void deadlinePassed() { readTimeIf(moves.timedOut()); }
-    bool asksTime() const { return m_timeAsked.has_value(); }
+    bool asksTime() const { return !m_timeAsked.isEmpty(); }
 
 private:
     void sendStep(bool forward)
@@ -100,7 +101,7 @@ private:
     void readTimeIf(bool asked)
     {
         if (asked)
-            m_timeAsked = moves.number();
+            m_timeAsked << moves.number();
     }
     void settle()
     {
@@ -110,7 +111,7 @@ private:
             ++settledCount;
     }
 
-    std::optional<std::uint64_t> m_timeAsked;
+    QList<std::uint64_t> m_timeAsked;
     std::optional<std::uint64_t> m_stepTimeAsked;
 };
 
@@ -140,6 +141,16 @@ void MoveTrackerTest::pictureSettlesAsMpvAnswers_data()
         << QStringList{"seek", "answer", "restart", "time 4.2"} << true << 1 << 4.2 << QStringList{"seek"};
     QTest::newRow("a seek mpv took in but has not shown is under way")
         << QStringList{"seek", "answer"} << false << 0 << 0.0 << QStringList{"seek"};
+    QTest::newRow("mpv's answer to a seek is not its picture: no time is read for it")
+        << QStringList{"seek", "answer", "time 4.2"} << false << 0 << 0.0 << QStringList{"seek"};
+    QTest::newRow("a restart during a step forward is not the step's")
+        << QStringList{"step", "restart", "time 0.0"} << false << 0 << 0.0 << QStringList{"step"};
+    QTest::newRow("a move settles once, however many of its times are read")
+        << QStringList{"seek", "answer", "deadline", "restart", "time 1.0", "time 1.0"} << true << 1 << 1.0
+        << QStringList{"seek"};
+    QTest::newRow("another file drops the steps that waited")
+        << QStringList{"seek", "step", "back", "back", "open", "seek", "answer", "answer", "restart", "time 1.0"} << true << 1
+        << 1.0 << QStringList{"seek", "seek"};
     QTest::newRow("a seek mpv refused settles at once, where the picture is")
         << QStringList{"seek", "refuse", "time 1.5"} << true << 1 << 1.5 << QStringList{"seek"};
     QTest::newRow("a refused seek behind one still unanswered waits for that one")
@@ -178,6 +189,9 @@ void MoveTrackerTest::pictureSettlesAsMpvAnswers_data()
     QTest::newRow("a step back asked for during a seek is sent as one once it settles")
         << QStringList{"seek", "back", "answer", "restart", "time 1.0"} << false << 0 << 1.0
         << QStringList{"seek", "back"};
+    QTest::newRow("and once that step back settles, nothing more is sent")
+        << QStringList{"seek", "back", "answer", "restart", "time 1.0", "answer", "restart", "time 0.96"} << true << 1
+        << 0.96 << QStringList{"seek", "back"};
     QTest::newRow("a step forward and one back during a seek come to nothing")
         << QStringList{"seek", "step", "back", "answer", "restart", "time 1.0"} << true << 1 << 1.0
         << QStringList{"seek"};
