@@ -5,6 +5,7 @@
 #include "pane/fullscreenwindow.h"
 #include "pane/lookclosely.h"
 #include "pane/paneaccessibility.h"
+#include "pane/solosound.h"
 #include "pane/videoview.h"
 
 #include <QActionGroup>
@@ -105,6 +106,8 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     m_focusMark = new FocusMark(this);
     connect(qApp, &QApplication::focusChanged, this, &PlayerPane::showFocus);
 
+    m_ownSoloSound = std::make_unique<SoloSound>(QList<int>{number});
+    setSoloSound(*m_ownSoloSound);
     m_controls->setVolume(m_volume);
     m_controls->setMuted(m_muted);
 
@@ -132,6 +135,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     connect(e, &PlaybackEngine::failed, this,
             [this](const QString &reason) { m_video->showFailure(m_engine->fileName(), reason); });
     connect(e, &PlaybackEngine::noticed, m_video, &VideoView::showNote);
+    connect(e, &PlaybackEngine::settled, this, [this] { m_stepTarget.reset(); });
     // An engine that failed before the pane was made, as one that could not be created does.
     if (e->state() == PlaybackState::Failed)
         m_video->showFailure(e->fileName(), e->failure());
@@ -160,11 +164,13 @@ PlayerPane::~PlayerPane()
 
 void PlayerPane::setFileName(const QString &path)
 {
+    m_stepTarget.reset();
     m_engine->open(path);
 }
 
 void PlayerPane::setFileNameHeld(const QString &path)
 {
+    m_stepTarget.reset();
     m_engine->openHeld(path);
 }
 
@@ -172,6 +178,7 @@ void PlayerPane::play()
 {
     if (m_linked)
         emit leftLink();
+    m_stepTarget.reset();
     m_engine->play();
 }
 
@@ -179,11 +186,13 @@ void PlayerPane::stop()
 {
     if (m_linked)
         emit leftLink();
+    m_stepTarget.reset();
     m_engine->stop();
 }
 
 void PlayerPane::userDoes(PaneIntent intent, double value)
 {
+    m_stepTarget.reset();
     if (m_linked)
         emit intended(intent, value);
     else
@@ -281,16 +290,32 @@ void PlayerPane::setVolume(int hundredthsDb)
     m_controls->setVolume(hundredthsDb);
 }
 
-void PlayerPane::setMuted(bool muted)
+void PlayerPane::seekStep(double by)
 {
-    // The user's own choice stands after a solo ends.
-    m_mutedBeforeSolo.reset();
-    showMuted(muted);
+    // mpv may not have reported the last step's time yet: it counts from the step's own target.
+    const double duration = m_engine->duration();
+    double from = m_stepTarget.value_or(m_engine->position());
+    from = std::max(0.0, duration > 0.0 ? std::min(from, duration) : from);
+    // Linked, the others go to the same time, from where this pane stands.
+    userDoes(PaneIntent::SeekTo, from + by);
+    m_stepTarget = from + by;
 }
 
-void PlayerPane::showMuted(bool muted)
+bool PlayerPane::isMuted() const
+{
+    return m_soloSound->mutes(m_number).value_or(m_muted);
+}
+
+void PlayerPane::setMuted(bool muted)
 {
     m_muted = muted;
+    m_soloSound->release(m_number);
+    showSound();
+}
+
+void PlayerPane::showSound()
+{
+    const bool muted = isMuted();
     m_engine->setMuted(muted);
     m_controls->setMuted(muted);
 }
@@ -306,27 +331,26 @@ QList<PlayerPane *> PlayerPane::allPanes() const
     return panes;
 }
 
-void PlayerPane::toggleSolo()
+void PlayerPane::setSoloSound(SoloSound &solo)
 {
-    const bool wasSolo = m_solo;
-    for (PlayerPane *pane : allPanes())
-        if (pane->m_solo)
-            pane->endSolo();
-    if (wasSolo)
-        return;
-    m_solo = true;
-    for (PlayerPane *pane : allPanes()) {
-        pane->m_mutedBeforeSolo = pane->m_muted;
-        pane->showMuted(pane != this);
-    }
+    disconnect(m_soloConnection);
+    m_soloSound = &solo;
+    m_soloConnection = connect(&solo, &SoloSound::changed, this, [this](int pane) {
+        if (pane == m_number)
+            showSound();
+    });
+    if (&solo != m_ownSoloSound.get())
+        m_ownSoloSound.reset();
 }
 
-void PlayerPane::endSolo()
+void PlayerPane::toggleSolo()
 {
-    m_solo = false;
-    for (PlayerPane *pane : allPanes())
-        if (const std::optional<bool> before = std::exchange(pane->m_mutedBeforeSolo, std::nullopt))
-            pane->showMuted(*before);
+    m_soloSound->toggle(m_number);
+}
+
+bool PlayerPane::isSolo() const
+{
+    return m_soloSound->isSoloed(m_number);
 }
 
 void PlayerPane::setVideoScale(VideoScale scale)
@@ -439,14 +463,8 @@ bool PlayerPane::handleKey(QKeyEvent *event)
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        if (m_settings.enableTracker && loaded) {
-            const double by = event->key() == Qt::Key_Left ? -kSeekStepSeconds : kSeekStepSeconds;
-            // Linked, the others go to the same time, from where this pane stands.
-            if (m_linked)
-                userDoes(PaneIntent::SeekTo, m_engine->position() + by);
-            else
-                m_engine->seekBy(by);
-        }
+        if (m_settings.enableTracker && loaded)
+            seekStep(event->key() == Qt::Key_Left ? -kSeekStepSeconds : kSeekStepSeconds);
         return true;
     case Qt::Key_Home:
         if (m_settings.enableTracker && loaded)
@@ -466,7 +484,7 @@ bool PlayerPane::handleKey(QKeyEvent *event)
         return true;
     }
     case Qt::Key_M:
-        setMuted(!m_muted);
+        setMuted(!isMuted());
         return true;
     case Qt::Key_S:
         toggleSolo();
@@ -618,7 +636,7 @@ void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
     m_nextFrameAction->setEnabled(holdsMedia(state) && m_settings.enablePositionControls);
     fillSubtitleMenu();
     updateTimingMenu();
-    m_soloAction->setChecked(m_solo);
+    m_soloAction->setChecked(isSolo());
     m_lookClosely->updateMenuItems();
     m_contextMenu->popup(event->globalPos());
 }
