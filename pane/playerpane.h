@@ -24,6 +24,7 @@ class FocusMark;
 class FullScreenWindow;
 class LookClosely;
 class SoloSound;
+class SubtitleMenu;
 class VideoView;
 
 // What the user does with a pane's own controls, picture and keys: linked panes do it together.
@@ -177,7 +178,6 @@ private:
     bool leavePane(bool next);
     QMenu *buildContextMenu();
     void addSoundAlignItem(QMenu *menu);
-    void fillSubtitleMenu();
     // Time to the frame (pane/panetiming.cpp).
     void setUpTiming();
     void addTimingMenu(QMenu *menu);
@@ -219,7 +219,7 @@ private:
     PaneFinder m_findPane;
     FocusMark *m_focusMark = nullptr;
     QAction *m_soloAction = nullptr;
-    QMenu *m_subtitleMenu = nullptr;
+    SubtitleMenu *m_subtitleMenu = nullptr;
     bool m_keyboardFocus = false; // the focus came by the keyboard: show where it is
     std::unique_ptr<SoloSound> m_ownSoloSound; // until the window gives its own
     QPointer<SoloSound> m_soloSound;
