@@ -229,7 +229,7 @@ bool MpvEngine::takeOver()
     // The user's play, pause or stop ends a scan and goes before a joint start, which then has
     // nothing to wait for here.
     endPriming();
-    endScan();
+    goOnFromScan(endScan());
     if (m_transport.letGo())
         emit readyToStart();
     return true;
@@ -470,7 +470,11 @@ void MpvEngine::sendStep(bool forward)
 
 void MpvEngine::moveCommand(std::initializer_list<const char *> args)
 {
-    // A move starts picture and sound together again: the picture waits for its sound from then.
+    // A move starts picture and sound together again: the picture waits for its sound from then, and
+    // a lead a catch-up gave it is taken back. Kept on, the leads of one start after another added up
+    // to the most a picture may lead, and a pane that started late could no longer be caught up.
+    if (m_clock.unleadPicture())
+        m_client->setDouble("audio-delay", 0.0);
     m_soundReturn.moved();
     applySoundClock();
     m_moves.seekSent();
@@ -517,7 +521,7 @@ void MpvEngine::scan(double factor)
     if (!m_transport.isLoaded() || !m_settings.allowScan)
         return;
     if (factor == 0.0) {
-        finishScan();
+        goOnFromScan(finishScan());
         return;
     }
     m_transport.scan(factor);
@@ -531,25 +535,39 @@ void MpvEngine::scan(double factor)
     updatePlayingTimers();
 }
 
-void MpvEngine::endScan()
+double MpvEngine::endScan()
 {
-    if (!m_transport.endScan())
-        return;
+    const double factor = m_transport.endScan();
+    if (factor == 0.0)
+        return 0.0;
     setScanFactor(m_transport.scanFactor());
     m_scanTimer.stop();
     m_speed.scan(0.0);
     // A rewind steps while paused: back to playing if the user was.
     applyPause();
+    return factor;
 }
 
 // Back to what the user had asked for before the scan: playing or paused.
-void MpvEngine::finishScan()
+double MpvEngine::finishScan()
 {
-    if (!m_transport.isScanning())
-        return;
-    endScan();
+    const double factor = endScan();
+    if (factor == 0.0)
+        return 0.0;
     report();
     updatePlayingTimers();
+    return factor;
+}
+
+// A fast forward decodes the sound ahead of the picture at its own speed: back at normal speed, the
+// picture jumped a second and more on to meet that sound a moment after it went on. So where the
+// user ends a fast forward without a move of their own, the picture is sought exactly to the frame
+// it shows, and picture and sound go on from there together. A rewind's own seeks leave nothing
+// decoded ahead.
+void MpvEngine::goOnFromScan(double endedFactor)
+{
+    if (endedFactor > 0.0 && m_transport.isLoaded() && !m_transport.playsFromStart())
+        showFrameAt(m_clock.latest());
 }
 
 void MpvEngine::scanStep()

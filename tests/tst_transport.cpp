@@ -46,7 +46,7 @@ public:
         } else if (what == "scan") {
             transport.scan(how.toDouble());
         } else if (what == "endscan") {
-            if (transport.endScan())
+            if (transport.endScan() != 0.0)
                 sent << "speed"; // the engine puts the playing speed back once a scan ends
         } else if (what == "noend") { // mpv's end-of-file flag clears, as after a seek from the end
             transport.setAtEnd(false);

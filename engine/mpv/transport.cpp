@@ -32,9 +32,9 @@ void Transport::scan(double factor)
     m_ended = false;
 }
 
-bool Transport::endScan()
+double Transport::endScan()
 {
-    return std::exchange(m_scanFactor, 0.0) != 0.0;
+    return std::exchange(m_scanFactor, 0.0);
 }
 
 void Transport::setAtEnd(bool atEnd)

@@ -38,8 +38,8 @@ public:
     double scanFactor() const { return m_scanFactor; }
     bool isScanning() const { return m_scanFactor != 0.0; }
     void scan(double factor);
-    // Returns whether a scan was under way.
-    bool endScan();
+    // Returns the factor of the scan it ended; 0 when none was under way.
+    double endScan();
 
     // mpv's own end-of-file flag, as it last told it.
     bool isAtEnd() const { return m_atEnd; }
