@@ -228,6 +228,9 @@ void MoveTrackerTest::everyMoveIsWaitedOnForAtMostItsDeadline_data()
         << QStringList{"step", "frame", "deadline", "time 0.0"} << false << true << QStringList{"step"};
     QTest::newRow("steps waiting on a move that timed out are dropped")
         << QStringList{"seek", "step", "step", "deadline", "time 0.5"} << false << true << QStringList{"seek"};
+    QTest::newRow("a late answer to a seek given up on is not taken for the next seek's picture")
+        << QStringList{"seek", "deadline", "time 0.5", "seek", "answer", "answer", "time 2.0"} << true << false
+        << QStringList{"seek", "seek"};
     QTest::newRow("a seek answered late after its deadline settles once")
         << QStringList{"seek", "deadline", "time 0.5", "answer", "restart"} << false << true
         << QStringList{"seek"};
