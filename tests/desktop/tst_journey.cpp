@@ -1,6 +1,7 @@
 // A user's whole journey through the real program on a real desktop, driven by keys and clicks
 // from outside: after every step the next key must do its work.
 #include "support/program.h"
+#include "support/title.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -9,7 +10,7 @@ using namespace desktop;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
+const QString &kTitle = testing::kWindowTitle;
 const QString kDialogTitle = QStringLiteral("Open");
 const QString kHelpTitle = QStringLiteral("WELLCOME TO ORVY'S SOFT");
 
