@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "link/panelink.h"
 #include "pane/playerpane.h"
+#include "pane/solosound.h"
 #include "support/media.h"
 #include "support/recordedwindow.h"
 #include "support/recordingengine.h"
@@ -119,6 +120,8 @@ private slots:
     void leftAndRightStepAlikeLinkedOrNot_data();
     void leftAndRightStepAlikeLinkedOrNot();
     void aMuteSetDuringASoloStandsAfterIt();
+    void soloSoundDecidesEachPanesSound_data();
+    void soloSoundDecidesEachPanesSound();
     void seekBarNeedsALengthAndHoldsStillWhileDragged();
     void volumeSliderGoesDownToSilence();
     void controlsLookLikeControlsWithTheTimeBesideTheSeekBar();
@@ -539,6 +542,53 @@ void PaneTest::soloSoundMutesTheOtherPanesAndGivesTheirMuteBack()
         QCOMPARE(window.pane(n).isMuted(), n == 3);
     QCOMPARE(log.calls.last(), QStringLiteral("4 mute off"));
     QVERIFY(log.calls.contains(QStringLiteral("1 mute off")));
+}
+
+void PaneTest::soloSoundDecidesEachPanesSound_data()
+{
+    // Steps: "s2" a solo in pane 2, "u1" the user sets pane 1's mute. What the solo makes of each
+    // pane's sound: M muted, H heard, - the pane's own mute; and the panes told, in order.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("decided");
+    QTest::addColumn<int>("soloed");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("none") << QStringList{} << "----" << 0 << "";
+    QTest::newRow("a solo") << QStringList{"s2"} << "MHMM" << 2 << "1234";
+    QTest::newRow("again ends it") << QStringList{"s2", "s2"} << "----" << 0 << "12341234";
+    QTest::newRow("another pane's") << QStringList{"s2", "s4"} << "MMMH" << 4 << "123412341234";
+    QTest::newRow("a mute set meanwhile") << QStringList{"s3", "u1", "u3"} << "-M-M" << 3 << "1234";
+    QTest::newRow("ended after a mute set") << QStringList{"s3", "u1", "s3"} << "----" << 0 << "1234234";
+    QTest::newRow("a mute set, then another's solo") << QStringList{"s3", "u1", "s1"} << "HMMM" << 1 << "12342341234";
+    QTest::newRow("a mute set with no solo") << QStringList{"u2"} << "----" << 0 << "";
+    QTest::newRow("no such pane") << QStringList{"s7"} << "----" << 0 << "";
+}
+
+void PaneTest::soloSoundDecidesEachPanesSound()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, decided);
+    QFETCH(int, soloed);
+    QFETCH(QString, told);
+    players::SoloSound solo({1, 2, 3, 4});
+    QString heard;
+    connect(&solo, &players::SoloSound::changed, this, [&heard](int pane) { heard += QString::number(pane); });
+    for (const QString &step : steps) {
+        const int pane = step.mid(1).toInt();
+        if (step.startsWith(QLatin1Char('s')))
+            solo.toggle(pane);
+        else
+            solo.release(pane);
+    }
+    QString made;
+    for (int n = 1; n <= 4; ++n) {
+        const std::optional<bool> mutes = solo.mutes(n);
+        made += !mutes ? QLatin1Char('-') : *mutes ? QLatin1Char('M') : QLatin1Char('H');
+        QCOMPARE(solo.isSoloed(n), n == soloed);
+    }
+    QCOMPARE(made, decided);
+    QCOMPARE(solo.soloed(), soloed);
+    QCOMPARE(heard, told);
+    QVERIFY(!solo.isSoloed(0));
 }
 
 void PaneTest::aMuteSetDuringASoloStandsAfterIt()
