@@ -555,6 +555,7 @@ void PaneTest::soloSoundDecidesEachPanesSound_data()
     QTest::newRow("none") << QStringList{} << "----" << 0 << "";
     QTest::newRow("a solo") << QStringList{"s2"} << "MHMM" << 2 << "1234";
     QTest::newRow("again ends it") << QStringList{"s2", "s2"} << "----" << 0 << "12341234";
+    QTest::newRow("pane 1's, again") << QStringList{"s1", "s1"} << "----" << 0 << "12341234";
     QTest::newRow("another pane's") << QStringList{"s2", "s4"} << "MMMH" << 4 << "123412341234";
     QTest::newRow("a mute set meanwhile") << QStringList{"s3", "u1", "u3"} << "-M-M" << 3 << "1234";
     QTest::newRow("ended after a mute set") << QStringList{"s3", "u1", "s3"} << "----" << 0 << "1234234";
@@ -873,8 +874,14 @@ void PaneTest::aStepCountsFromWhereThePaneStandsOnceItsSeekHasEnded()
     fake(pane).pretendPosition(19.0);
     QTest::keyClick(&pane, Qt::Key_Right);
     QTest::keyClick(&pane, Qt::Key_Right);
+    // A stream of no known length: no end to count from.
+    fake(pane).pretendSettled();
+    fake(pane).pretendDuration(0.0);
+    fake(pane).pretendPosition(30.0);
+    QTest::keyClick(&pane, Qt::Key_Right);
+    QTest::keyClick(&pane, Qt::Key_Right);
     QCOMPARE(log.calls, (QStringList{"1 seek 13", "1 seek 19", "1 seek 24", "1 seek 0", "1 seek -3", "1 seek -5",
-                                     "1 seek 24", "1 seek 25"}));
+                                     "1 seek 24", "1 seek 25", "1 seek 35", "1 seek 40"}));
 }
 
 void PaneTest::seekBarNeedsALengthAndHoldsStillWhileDragged()
