@@ -70,7 +70,12 @@ VideoView::VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidt
             update();
     });
 
-    connect(&engine, &PlaybackEngine::frameChanged, this, qOverload<>(&QWidget::update));
+    connect(&engine, &PlaybackEngine::frameChanged, this, [this] {
+        // Playing, the engine's pictures of the last region go on moving in the stand-in.
+        if (m_standIn.isActive() && m_engine.showsFrame() && m_engine.hasVideo())
+            m_standIn.keep(m_engine.frame(), m_engine.shownRegion());
+        update();
+    });
     connect(&engine, &PlaybackEngine::stateChanged, this, &VideoView::onStateChanged);
     connect(&engine, &PlaybackEngine::tracksChanged, this, [this] {
         showHolding();
@@ -318,6 +323,12 @@ void VideoView::paintComparison(QPainter &painter, const QRect &picture, const Q
     painter.fillRect(QRect(line, picture.top(), 1, picture.height()), QColor(255, 255, 255, 160));
 }
 
+bool VideoView::showsStandIn() const
+{
+    return m_standIn.isActive() && m_engine.shownRegion() != m_standIn.awaited() && m_engine.showsFrame() &&
+           comparison() == CompareMode::Off;
+}
+
 void VideoView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -329,8 +340,13 @@ void VideoView::paintEvent(QPaintEvent *)
     const QImage &frame = m_engine.frame();
     // A file of sound alone shows its own cover or nothing: never a picture left by the last file.
     const bool showFrame = m_engine.showsFrame() && (!showsSound() || m_engine.hasCoverArt());
+    // The engine's picture of a new zoom or pan takes over from the stand-in once it has come.
+    if (m_standIn.isActive() && !showsStandIn())
+        m_standIn.finish();
     if (showFrame && comparison() != CompareMode::Off && m_engine.hasVideo())
         paintComparison(painter, picture, frame);
+    else if (showFrame && showsStandIn())
+        m_standIn.paint(painter, picture, devicePixelRatioF());
     else if (showFrame)
         painter.drawImage(picture, frame);
     else
