@@ -118,8 +118,9 @@ void FourFrames::save(PlayerPane &asking)
 {
     QString folder = chosenFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        // Over the pane's full-screen picture when it has one: under it, no one would see it.
         folder = QFileDialog::getExistingDirectory(
-            asking.window(), tr("Save the four frames in"),
+            asking.pictureWindow(), tr("Save the four frames in"),
             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
         if (folder.isEmpty())
             return; // the user chose none: nothing is written
