@@ -14,9 +14,10 @@ class QRect;
 namespace players {
 
 // What a pane draws at once for a new zoom or pan, until the engine's sharp picture of it comes:
-// the latest picture the engine drew, moved and scaled to where its part of the video stands in
-// the new place, over the last whole picture (so that a zoom out shows more than black at the
-// edges). The engine's picture then takes over where every point already stands: no jump.
+// the picture the engine showed when the place changed, moved and scaled to where its part of the
+// video stands in the new place, over the last whole picture (so that a zoom out shows more than
+// black at the edges). The engine's picture then takes over where every point already stands: no
+// jump. Playing, the stand-in stands still for the two or three frames the engine takes.
 class StandIn {
 public:
     // A region asked of the engine, and where its picture stands in the pane. A new region is

@@ -70,12 +70,7 @@ VideoView::VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidt
             update();
     });
 
-    connect(&engine, &PlaybackEngine::frameChanged, this, [this] {
-        // Playing, the engine's pictures of the last region go on moving in the stand-in.
-        if (m_standIn.isActive() && m_engine.showsFrame() && m_engine.hasVideo())
-            m_standIn.keep(m_engine.frame(), m_engine.shownRegion());
-        update();
-    });
+    connect(&engine, &PlaybackEngine::frameChanged, this, qOverload<>(&QWidget::update));
     connect(&engine, &PlaybackEngine::stateChanged, this, &VideoView::onStateChanged);
     connect(&engine, &PlaybackEngine::tracksChanged, this, [this] {
         showHolding();
