@@ -57,7 +57,10 @@ void LateEngine::follow(PlaybackEngine &engine)
                 setPictureSize(e->pictureSize());
                 setTracks(e->hasVideo(), e->subtitleTracks(), e->subtitleTrack(), e->hasCoverArt());
             });
-    connect(e, &PlaybackEngine::frameChanged, this, &PlaybackEngine::frameChanged);
+    connect(e, &PlaybackEngine::frameChanged, this, [this, e] {
+        setShownRegion(e->shownRegion());
+        emit frameChanged();
+    });
     connect(e, &PlaybackEngine::noticed, this, &PlaybackEngine::noticed);
     connect(e, &PlaybackEngine::readyToStart, this, &PlaybackEngine::readyToStart);
     connect(e, &PlaybackEngine::settled, this, &PlaybackEngine::settled);

@@ -139,7 +139,7 @@ void PlayerPane::setFileName(const QString &path)
     m_engine->open(path);
 }
 
-void PlayerPane::setFileNameHeld(const QString &path)
+void PlayerPane::setFileNameForJointStart(const QString &path)
 {
     m_stepTarget.reset();
     m_engine->openHeld(path);
@@ -342,6 +342,11 @@ void PlayerPane::showNotice(const QString &text)
 {
     if (m_video)
         m_video->showNotice(text);
+}
+
+QWidget *PlayerPane::pictureWindow() const
+{
+    return m_fullScreen && m_video ? m_video->window() : window();
 }
 
 void PlayerPane::setFullScreen(bool on)

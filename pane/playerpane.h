@@ -60,7 +60,7 @@ public:
     // Opens the file in place of any earlier one; plays it at once when the settings say so.
     void setFileName(const QString &path);
     // As setFileName(), but the start waits for the engine's release(): see StartTogether.
-    void setFileNameHeld(const QString &path);
+    void setFileNameForJointStart(const QString &path);
     // The window's commands on this pane alone. A linked pane leaves the link first (leftLink()):
     // the others do not follow it.
     void play();
@@ -91,6 +91,9 @@ public:
     bool isMuted() const;
     VideoScale videoScale() const { return m_scale; }
     bool isFullScreen() const { return m_fullScreen; }
+    // The window the pane's picture shows in: its own full-screen window while it fills the screen,
+    // else the main window. A dialog the pane asks for belongs to it, so that it comes above.
+    QWidget *pictureWindow() const;
     // What the pane shows when a file cannot be played; empty otherwise.
     QString failureText() const;
 

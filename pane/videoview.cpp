@@ -73,12 +73,12 @@ VideoView::VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidt
     connect(&engine, &PlaybackEngine::frameChanged, this, qOverload<>(&QWidget::update));
     connect(&engine, &PlaybackEngine::stateChanged, this, &VideoView::onStateChanged);
     connect(&engine, &PlaybackEngine::tracksChanged, this, [this] {
-        showHolding();
+        showFileName();
         update();
     });
     connect(&engine, &PlaybackEngine::positionChanged, this, &VideoView::describe);
     connect(&engine, &PlaybackEngine::durationChanged, this, &VideoView::describe);
-    showHolding();
+    showFileName();
 }
 
 QLabel *VideoView::quietWords(const QString &name)
@@ -98,7 +98,7 @@ QString VideoView::shownName() const
     return QFileInfo(m_engine.fileName()).fileName();
 }
 
-void VideoView::showHolding()
+void VideoView::showFileName()
 {
     const QString name = shownName();
     setToolTip(m_engine.state() == PlaybackState::Idle ? QString() : name);
@@ -196,7 +196,7 @@ QString VideoView::captionText() const
 void VideoView::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
-    showHolding();
+    showFileName();
 }
 
 void VideoView::leaveEvent(QEvent *event)
@@ -214,7 +214,7 @@ void VideoView::onStateChanged(PlaybackState state)
         m_animation.stop();
     if (state != PlaybackState::Failed)
         clearFailure();
-    showHolding();
+    showFileName();
     if (state == PlaybackState::Opening || state == PlaybackState::Idle)
         m_note->hide();
     update();
@@ -318,6 +318,12 @@ void VideoView::paintComparison(QPainter &painter, const QRect &picture, const Q
     painter.fillRect(QRect(line, picture.top(), 1, picture.height()), QColor(255, 255, 255, 160));
 }
 
+bool VideoView::showsStandIn() const
+{
+    return m_standIn.isActive() && m_engine.shownRegion() != m_standIn.awaited() && m_engine.showsFrame() &&
+           comparison() == CompareMode::Off;
+}
+
 void VideoView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -329,8 +335,13 @@ void VideoView::paintEvent(QPaintEvent *)
     const QImage &frame = m_engine.frame();
     // A file of sound alone shows its own cover or nothing: never a picture left by the last file.
     const bool showFrame = m_engine.showsFrame() && (!showsSound() || m_engine.hasCoverArt());
+    // The engine's picture of a new zoom or pan takes over from the stand-in once it has come.
+    if (m_standIn.isActive() && !showsStandIn())
+        m_standIn.finish();
     if (showFrame && comparison() != CompareMode::Off && m_engine.hasVideo())
         paintComparison(painter, picture, frame);
+    else if (showFrame && showsStandIn())
+        m_standIn.paint(painter, picture, devicePixelRatioF());
     else if (showFrame)
         painter.drawImage(picture, frame);
     else
