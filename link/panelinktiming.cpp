@@ -20,6 +20,10 @@ constexpr int kRoundPolls = 300;
 // A nudge's trim shows in the pane's position once the sound already handed on has played: the
 // follow rule leaves the pane alone until then, and a little after.
 constexpr int kNudgeSettlesMs = int(link::kTrimShowsAfterSeconds * 1000) + 100;
+// How long the follow rule measures a nudged pane before what is left of the move is judged, and
+// the share of a frame left that a second trim takes up.
+constexpr int kNudgeMeasuredMs = 250;
+constexpr double kNudgeLeftOver = 0.25;
 
 } // namespace
 
@@ -111,7 +115,7 @@ void PaneLink::keepOthersStill(Member &moved)
         }
 }
 
-void PaneLink::bringToOffset(Member &m, double by)
+void PaneLink::bringToOffset(Member &m, double by, bool correcting)
 {
     Member *c = clock();
     if (!c || c == &m || m_starting || m_movingFreely)
@@ -143,15 +147,30 @@ void PaneLink::bringToOffset(Member &m, double by)
     const int nudgeNumber = ++m.nudges;
     m.nudging = true;
     trimTo(m, nudge->trim);
-    QTimer::singleShot(nudge->milliseconds, this, [this, &m, nudgeNumber] {
+    QTimer::singleShot(nudge->milliseconds, this, [this, &m, nudgeNumber, correcting] {
         if (m.nudges != nudgeNumber)
             return;
         trimTo(m, 1.0);
-        QTimer::singleShot(kNudgeSettlesMs, this, [&m, nudgeNumber] {
+        QTimer::singleShot(kNudgeSettlesMs, this, [this, &m, nudgeNumber, correcting] {
             if (m.nudges != nudgeNumber)
                 return;
             m.nudging = false;
-            m.drift = 0.0;
+            // The follow rule goes on from where the pane is now, not from nothing: smoothed from
+            // nothing, it takes the better part of a second to see what the trim left.
+            const Member *c = clock();
+            const double rate = m.pane.pane() ? m.pane.pane()->speed() * scaleOf(m) : 1.0;
+            m.drift = c && c != &m && rate > 0 ? (m.pane.playsAt() - targetOf(m, commonTime(*c))) / rate : 0.0;
+            if (correcting)
+                return;
+            // A trim's move comes through the sound output in its chunks, so it lands up to half a
+            // frame short or past now and then: once the follow rule has measured where the pane
+            // is, what is left is taken up by one more such trim, not by its gentle ones over 2 s.
+            QTimer::singleShot(kNudgeMeasuredMs, this, [this, &m, nudgeNumber] {
+                const double frame = m.pane.framesPerSecond() > 0 ? 1.0 / m.pane.framesPerSecond() : link::kInStepSeconds;
+                const double rate = m.pane.pane() ? m.pane.pane()->speed() * scaleOf(m) : 1.0;
+                if (m.nudges == nudgeNumber && m.linked && !m.nudging && std::abs(m.drift * rate) > frame * kNudgeLeftOver)
+                    bringToOffset(m, 0.0, true);
+            });
         });
     });
 }
