@@ -202,7 +202,7 @@ void PaneStateTest::newClipPlaysAfterTheLastOneEnded()
 void PaneStateTest::heldFileWaitsThenStartsFromItsStartWhenReleased()
 {
     QSignalSpy ready(&m_pane->engine(), &players::PlaybackEngine::readyToStart);
-    m_pane->setFileNameHeld(mediaPath(QStringLiteral("timeline.mkv")));
+    m_pane->setFileNameForJointStart(mediaPath(QStringLiteral("timeline.mkv")));
     // Its first picture shows at once, while the file still gets ready to start.
     QTRY_VERIFY_WITH_TIMEOUT(!std::isnan(pictureSeconds(*m_pane)), kWait);
     QVERIFY2(pictureSeconds(*m_pane) < 0.1, qPrintable(QString::number(pictureSeconds(*m_pane))));
