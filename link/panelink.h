@@ -110,6 +110,7 @@ private:
     void keepOthersStill(Member &moved);
     // correcting: the move is what a nudge left over, taken up once and not judged again.
     void bringToOffset(Member &m, double by, bool correcting = false);
+    void settleNudge(Member &m, int nudgeNumber, bool correcting);
     void holdOneSpeed();
     link::FollowInput onSteadyClock(link::FollowInput in, const Member &m) const;
     void comeRound(Member &from, double start);
