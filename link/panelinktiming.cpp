@@ -7,11 +7,17 @@
 
 #include <QSignalBlocker>
 
+#include <chrono>
 #include <cmath>
 
 namespace players {
 
 namespace {
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // A loop come round waits this often for the panes to stand on its start, and this many times at
 // most before it lets them go on as they are.
@@ -143,15 +149,24 @@ void PaneLink::bringToOffset(Member &m, double by)
     const int nudgeNumber = ++m.nudges;
     m.nudging = true;
     trimTo(m, nudge->trim);
-    QTimer::singleShot(nudge->milliseconds, this, [this, &m, nudgeNumber] {
+    const double trimmedAt = steadySeconds();
+    // Its end on time: a turn that comes late under load ran the trim on, and a one-frame nudge
+    // landed half a frame past its place. What it ran on for is taken back by the opposite trim.
+    QTimer::singleShot(nudge->milliseconds, Qt::PreciseTimer, this, [this, &m, nudgeNumber, trimmedAt, nudge = *nudge] {
         if (m.nudges != nudgeNumber)
             return;
-        trimTo(m, 1.0);
-        QTimer::singleShot(kNudgeSettlesMs, this, [&m, nudgeNumber] {
+        const link::NudgeTrim back = link::nudgeTakenBack(nudge, steadySeconds() - trimmedAt - nudge.milliseconds / 1000.0);
+        trimTo(m, back.trim);
+        QTimer::singleShot(back.milliseconds, Qt::PreciseTimer, this, [this, &m, nudgeNumber] {
             if (m.nudges != nudgeNumber)
                 return;
-            m.nudging = false;
-            m.drift = 0.0;
+            trimTo(m, 1.0);
+            QTimer::singleShot(kNudgeSettlesMs, this, [&m, nudgeNumber] {
+                if (m.nudges != nudgeNumber)
+                    return;
+                m.nudging = false;
+                m.drift = 0.0;
+            });
         });
     });
 }
