@@ -35,6 +35,11 @@ struct NudgeTrim {
 // the pane is sought there instead. Nothing to do for a move of less than a microsecond.
 std::optional<NudgeTrim> nudgeTrim(double by, double rate);
 
+// A nudge's trim ended `lateSeconds` after its time (a busy window's turn comes late): it made up
+// that much more. The opposite trim, half as far from 1, for as long as takes that back; none (0 ms)
+// for a turn less than a millisecond late.
+NudgeTrim nudgeTakenBack(const NudgeTrim &nudge, double lateSeconds);
+
 // The shortest a nudge's trim lasts, and the longest: a longer move is sought.
 inline constexpr double kShortestNudgeSeconds = 0.1;
 inline constexpr double kLongestNudgeSeconds = 1.0;
