@@ -3,6 +3,10 @@
 #   bash scripts/test.sh [--sanitize] [ctest arguments...]
 # --sanitize builds a second tree (build-asan) with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs the tests there; anything after it goes to ctest, e.g. -L robustness.
+# There every report a sanitizer writes fails the run, whichever test or process wrote it. The
+# sanitized program runs two to five times slower, so a test that times frames against each other
+# may miss by a frame there what the plain run holds; a test that fails gets a second try in that
+# build alone (the plain run tries each test once).
 source "$(dirname "$0")/common.sh"
 
 sanitize=0
@@ -18,11 +22,28 @@ if [ "$sanitize" = 1 ]; then
     # libmpv and its libraries are not built with the sanitizer: operator new/delete pairs inside
     # them cannot be matched up, so that one check is off. Leaks are checked at every exit; only
     # system libraries' own leaks are suppressed, one by one, in the file named here.
-    export ASAN_OPTIONS="detect_leaks=1:new_delete_type_mismatch=0:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
+    reports="$BUILD_DIR/sanitizer-reports"
+    rm -rf "$reports"
+    mkdir -p "$reports"
+    export ASAN_OPTIONS="detect_leaks=1:new_delete_type_mismatch=0:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:log_path=$reports/asan"
     export LSAN_OPTIONS="suppressions=$ROOT/tests/robustness/sanitizer/lsan.supp:print_suppressions=0"
-    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
 else
     configure_and_build "$BUILD_DIR"
 fi
 cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+if [ "$sanitize" = 0 ]; then
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+    exit
+fi
+status=0
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2 "$@" || status=$?
+if compgen -G "$reports/*" > /dev/null; then
+    echo "The sanitizers reported faults:"
+    for report in "$reports"/*; do
+        echo "== $report"
+        cat "$report"
+    done
+    exit 1
+fi
+exit "$status"
