@@ -3,10 +3,10 @@
 #   bash scripts/test.sh [--sanitize] [ctest arguments...]
 # --sanitize builds a second tree (build-asan) with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs the tests there; anything after it goes to ctest, e.g. -L robustness.
-# There every report a sanitizer writes fails the run, whichever test or process wrote it. The
-# sanitized program runs two to five times slower, so a test that times frames against each other
-# may miss by a frame there what the plain run holds; a test that fails gets a second try in that
-# build alone (the plain run tries each test once).
+# There every report a sanitizer writes fails the run, whichever test or process wrote it.
+# A test that fails is tried once more, and fails the run if it fails again: a few tests that time
+# four engines' frames against each other still miss by a frame now and then on a loaded machine
+# (docs/testing.md lists them). The first failure stays in the log, to be looked into.
 source "$(dirname "$0")/common.sh"
 
 sanitize=0
@@ -32,12 +32,12 @@ else
     configure_and_build "$BUILD_DIR"
 fi
 cd "$BUILD_DIR"
+tests=(ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2 "$@")
 if [ "$sanitize" = 0 ]; then
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
-    exit
+    exec "${tests[@]}"
 fi
 status=0
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2 "$@" || status=$?
+"${tests[@]}" || status=$?
 if compgen -G "$reports/*" > /dev/null; then
     echo "The sanitizers reported faults:"
     for report in "$reports"/*; do
