@@ -7,38 +7,21 @@
 
 #include <mpv/client.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace players {
 
 namespace {
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
-constexpr int kScanIntervalMs = 200;
-constexpr int kSoundWatchIntervalMs = 50;
-// Playlists opened in a row without any media among them: a playlist that lists itself would go on
-// for ever.
-constexpr int kMaxPlaylistHops = 100;
 // Longest a closing pane waits for mpv's video output to go.
 constexpr std::chrono::milliseconds kCloseVideoOutput{500};
-
-double steadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 QByteArray number(double value)
 {
@@ -48,19 +31,6 @@ QByteArray number(double value)
 double doubleOf(const mpv_event_property &property, double otherwise)
 {
     return property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(property.data) : otherwise;
-}
-
-// A pipe or socket gives data only while something writes to it: opened without a writer, the pane
-// would wait for ever.
-bool isPipeOrSocket(const QByteArray &path)
-{
-#ifdef Q_OS_UNIX
-    struct stat status {};
-    return ::stat(path.constData(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
 }
 
 // The file stands: paused, stopped or at its end.
@@ -76,7 +46,18 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
     : PlaybackEngine(parent), m_settings(settings),
       m_client(std::make_unique<MpvClient>(this, [this](const mpv_event &event) { handleEvent(event); })),
       m_decoder(*m_client, std::move(threads), this), m_moveDeadline([this] { moveTimedOut(); }),
-      m_moves(m_moveDeadline), m_speed(*m_client, settings.rate), m_muted(settings.mute)
+      m_moves(m_moveDeadline), m_speed(*m_client, settings.rate),
+      m_sound({steadySeconds,
+               [this] {
+                   return SoundWatch::Reading{m_transport.playsAtItsSpeed() && m_moves.isSettled(), m_clock.latest(),
+                                              m_timing.avSyncSeconds};
+               },
+               [this](bool own) { m_client->setString("video-sync", own ? "desync" : "audio"); },
+               [this] {
+                   m_client->command({"ao-reload"});
+                   m_priming.forgetSound();
+               }}),
+      m_rewind([this] { rewindStep(); }), m_muted(settings.mute)
 {
     for (const auto &[name, value] : mpvOptionsFor(settings))
         setOption(name, value);
@@ -84,7 +65,7 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
         setOption(name, value);
         m_decoder.optionSet(name, value);
     }
-    noteDecoderSetup();
+    m_timing.decoderChosen(m_decoder.setup());
 
     // Sound written to a file is what was played, not the silence of the pauses between.
     if (m_sound.outputs() == "pcm")
@@ -98,13 +79,6 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
 
     m_positionTimer.setInterval(kPositionIntervalMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
-    m_scanTimer.setInterval(kScanIntervalMs);
-    connect(&m_scanTimer, &QTimer::timeout, this, &MpvEngine::scanStep);
-    m_soundTimer.setInterval(kSoundWatchIntervalMs);
-    connect(&m_soundTimer, &QTimer::timeout, this, &MpvEngine::watchSound);
-    m_standTimer.setSingleShot(true);
-    m_standTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_standTimer, &QTimer::timeout, this, &MpvEngine::watchSound);
 }
 
 MpvEngine::~MpvEngine()
@@ -128,15 +102,6 @@ void MpvEngine::setOption(const QByteArray &name, const QByteArray &value)
     if (name == "ao")
         m_sound.setOutputs(value);
     m_client->setOption(name.constData(), value);
-}
-
-void MpvEngine::noteDecoderSetup()
-{
-    const DecoderSetup &setup = m_decoder.setup();
-    m_timing.decoderThreads = setup.threads;
-    m_timing.loopFilterSkipped = setup.loopFilterSkipped;
-    m_timing.framesDecodedAhead = setup.framesDecodedAhead;
-    m_timing.framesDroppedWhenLate = setup.framesDroppedWhenLate;
 }
 
 // The one place mpv's pause is set: as the transport decides it, whenever mpv's may differ.
@@ -198,18 +163,15 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
         emit frameChanged();
     m_moves.reset();
     m_sound.newFile();
-    m_soundReturn.moved();
-    applySoundClock();
     // Nor anything of its place, whether or not the new one plays.
     m_clock.setLatest(0.0);
     setPosition(0.0);
     setDuration(0.0);
-    // An absolute path: a name like "-" or "proto://..." is a file here, never stdin or a protocol.
-    const QByteArray target = path.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    m_playlistHops = 0;
-    if (path.isEmpty() || isPipeOrSocket(target)) {
+    const FileTarget target = fileTargetFor(path);
+    m_playlistHops.reset();
+    if (!target.refusal.isEmpty()) {
         m_client->command({"stop"});
-        failFile(path.isEmpty() ? tr("no file name was given") : tr("it is a pipe or a socket, not a media file"));
+        failFile(target.refusal);
         return;
     }
     if (held) {
@@ -224,7 +186,7 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
     setTracks(false, {}, 0);
     const QByteArray perFile = QByteArray(m_transport.pauses(m_priming.plays()) ? "pause=yes" : "pause=no") +
                                (m_settings.showCaptioning ? ",sid=auto" : ",sid=no");
-    m_client->command({"loadfile", target.constData(), "replace", perFile.constData()}, {Reply::LoadFile});
+    m_client->command({"loadfile", target.path.constData(), "replace", perFile.constData()}, {Reply::LoadFile});
     report();
 }
 
@@ -266,7 +228,7 @@ void MpvEngine::playHeld()
         moveCommand({"seek", "0", "absolute"});
         m_transport.setAtEnd(false);
     }
-    retrySound();
+    m_sound.retry();
     // The pane shows at once that it is starting to play; the picture stands where it is until
     // released (a file that plays stands where it is, too).
     m_transport.hold();
@@ -343,12 +305,12 @@ void MpvEngine::play()
         moveCommand({"seek", "0", "absolute"});
         m_transport.setAtEnd(false);
     }
-    // A picture that already plays on leaves the sound to watchSound(), which tries it again every
-    // so often: mpv opens an output in the thread that also moves the picture, so an output that
-    // does not take the connection at once (a server just started, then the device beneath it)
-    // stands the picture for as long as it is tried, and Play All would try all four at one moment.
-    if (!m_soundTimer.isActive())
-        retrySound();
+    // A picture that already plays on leaves the sound to its watch, which tries it again every so
+    // often: mpv opens an output in the thread that also moves the picture, so an output that does
+    // not take the connection at once (a server just started, then the device beneath it) stands
+    // the picture for as long as it is tried, and Play All would try all four at one moment.
+    if (!m_sound.isLooking())
+        m_sound.retry();
     request(Transport::Ask::Play);
 }
 
@@ -490,8 +452,7 @@ void MpvEngine::moveCommand(std::initializer_list<const char *> args)
     // to the most a picture may lead, and a pane that started late could no longer be caught up.
     if (m_clock.unleadPicture())
         m_client->setDouble("audio-delay", 0.0);
-    m_soundReturn.moved();
-    applySoundClock();
+    m_sound.moved();
     m_moves.seekSent();
     m_priming.soundInterrupted();
     m_client->command(args, {Reply::Move});
@@ -540,10 +501,7 @@ void MpvEngine::scan(double factor)
         return;
     }
     m_transport.scan(factor);
-    if (factor > 0)
-        m_scanTimer.stop();
-    else
-        m_scanTimer.start();
+    m_rewind.follow(factor);
     m_speed.scan(factor);
     applyPause();
     report();
@@ -556,7 +514,7 @@ double MpvEngine::endScan()
     if (factor == 0.0)
         return 0.0;
     setScanFactor(m_transport.scanFactor());
-    m_scanTimer.stop();
+    m_rewind.follow(0.0);
     m_speed.scan(0.0);
     // A rewind steps while paused: back to playing if the user was.
     applyPause();
@@ -585,19 +543,17 @@ void MpvEngine::goOnFromScan(double endedFactor)
         showFrameAt(m_clock.latest());
 }
 
-void MpvEngine::scanStep()
+void MpvEngine::rewindStep()
 {
-    const double step = m_transport.scanFactor() * kScanIntervalMs / 1000.0;
-    const double to = m_clock.latest() + step;
-    if (to <= 0.0) {
-        // It stands there, paused, whether the user played or paused before the rewind.
-        m_transport.ask(Transport::Ask::Pause);
-        endScan();
-        seekTo(0.0);
-        request(Transport::Ask::Pause);
+    if (const std::optional<double> to = Rewind::stepFrom(m_clock.latest(), m_transport.scanFactor())) {
+        seekTo(*to);
         return;
     }
-    seekTo(to);
+    // At the start it stands, paused, whether the user played or paused before the rewind.
+    m_transport.ask(Transport::Ask::Pause);
+    endScan();
+    seekTo(0.0);
+    request(Transport::Ask::Pause);
 }
 
 void MpvEngine::setRate(double rate)
@@ -722,7 +678,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
     switch (event.event_id) {
     case MPV_EVENT_FILE_LOADED:
         m_transport.loaded();
-        m_playlistHops = 0;
+        m_playlistHops.reset();
         m_transport.setAtEnd(false);
         // A file to start jointly shows that it is starting to play while it primes and waits for
         // release().
@@ -736,8 +692,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
         if (end->reason == MPV_END_FILE_REASON_ERROR)
             failFile(QString::fromUtf8(mpv_error_string(end->error)));
-        if (end->reason == MPV_END_FILE_REASON_REDIRECT && ++m_playlistHops > kMaxPlaylistHops &&
-            state() != PlaybackState::Failed) {
+        if (end->reason == MPV_END_FILE_REASON_REDIRECT && !m_playlistHops.hop() && state() != PlaybackState::Failed) {
             m_client->command({"stop"});
             failFile(tr("the playlist leads only to more playlists"));
         }
@@ -808,7 +763,7 @@ void MpvEngine::propertyChanged(const mpv_event &event)
         break;
     case Reply::FrameRate:
         m_framesPerSecond = doubleOf(property, 0.0);
-        m_soundReturn.setFramesPerSecond(m_framesPerSecond);
+        m_sound.setFramesPerSecond(m_framesPerSecond);
         break;
     case Reply::Tracks:
         trackListChanged(property);
@@ -866,7 +821,7 @@ void MpvEngine::propertyRead(const mpv_event &event)
             m_renderer->setRotation(rotationOf(*static_cast<const mpv_node *>(property->data)));
         m_decoder.choose(list ? videoDemandOf(*static_cast<const mpv_node *>(property->data)) : VideoDemand{},
                          m_renderer->size());
-        noteDecoderSetup();
+        m_timing.decoderChosen(m_decoder.setup());
         break;
     }
     default:
@@ -910,7 +865,7 @@ void MpvEngine::timePosChanged(const mpv_event_property &property)
     if (m_transport.playsAtItsSpeed() && told && m_settings.rate > 0) {
         m_clock.sampleZero(steadySeconds(), m_settings.rate);
         m_priming.soundPlayed(m_clock.latest());
-        m_soundReturn.told(steadySeconds(), m_clock.latest());
+        m_sound.told(m_clock.latest());
     } else {
         m_clock.forgetZero();
         m_priming.soundInterrupted();
@@ -955,10 +910,7 @@ void MpvEngine::currentAoChanged(const mpv_event_property &property)
 {
     if (property.format != MPV_FORMAT_STRING)
         return;
-    const QByteArray current(*static_cast<const char *const *>(property.data));
-    if (current.isEmpty())
-        return; // between two outputs
-    switch (m_sound.outputIs(current)) {
+    switch (m_sound.outputIs(QByteArray(*static_cast<const char *const *>(property.data)))) {
     case SoundFallback::Note::Show:
         emit noticed(tr("No sound: playing the picture alone"));
         break;
@@ -968,48 +920,6 @@ void MpvEngine::currentAoChanged(const mpv_event_property &property)
     case SoundFallback::Note::Stays:
         break;
     }
-    m_soundReturn.outputLost(m_sound.isLost());
-    applySoundClock();
-}
-
-// A stopped file that fell back to silence keeps that output when played again; the sound may be
-// back, so the real outputs are tried again (in mpv's own thread: nothing waits here).
-void MpvEngine::retrySound()
-{
-    if (m_sound.isLost())
-        reloadSound();
-}
-
-// The outputs are tried again, best first, with the picture on its own clock: it goes on while an
-// output that is back starts.
-void MpvEngine::reloadSound()
-{
-    applySoundClock();
-    m_client->command({"ao-reload"});
-    m_priming.forgetSound();
-}
-
-void MpvEngine::watchSound()
-{
-    const bool plays = m_transport.playsAtItsSpeed() && m_moves.isSettled() && m_sound.playsAloud();
-    if (!plays) {
-        m_soundReturn.notPlaying();
-    } else if (m_soundReturn.playing(steadySeconds(), m_clock.latest(), m_timing.avSyncSeconds)) {
-        reloadSound();
-    }
-    applySoundClock();
-    // Judged at the next look, a stand would cost the picture up to a look's time more in one
-    // pane than in another, and panes that stood together would go on frames apart.
-    const std::optional<double> due = m_soundReturn.standJudgedIn(steadySeconds());
-    if (due && *due * 1000.0 < kSoundWatchIntervalMs)
-        m_standTimer.start(int(std::ceil(*due * 1000.0)) + 1);
-}
-
-void MpvEngine::applySoundClock()
-{
-    const bool own = m_soundReturn.clock() == SoundReturn::Clock::Own;
-    if (std::exchange(m_pictureOwnClock, own) != own)
-        m_client->setString("video-sync", own ? "desync" : "audio");
 }
 
 void MpvEngine::reachEnd()
@@ -1029,15 +939,11 @@ void MpvEngine::reachEnd()
 void MpvEngine::updatePlayingTimers()
 {
     const bool moving = m_transport.isLoaded() && m_transport.plays();
-    if (moving && !m_positionTimer.isActive()) {
+    if (moving && !m_positionTimer.isActive())
         m_positionTimer.start();
-        m_soundTimer.start();
-    } else if (!moving) {
+    else if (!moving)
         m_positionTimer.stop();
-        m_soundTimer.stop();
-        m_standTimer.stop();
-        m_soundReturn.notPlaying();
-    }
+    m_sound.setMoving(moving);
 }
 
 void MpvEngine::flushPosition()

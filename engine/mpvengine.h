@@ -3,11 +3,13 @@
 #include "engine/decoderthreads.h"
 #include "engine/mpv/decoderhook.h"
 #include "engine/mpv/movetracker.h"
+#include "engine/mpv/filetarget.h"
 #include "engine/mpv/playbackclock.h"
 #include "engine/mpv/playbackspeed.h"
+#include "engine/mpv/playbacktiming.h"
 #include "engine/mpv/priming.h"
-#include "engine/mpv/soundfallback.h"
-#include "engine/mpv/soundreturn.h"
+#include "engine/mpv/rewind.h"
+#include "engine/mpv/soundwatch.h"
 #include "engine/mpv/transport.h"
 #include "engine/enginefactory.h"
 #include "engine/mpvoptions.h"
@@ -86,15 +88,7 @@ public:
     std::uint64_t framesRendered() const;
 
     // How playback keeps time, as mpv last reported it; for benchmarks.
-    struct Timing {
-        double avSyncSeconds = 0.0;     // audio ahead of video
-        std::int64_t decoderDrops = 0;  // frames the decoder skipped to catch up
-        std::int64_t outputDrops = 0;   // decoded frames never handed over for rendering
-        int decoderThreads = 1;         // chosen for the file last opened
-        bool loopFilterSkipped = false; // for the file last opened, see skipsLoopFilter()
-        int framesDecodedAhead = 0;     // for the file last opened, see framesDecodedAhead()
-        QByteArray framesDroppedWhenLate = "nonref"; // for the file last opened, see framesDroppedWhenLate()
-    };
+    using Timing = PlaybackTiming;
     const Timing &timing() const { return m_timing; }
 
     // Where the picture is shrunk to the pane: in mpv's own filter chain, on its playback thread
@@ -103,7 +97,6 @@ public:
 
 private:
     void setOption(const QByteArray &name, const QByteArray &value);
-    void noteDecoderSetup();
 
     void applyPause();
     void report();
@@ -117,10 +110,6 @@ private:
     void request(Transport::Ask asked);
     void reachEnd();
     void currentAoChanged(const mpv_event_property &property);
-    void retrySound();
-    void reloadSound();
-    void watchSound();
-    void applySoundClock();
     // Both return the factor of the scan they ended; 0 when none ran.
     double endScan();
     double finishScan();
@@ -133,7 +122,7 @@ private:
     void readSettledTime();
     void settle();
     void moveTimedOut();
-    void scanStep();
+    void rewindStep();
     void updatePlayingTimers();
     void flushPosition();
 
@@ -159,19 +148,15 @@ private:
     Priming m_priming;
     PlaybackClock m_clock;
     PlaybackSpeed m_speed;
-    SoundFallback m_sound;
-    SoundReturn m_soundReturn;
-    Timing m_timing;
+    SoundWatch m_sound;
+    Rewind m_rewind;
+    PlaybackTiming m_timing;
 
     Transport m_transport;
     double m_framesPerSecond = 0.0; // the container's; 0 when not known
-    int m_playlistHops = 0; // playlists opened since the last file that had media
+    PlaylistHops m_playlistHops; // since the last file that had media
     bool m_muted = false;      // the user's mute, kept while priming mutes the engine
-    bool m_pictureOwnClock = false; // as last sent to mpv
     QTimer m_positionTimer;
-    QTimer m_scanTimer;
-    QTimer m_soundTimer;
-    QTimer m_standTimer; // a look at the sound just when a picture that stands would be judged
 };
 
 // Real mpv engines for the four panes, each with the extra options on top of its own.
