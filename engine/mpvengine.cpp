@@ -28,11 +28,6 @@ QByteArray number(double value)
     return QByteArray::number(value, 'g', 10);
 }
 
-double doubleOf(const mpv_event_property &property, double otherwise)
-{
-    return property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(property.data) : otherwise;
-}
-
 // The file stands: paused, stopped or at its end.
 bool standsStill(PlaybackState state)
 {
@@ -45,8 +40,14 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
                      std::shared_ptr<DecoderThreadShare> threads, QObject *parent)
     : PlaybackEngine(parent), m_settings(settings),
       m_client(std::make_unique<MpvClient>(this, [this](const mpv_event &event) { handleEvent(event); })),
-      m_decoder(*m_client, std::move(threads), this), m_moveDeadline([this] { moveTimedOut(); }),
-      m_moves(m_moveDeadline), m_speed(*m_client, settings.rate),
+      m_decoder(*m_client, std::move(threads), this),
+      m_moves(*m_client, [this] { moving(); },
+              [this](std::optional<double> at) {
+                  if (at)
+                      m_clock.setLatest(*at);
+                  settle();
+              }),
+      m_speed(*m_client, settings.rate),
       m_sound({steadySeconds,
                [this] {
                    return SoundWatch::Reading{m_transport.playsAtItsSpeed() && m_moves.isSettled(), m_clock.latest(),
@@ -225,7 +226,7 @@ void MpvEngine::playHeld()
     }
     takeOver();
     if (m_transport.playsFromStart()) {
-        moveCommand({"seek", "0", "absolute"});
+        m_moves.seek({"seek", "0", "absolute"});
         m_transport.setAtEnd(false);
     }
     m_sound.retry();
@@ -302,7 +303,7 @@ void MpvEngine::play()
     // At its end the file plays again from the start. A seek to the end while there clears mpv's
     // end-of-file flag without setting it again, so the state says it too.
     if (m_transport.playsFromStart()) {
-        moveCommand({"seek", "0", "absolute"});
+        m_moves.seek({"seek", "0", "absolute"});
         m_transport.setAtEnd(false);
     }
     // A picture that already plays on leaves the sound to its watch, which tries it again every so
@@ -329,7 +330,7 @@ void MpvEngine::stop()
     m_transport.ask(Transport::Ask::Stop);
     applyPause();
     if (m_settings.autoRewind) {
-        moveCommand({"seek", "0", "absolute"});
+        m_moves.seek({"seek", "0", "absolute"});
         m_transport.setAtEnd(false);
     }
     request(Transport::Ask::Stop);
@@ -360,8 +361,7 @@ void MpvEngine::seekTo(double seconds)
 
 void MpvEngine::seekTo(double seconds, const char *flags)
 {
-    const QByteArray to = number(std::max(0.0, seconds));
-    moveCommand({"seek", to.constData(), flags});
+    m_moves.seek(std::max(0.0, seconds), flags);
     if (seconds < duration())
         leaveEnd();
 }
@@ -381,8 +381,7 @@ void MpvEngine::seekBy(double seconds)
     finishScan();
     // mpv adds a relative seek to one still under way, and counts from the last target, not from
     // the position last reported: every press counts.
-    const QByteArray by = number(seconds);
-    moveCommand({"seek", by.constData(), "relative+exact"});
+    m_moves.seek(seconds, "relative+exact");
     if (seconds < 0)
         leaveEnd();
 }
@@ -399,12 +398,7 @@ void MpvEngine::showFrameAt(double seconds)
 {
     if (!m_transport.isLoaded())
         return;
-    // An exact seek shows the first frame that begins at the target or after it (less 5 ms), so
-    // a time between two frames would show the later one: aim just after the earlier one begins.
-    // For a variable frame rate this is the nearest the container's rate can tell.
-    const double before = m_framesPerSecond > 0 ? 1.0 / m_framesPerSecond - 0.0055 : 0.0;
-    const QByteArray to = number(std::max(0.0, seconds - std::max(0.0, before)));
-    moveCommand({"seek", to.constData(), "absolute+exact"});
+    m_moves.seek(frameSeekTarget(seconds, m_framesPerSecond), "absolute+exact");
     if (seconds < duration())
         leaveEnd();
 }
@@ -429,23 +423,21 @@ void MpvEngine::sendStep(bool forward)
     if (forward && standsStill(m_transport.shown()) && hasVideo() && m_renderer->filtersChangedLately()) {
         // Paused, mpv decodes the frame shown again for new filters (a zoom, a pan), as a seek of
         // its own to where it stands, which takes a frame step sent meanwhile: the step is an
-        // exact seek to the next frame instead (one that begins after this one, see showFrameAt).
+        // exact seek to the next frame instead.
         leaveEnd();
-        const QByteArray to = number(position() + 0.0055);
-        moveCommand({"seek", to.constData(), "absolute+exact"});
+        m_moves.seek(nextFrameSeekTarget(position()), "absolute+exact");
         return;
     }
     if (forward) {
-        m_moves.stepForwardSent(m_clock.latest());
         m_priming.soundInterrupted();
-        m_client->command({"frame-step"});
+        m_moves.stepForward(m_clock.latest());
     } else {
         leaveEnd();
-        moveCommand({"frame-back-step"});
+        m_moves.seek({"frame-back-step"});
     }
 }
 
-void MpvEngine::moveCommand(std::initializer_list<const char *> args)
+void MpvEngine::moving()
 {
     // A move starts picture and sound together again: the picture waits for its sound from then, and
     // a lead a catch-up gave it is taken back. Kept on, the leads of one start after another added up
@@ -453,15 +445,7 @@ void MpvEngine::moveCommand(std::initializer_list<const char *> args)
     if (m_clock.unleadPicture())
         m_client->setDouble("audio-delay", 0.0);
     m_sound.moved();
-    m_moves.seekSent();
     m_priming.soundInterrupted();
-    m_client->command(args, {Reply::Move});
-}
-
-// The time of the frame shown, read once a move is over: the picture settles when it comes.
-void MpvEngine::readSettledTime()
-{
-    m_client->read("time-pos", MPV_FORMAT_DOUBLE, {Reply::SettleTime, m_moves.number()});
 }
 
 void MpvEngine::settle()
@@ -475,13 +459,6 @@ void MpvEngine::settle()
         return;
     }
     emit settled();
-}
-
-// A move mpv never answered: the picture is taken as settled where it is.
-void MpvEngine::moveTimedOut()
-{
-    if (m_moves.timedOut())
-        readSettledTime();
 }
 
 void MpvEngine::setSubtitleTrack(int id)
@@ -662,8 +639,7 @@ void MpvEngine::render()
     // file to start jointly loaded is the one it starts from.
     if (m_transport.isHeld() && m_transport.isLoaded())
         m_priming.frameDrawn();
-    if (m_moves.frameDrawn())
-        m_client->read("time-pos", MPV_FORMAT_DOUBLE, {Reply::StepTime, m_moves.number()});
+    m_moves.frameDrawn();
     if (!m_renderer->isFrozen()) {
         setShownRegion(m_renderer->shownRegion());
         emit frameChanged();
@@ -705,8 +681,8 @@ void MpvEngine::handleEvent(const mpv_event &event)
         if (tag.kind == Reply::Screenshot)
             m_grab->answered(event.error < 0 ? nullptr : &static_cast<const mpv_event_command *>(event.data)->result);
         // A seek mpv refused moves nothing: nothing to wait for.
-        if (tag.kind == Reply::Move && m_moves.seekAnswered(event.error < 0))
-            readSettledTime();
+        if (tag.kind == Reply::Move)
+            m_moves.answered(event.error < 0);
         if (tag.kind == Reply::LoadFile && event.error < 0)
             failFile(QString::fromUtf8(mpv_error_string(event.error)));
         break;
@@ -721,8 +697,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
             announceReady();
         }
         // mpv has shown the frame of its last seek: its time is read, and then the picture has settled.
-        if (m_moves.restarted())
-            readSettledTime();
+        m_moves.restarted();
         break;
     case MPV_EVENT_PROPERTY_CHANGE:
         propertyChanged(event);
@@ -753,34 +728,35 @@ void MpvEngine::propertyChanged(const mpv_event &event)
     const auto &property = *static_cast<const mpv_event_property *>(event.data);
     switch (ReplyTag::of(event.reply_userdata).kind) {
     case Reply::TimePos:
-        timePosChanged(property);
+        timePosChanged(doubleOf(property));
         break;
     case Reply::Duration:
-        setDuration(doubleOf(property, 0.0));
+        setDuration(doubleOf(property).value_or(0.0));
         break;
     case Reply::EofReached:
-        eofReachedChanged(property);
+        if (const std::optional<bool> eof = flagOf(property))
+            eofReachedChanged(*eof);
         break;
     case Reply::FrameRate:
-        m_framesPerSecond = doubleOf(property, 0.0);
+        m_framesPerSecond = doubleOf(property).value_or(0.0);
         m_sound.setFramesPerSecond(m_framesPerSecond);
         break;
     case Reply::Tracks:
-        trackListChanged(property);
+        if (const mpv_node *list = nodeOf(property))
+            trackListChanged(*list);
         break;
     case Reply::CurrentAo:
-        currentAoChanged(property);
+        if (const std::optional<QByteArray> current = stringOf(property))
+            currentAoChanged(*current);
         break;
     case Reply::AvSync:
-        m_timing.avSyncSeconds = doubleOf(property, 0.0);
+        m_timing.avSyncSeconds = doubleOf(property).value_or(0.0);
         break;
     case Reply::DecoderDrops:
-        if (property.format == MPV_FORMAT_INT64)
-            m_timing.decoderDrops = *static_cast<const std::int64_t *>(property.data);
+        m_timing.decoderDrops = int64Of(property).value_or(m_timing.decoderDrops);
         break;
     case Reply::OutputDrops:
-        if (property.format == MPV_FORMAT_INT64)
-            m_timing.outputDrops = *static_cast<const std::int64_t *>(property.data);
+        m_timing.outputDrops = int64Of(property).value_or(m_timing.outputDrops);
         break;
     default:
         break;
@@ -794,33 +770,21 @@ void MpvEngine::propertyRead(const mpv_event &event)
     const bool read = event.error >= 0 && property;
     switch (tag.kind) {
     case Reply::SettleTime:
-        if (m_moves.timeRead(tag.move)) {
-            if (read)
-                m_clock.setLatest(doubleOf(*property, m_clock.latest()));
-            settle();
-        }
-        break;
     case Reply::StepTime:
-        if (read) {
-            const double at = doubleOf(*property, m_clock.latest());
-            if (property->format == MPV_FORMAT_DOUBLE && m_moves.stepTimeRead(tag.move, at)) {
-                m_clock.setLatest(at);
-                settle();
-            }
-        }
+        m_moves.timeRead(tag, read ? doubleOf(*property) : std::nullopt);
         break;
     case Reply::CurrentAoRead:
         // A reply asked for by the last file comes before the new one has loaded: it is not this file's.
-        if (read && m_transport.isLoaded())
-            currentAoChanged(*property);
+        if (const std::optional<QByteArray> current = read ? stringOf(*property) : std::nullopt;
+            current && m_transport.isLoaded())
+            currentAoChanged(*current);
         break;
     case Reply::TrackList: {
-        const bool list = read && property->format == MPV_FORMAT_NODE;
+        const mpv_node *list = read ? nodeOf(*property) : nullptr;
         // Before the first frame is decoded: no frame is drawn unturned.
         if (list)
-            m_renderer->setRotation(rotationOf(*static_cast<const mpv_node *>(property->data)));
-        m_decoder.choose(list ? videoDemandOf(*static_cast<const mpv_node *>(property->data)) : VideoDemand{},
-                         m_renderer->size());
+            m_renderer->setRotation(rotationOf(*list));
+        m_decoder.choose(list ? videoDemandOf(*list) : VideoDemand{}, m_renderer->size());
         m_timing.decoderChosen(m_decoder.setup());
         break;
     }
@@ -844,14 +808,14 @@ void MpvEngine::failFile(const QString &why)
     updatePlayingTimers();
 }
 
-void MpvEngine::timePosChanged(const mpv_event_property &property)
+void MpvEngine::timePosChanged(std::optional<double> at)
 {
-    const bool told = property.format == MPV_FORMAT_DOUBLE;
+    const bool told = at.has_value();
     // Only this file's own positions: the last file's may still come while it loads.
     if (m_transport.isLoaded())
-        m_clock.setLatest(doubleOf(property, m_clock.latest()));
+        m_clock.setLatest(at.value_or(m_clock.latest()));
     // A step forward is done once the next frame is shown; the frame's time is the new position.
-    if (told && m_moves.stepTimeTold(m_clock.latest())) {
+    if (told && m_moves.timeTold(m_clock.latest())) {
         settle();
         return;
     }
@@ -875,11 +839,8 @@ void MpvEngine::timePosChanged(const mpv_event_property &property)
         flushPosition();
 }
 
-void MpvEngine::eofReachedChanged(const mpv_event_property &property)
+void MpvEngine::eofReachedChanged(bool eof)
 {
-    if (property.format != MPV_FORMAT_FLAG)
-        return;
-    const bool eof = *static_cast<const int *>(property.data) != 0;
     if (eof && m_priming.stage() == Priming::Stage::Playing) {
         m_transport.forgetPause(); // mpv pauses at its end by itself
         rewindPrimed(); // a clip shorter than priming: its sound has started all the same
@@ -894,11 +855,9 @@ void MpvEngine::eofReachedChanged(const mpv_event_property &property)
         settle(); // stepped onto the end: the last frame stays
 }
 
-void MpvEngine::trackListChanged(const mpv_event_property &property)
+void MpvEngine::trackListChanged(const mpv_node &list)
 {
-    if (property.format != MPV_FORMAT_NODE)
-        return;
-    const std::optional<TrackSummary> tracks = tracksOf(*static_cast<const mpv_node *>(property.data));
+    const std::optional<TrackSummary> tracks = tracksOf(list);
     if (!tracks)
         return;
     m_renderer->setRotation(tracks->rotation);
@@ -906,11 +865,9 @@ void MpvEngine::trackListChanged(const mpv_event_property &property)
     setTracks(tracks->video, tracks->subtitles, tracks->shownSubtitle, tracks->coverArt);
 }
 
-void MpvEngine::currentAoChanged(const mpv_event_property &property)
+void MpvEngine::currentAoChanged(const QByteArray &current)
 {
-    if (property.format != MPV_FORMAT_STRING)
-        return;
-    switch (m_sound.outputIs(QByteArray(*static_cast<const char *const *>(property.data)))) {
+    switch (m_sound.outputIs(current)) {
     case SoundFallback::Note::Show:
         emit noticed(tr("No sound: playing the picture alone"));
         break;
@@ -927,7 +884,7 @@ void MpvEngine::reachEnd()
     endScan();
     m_transport.reachEnd(m_settings.autoRewind);
     if (m_settings.autoRewind) {
-        moveCommand({"seek", "0", "absolute"});
+        m_moves.seek({"seek", "0", "absolute"});
         applyPause();
     }
     // Else mpv pauses there by itself, once its sound has played out.

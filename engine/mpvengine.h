@@ -2,7 +2,7 @@
 
 #include "engine/decoderthreads.h"
 #include "engine/mpv/decoderhook.h"
-#include "engine/mpv/movetracker.h"
+#include "engine/mpv/moves.h"
 #include "engine/mpv/filetarget.h"
 #include "engine/mpv/playbackclock.h"
 #include "engine/mpv/playbackspeed.h"
@@ -22,9 +22,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 struct mpv_event;
-struct mpv_event_property;
+struct mpv_node;
 
 namespace players {
 
@@ -109,7 +110,7 @@ private:
     bool takeOver();
     void request(Transport::Ask asked);
     void reachEnd();
-    void currentAoChanged(const mpv_event_property &property);
+    void currentAoChanged(const QByteArray &current);
     // Both return the factor of the scan they ended; 0 when none ran.
     double endScan();
     double finishScan();
@@ -117,11 +118,9 @@ private:
     void seekTo(double seconds);
     void seekTo(double seconds, const char *flags);
     void leaveEnd();
-    void moveCommand(std::initializer_list<const char *> args);
+    void moving();
     void sendStep(bool forward);
-    void readSettledTime();
     void settle();
-    void moveTimedOut();
     void rewindStep();
     void updatePlayingTimers();
     void flushPosition();
@@ -129,9 +128,9 @@ private:
     void handleEvent(const mpv_event &event);
     void propertyChanged(const mpv_event &event);
     void propertyRead(const mpv_event &event);
-    void timePosChanged(const mpv_event_property &property);
-    void eofReachedChanged(const mpv_event_property &property);
-    void trackListChanged(const mpv_event_property &property);
+    void timePosChanged(std::optional<double> at);
+    void eofReachedChanged(bool eof);
+    void trackListChanged(const mpv_node &list);
     void renderIfDue();
     void render();
     void leaveThreadShare();
@@ -143,8 +142,7 @@ private:
     std::unique_ptr<FrameGrab> m_grab;
     double m_grabbedAt = 0.0; // the time of the frame being grabbed
     DecoderHook m_decoder;
-    TimerDeadline m_moveDeadline;
-    MoveTracker m_moves;
+    Moves m_moves;
     Priming m_priming;
     PlaybackClock m_clock;
     PlaybackSpeed m_speed;
