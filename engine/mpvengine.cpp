@@ -23,11 +23,6 @@ constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane i
 // Longest a closing pane waits for mpv's video output to go.
 constexpr std::chrono::milliseconds kCloseVideoOutput{500};
 
-QByteArray number(double value)
-{
-    return QByteArray::number(value, 'g', 10);
-}
-
 // The file stands: paused, stopped or at its end.
 bool standsStill(PlaybackState state)
 {
@@ -56,9 +51,9 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
                [this](bool own) { m_client->setString("video-sync", own ? "desync" : "audio"); },
                [this] {
                    m_client->command({"ao-reload"});
-                   m_priming.forgetSound();
+                   priming().forgetSound();
                }}),
-      m_rewind([this] { rewindStep(); }), m_muted(settings.mute)
+      m_rewind([this] { rewindStep(); }), m_jointStart(*m_client, settings.mute, [this] { applyPause(); })
 {
     for (const auto &[name, value] : mpvOptionsFor(settings))
         setOption(name, value);
@@ -108,7 +103,7 @@ void MpvEngine::setOption(const QByteArray &name, const QByteArray &value)
 // The one place mpv's pause is set: as the transport decides it, whenever mpv's may differ.
 void MpvEngine::applyPause()
 {
-    if (const std::optional<bool> paused = m_transport.pauseToSend(m_priming.plays())) {
+    if (const std::optional<bool> paused = m_transport.pauseToSend(priming().plays())) {
         m_client->setFlag("pause", *paused);
         m_transport.pauseSent(*paused);
     }
@@ -144,17 +139,17 @@ void MpvEngine::openHeld(const QString &path)
 void MpvEngine::openFile(const QString &path, bool jointStart)
 {
     endScan();
-    endPriming();
+    m_jointStart.end();
     const bool wasHeld = m_transport.isHeld();
     const bool held = jointStart && m_settings.autoStart;
     m_transport.open(m_settings.autoStart ? Transport::Ask::Play : Transport::Ask::Pause, held);
     if (wasHeld && !held)
         emit readyToStart(); // another file, not to start jointly: nothing to wait for
-    m_priming.forgetSound();
-    m_priming.soundInterrupted();
+    priming().forgetSound();
+    priming().soundInterrupted();
     if (m_clock.unleadPicture())
         m_client->setDouble("audio-delay", 0.0);
-    m_priming.keepStartPicture(false);
+    priming().keepStartPicture(false);
     setFileName(path);
     m_grab->cancel();
     setPictureSize({});
@@ -175,17 +170,15 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
         failFile(target.refusal);
         return;
     }
-    if (held) {
-        m_priming.start();
-        m_client->setFlag("mute", true);
-    }
+    if (held)
+        m_jointStart.start();
     m_decoder.opening();
     // The pause goes with the file: set on its own, it could reach mpv while the last file still sits
     // paused at its end, where mpv pauses again, and the new file would start paused. A subtitle the
     // user turns on is for this file only: mpv puts per-file options back after it. A file that
     // waits for a joint start loads paused, to learn where it starts before priming plays it.
     setTracks(false, {}, 0);
-    const QByteArray perFile = QByteArray(m_transport.pauses(m_priming.plays()) ? "pause=yes" : "pause=no") +
+    const QByteArray perFile = QByteArray(m_transport.pauses(priming().plays()) ? "pause=yes" : "pause=no") +
                                (m_settings.showCaptioning ? ",sid=auto" : ",sid=no");
     m_client->command({"loadfile", target.path.constData(), "replace", perFile.constData()}, {Reply::LoadFile});
     report();
@@ -197,7 +190,7 @@ bool MpvEngine::takeOver()
         return false;
     // The user's play, pause or stop ends a scan and goes before a joint start, which then has
     // nothing to wait for here.
-    endPriming();
+    m_jointStart.end();
     goOnFromScan(endScan());
     if (m_transport.letGo())
         emit readyToStart();
@@ -208,7 +201,7 @@ void MpvEngine::release()
 {
     if (!m_transport.letGo() || !hasFile(m_transport.shown()))
         return;
-    endPriming();
+    m_jointStart.end();
     applyPause();
     if (m_transport.isLoaded()) {
         report();
@@ -234,48 +227,20 @@ void MpvEngine::playHeld()
     // released (a file that plays stands where it is, too).
     m_transport.hold();
     request(Transport::Ask::Play);
-    m_priming.start();
-    if (m_priming.isReady()) {
+    if (m_jointStart.start()) {
         // Told once the caller, which starts the others too, has gone on to listen.
         QMetaObject::invokeMethod(this, &MpvEngine::announceReady, Qt::QueuedConnection);
         return;
     }
-    m_priming.keepStartPicture(m_renderer->hasPicture()); // the picture shown stays while priming plays on
-    m_client->setFlag("mute", true);
+    priming().keepStartPicture(m_renderer->hasPicture()); // the picture shown stays while priming plays on
     if (isSettled())
-        beginPriming();
+        m_jointStart.begin(m_clock.latest());
     // else from where the move under way settles
-}
-
-void MpvEngine::beginPriming()
-{
-    m_priming.begin(m_clock.latest());
-    applyPause();
-}
-
-// The sound output has run: back to the start, paused, to wait there for release().
-void MpvEngine::rewindPrimed()
-{
-    const QByteArray from = number(m_priming.rewind());
-    applyPause();
-    m_client->command({"seek", from.constData(), "absolute+exact"}, {Reply::PrimeSeek});
-}
-
-// Whatever priming has done is undone: the file is back at its start and the user's mute is back.
-void MpvEngine::endPriming()
-{
-    if (!m_priming.isOn())
-        return;
-    if (const std::optional<double> from = m_priming.end()) {
-        const QByteArray to = number(*from);
-        m_client->command({"seek", to.constData(), "absolute+exact"});
-    }
-    m_client->setFlag("mute", m_muted);
 }
 
 void MpvEngine::announceReady()
 {
-    if (m_transport.isHeld() && m_transport.isLoaded() && m_priming.tellReadiness())
+    if (m_transport.isHeld() && m_transport.isLoaded() && priming().tellReadiness())
         emit readyToStart();
 }
 
@@ -429,7 +394,7 @@ void MpvEngine::sendStep(bool forward)
         return;
     }
     if (forward) {
-        m_priming.soundInterrupted();
+        priming().soundInterrupted();
         m_moves.stepForward(m_clock.latest());
     } else {
         leaveEnd();
@@ -445,14 +410,14 @@ void MpvEngine::moving()
     if (m_clock.unleadPicture())
         m_client->setDouble("audio-delay", 0.0);
     m_sound.moved();
-    m_priming.soundInterrupted();
+    priming().soundInterrupted();
 }
 
 void MpvEngine::settle()
 {
     const std::optional<bool> nextStep = m_moves.settle();
-    if (m_priming.awaitsBeginning() && m_transport.isLoaded())
-        beginPriming();
+    if (priming().awaitsBeginning() && m_transport.isLoaded())
+        m_jointStart.begin(m_clock.latest());
     flushPosition();
     if (nextStep) {
         sendStep(*nextStep);
@@ -561,9 +526,7 @@ void MpvEngine::setVolume(int hundredthsDb)
 
 void MpvEngine::setMuted(bool muted)
 {
-    m_muted = muted;
-    if (!m_priming.isOn())
-        m_client->setFlag("mute", muted);
+    m_jointStart.setMuted(muted);
 }
 
 void MpvEngine::setVideoScale(VideoScale scale)
@@ -605,7 +568,7 @@ void MpvEngine::setFrameSize(QSize devicePixels)
     m_renderer->resize(devicePixels);
     if (devicePixels.isEmpty())
         return;
-    m_priming.keepStartPicture(false); // the new picture is black: the next frame is drawn, even while priming
+    priming().keepStartPicture(false); // the new picture is black: the next frame is drawn, even while priming
     if (m_transport.isLoaded())
         render();
     else
@@ -630,7 +593,7 @@ void MpvEngine::render()
 {
     // Priming's frames are taken from mpv, so that it plays on, but the start picture stays.
     const bool grabbing = m_renderer->isFullResolution();
-    if (!m_renderer->draw(m_priming.skipsFrames(), m_transport.pauses(m_priming.plays()))) {
+    if (!m_renderer->draw(priming().skipsFrames(), m_transport.pauses(priming().plays()))) {
         if (grabbing)
             m_grab->frameCame();
         return;
@@ -638,7 +601,7 @@ void MpvEngine::render()
     // mpv hands over the next frame only once this one is drawn: the first frame drawn after the
     // file to start jointly loaded is the one it starts from.
     if (m_transport.isHeld() && m_transport.isLoaded())
-        m_priming.frameDrawn();
+        priming().frameDrawn();
     m_moves.frameDrawn();
     if (!m_renderer->isFrozen()) {
         setShownRegion(m_renderer->shownRegion());
@@ -692,8 +655,8 @@ void MpvEngine::handleEvent(const mpv_event &event)
         // its name then seems not to have changed.
         m_client->read("current-ao", MPV_FORMAT_STRING, {Reply::CurrentAoRead});
         // Back at the start, its frame drawn or about to be: ready for the joint start.
-        if (m_priming.stage() == Priming::Stage::Rewinding) {
-            m_priming.restarted();
+        if (priming().stage() == Priming::Stage::Rewinding) {
+            priming().restarted();
             announceReady();
         }
         // mpv has shown the frame of its last seek: its time is read, and then the picture has settled.
@@ -820,19 +783,15 @@ void MpvEngine::timePosChanged(std::optional<double> at)
         return;
     }
     m_clock.ticked();
-    if (m_priming.stage() == Priming::Stage::Playing && m_transport.isLoaded() && told) {
-        if (m_priming.awaitsBeginning())
-            beginPriming();
-        else if (m_priming.playedEnough(m_clock.latest()))
-            rewindPrimed();
-    }
+    if (priming().stage() == Priming::Stage::Playing && m_transport.isLoaded() && told)
+        m_jointStart.played(m_clock.latest());
     if (m_transport.playsAtItsSpeed() && told && m_settings.rate > 0) {
         m_clock.sampleZero(steadySeconds(), m_settings.rate);
-        m_priming.soundPlayed(m_clock.latest());
+        priming().soundPlayed(m_clock.latest());
         m_sound.told(m_clock.latest());
     } else {
         m_clock.forgetZero();
-        m_priming.soundInterrupted();
+        priming().soundInterrupted();
     }
     // A file to start jointly shows where it will start, not where priming has taken it.
     if (!m_transport.isHeld() && !m_positionTimer.isActive())
@@ -841,15 +800,15 @@ void MpvEngine::timePosChanged(std::optional<double> at)
 
 void MpvEngine::eofReachedChanged(bool eof)
 {
-    if (eof && m_priming.stage() == Priming::Stage::Playing) {
+    if (eof && priming().stage() == Priming::Stage::Playing) {
         m_transport.forgetPause(); // mpv pauses at its end by itself
-        rewindPrimed(); // a clip shorter than priming: its sound has started all the same
+        m_jointStart.rewind(); // a clip shorter than priming: its sound has started all the same
         m_transport.setAtEnd(false);
         return;
     }
     const bool reached = eof && !m_transport.isAtEnd();
     m_transport.setAtEnd(eof);
-    if (reached && m_transport.isLoaded() && !m_priming.isOn())
+    if (reached && m_transport.isLoaded() && !priming().isOn())
         reachEnd();
     if (eof && m_moves.kind() == MoveTracker::Kind::StepForward)
         settle(); // stepped onto the end: the last frame stays

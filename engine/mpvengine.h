@@ -7,7 +7,7 @@
 #include "engine/mpv/playbackclock.h"
 #include "engine/mpv/playbackspeed.h"
 #include "engine/mpv/playbacktiming.h"
-#include "engine/mpv/priming.h"
+#include "engine/mpv/jointstart.h"
 #include "engine/mpv/rewind.h"
 #include "engine/mpv/soundwatch.h"
 #include "engine/mpv/transport.h"
@@ -77,7 +77,7 @@ public:
 
     const QImage &frame() const override;
     void holdPicture(bool hold) override;
-    bool holdsStartPicture() const override { return m_transport.isHeld() && m_priming.keepsStartPicture(); }
+    bool holdsStartPicture() const override { return m_transport.isHeld() && priming().keepsStartPicture(); }
     double shownZeroAt() const override;
     void catchUp(double seconds) override;
 
@@ -97,15 +97,15 @@ public:
     void setShrinkInFilters(bool on);
 
 private:
+    Priming &priming() { return m_jointStart.priming(); }
+    const Priming &priming() const { return m_jointStart.priming(); }
+
     void setOption(const QByteArray &name, const QByteArray &value);
 
     void applyPause();
     void report();
 
     void openFile(const QString &path, bool jointStart);
-    void beginPriming();
-    void rewindPrimed();
-    void endPriming();
     void announceReady();
     bool takeOver();
     void request(Transport::Ask asked);
@@ -143,17 +143,16 @@ private:
     double m_grabbedAt = 0.0; // the time of the frame being grabbed
     DecoderHook m_decoder;
     Moves m_moves;
-    Priming m_priming;
     PlaybackClock m_clock;
     PlaybackSpeed m_speed;
     SoundWatch m_sound;
     Rewind m_rewind;
+    JointStart m_jointStart;
     PlaybackTiming m_timing;
 
     Transport m_transport;
     double m_framesPerSecond = 0.0; // the container's; 0 when not known
     PlaylistHops m_playlistHops; // since the last file that had media
-    bool m_muted = false;      // the user's mute, kept while priming mutes the engine
     QTimer m_positionTimer;
 };
 

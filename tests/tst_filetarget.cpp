@@ -85,8 +85,9 @@ void FileTargetTest::pipesAndSocketsAreRefused()
 
 void FileTargetTest::playlistsLeadingOnlyToPlaylistsEnd()
 {
+    // A hundred in a row are followed; the next is not.
     PlaylistHops hops;
-    for (int i = 0; i < PlaylistHops::kMost; ++i)
+    for (int i = 0; i < 100; ++i)
         QVERIFY2(hops.hop(), qPrintable(QString::number(i)));
     QVERIFY(!hops.hop());
     hops.reset();

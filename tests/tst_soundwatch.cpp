@@ -25,7 +25,10 @@ class Pane {
 public:
     Pane()
         : watch({[] { return double(VirtualClock::instance().now()) / 1000.0; },
-                 [this] { return SoundWatch::Reading{plays, position, 0.0}; },
+                 [this] {
+                     ++looks;
+                     return SoundWatch::Reading{plays, position, 0.0};
+                 },
                  [this](bool own) { asked << (own ? QStringLiteral("own") : QStringLiteral("sound")); },
                  [this] { asked << QStringLiteral("reload"); }})
     {
@@ -34,6 +37,8 @@ public:
             position += 0.02;
             watch.told(position);
         });
+        nudges.setInterval(30);
+        QObject::connect(&nudges, &QTimer::timeout, [this] { watch.setMoving(true); });
     }
 
     // One line of the script.
@@ -69,6 +74,8 @@ public:
             watch.setMoving(false);
             plays = false;
             frames.stop();
+        } else if (what == "nudged") { // the engine tells the watch again and again that it moves
+            nudges.start();
         } else if (what == "seek") {
             watch.moved();
         } else if (what == "file") {
@@ -76,6 +83,7 @@ public:
         } else if (what == "again") {
             watch.retry();
         } else if (what == "wait") {
+            looks = 0;
             VirtualClock::instance().runFor(how.toInt());
         } else {
             QFAIL(qPrintable("no such line in a script: " + line));
@@ -85,7 +93,9 @@ public:
     bool plays = false;
     double position = 0.0;
     QTimer frames;
+    QTimer nudges;
     SoundWatch watch;
+    int looks = 0; // during the last wait
     QStringList asked;
     QStringList notes; // what the pane's note did at each output told
 };
@@ -99,6 +109,8 @@ private slots:
     void asksMpvAsTheSoundComesAndGoes_data();
     void asksMpvAsTheSoundComesAndGoes();
     void aStandIsJudgedWhenItIsDue();
+    void looksOnlyWhileItMoves_data();
+    void looksOnlyWhileItMoves();
     void standLookedAtBeforeTheNextLook_data();
     void standLookedAtBeforeTheNextLook();
 };
@@ -148,6 +160,15 @@ void SoundWatchTest::asksMpvAsTheSoundComesAndGoes_data()
     QTest::newRow("a picture that stands where silence was asked for keeps its sound's clock")
         << QStringList{"tries null", "output null", "plays", "wait 1000", "stalls", "wait 4000"} << QStringList{}
         << QStringList{"stays"};
+    QTest::newRow("a stand, then a new file: back on the sound's clock")
+        << QStringList{"tries pulse", "output pulse", "plays", "wait 1000", "stalls", "wait 400", "file"}
+        << QStringList{"own", "sound"} << QStringList{"stays"};
+    QTest::newRow("played again: a stand as it starts again is waited out")
+        << QStringList{"tries pulse", "output pulse", "plays", "wait 1000", "pauses", "plays", "stalls", "wait 400"}
+        << QStringList{} << QStringList{"stays"};
+    QTest::newRow("played again after it moved without playing: a stand as it starts is waited out")
+        << QStringList{"tries pulse", "output pulse", "plays", "wait 1000", "moves", "wait 200", "plays", "stalls", "wait 400"}
+        << QStringList{} << QStringList{"stays"};
     QTest::newRow("a stand after a seek: back on the sound's clock")
         << QStringList{"tries pulse", "output pulse", "plays", "wait 1000", "stalls", "wait 400", "seek"}
         << QStringList{"own", "sound"} << QStringList{"stays"};
@@ -195,6 +216,32 @@ void SoundWatchTest::aStandIsJudgedWhenItIsDue()
     QVERIFY(ownAt);
     QVERIFY2(*ownAt - lastFrameAt > 150 && *ownAt - lastFrameAt <= 152,
              qPrintable(QStringLiteral("judged %1 ms after the last frame").arg(*ownAt - lastFrameAt)));
+}
+
+void SoundWatchTest::looksOnlyWhileItMoves_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<int>("looks"); // during the last wait
+
+    const QStringList sound{"tries pulse", "output pulse"};
+    QTest::newRow("playing: every 50 ms") << sound + QStringList{"plays", "wait 1000"} << 20;
+    QTest::newRow("told again and again that it moves: every 50 ms") << sound + QStringList{"plays", "nudged", "wait 1000"} << 20;
+    QTest::newRow("standing: never") << sound + QStringList{"pauses", "wait 1000"} << 0;
+    QTest::newRow("paused after playing: no more") << sound + QStringList{"plays", "wait 500", "pauses", "wait 1000"} << 0;
+    // Frames 7 ms after each look: the last at 1007 ms, its stand judged at 1158 ms.
+    const QStringList offset{"moves", "wait 7", "plays", "wait 1000", "stalls"};
+    QTest::newRow("paused just before a stand was to be judged: no more")
+        << sound + offset + QStringList{"wait 150", "pauses", "wait 1000"} << 0;
+    QTest::newRow("a stand judged: once more, when it was due") << sound + offset + QStringList{"wait 400"} << 9;
+}
+
+void SoundWatchTest::looksOnlyWhileItMoves()
+{
+    QFETCH(QStringList, script);
+    Pane pane;
+    for (const QString &line : script)
+        pane.play(line);
+    QTEST(pane.looks, "looks");
 }
 
 void SoundWatchTest::standLookedAtBeforeTheNextLook_data()

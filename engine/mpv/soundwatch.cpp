@@ -47,11 +47,10 @@ void SoundWatch::retry()
         reload();
 }
 
-// The outputs are tried again with the picture on its own clock: it goes on while an output that
-// is back starts.
+// The outputs are tried again only while the sound is gone or has stood: the picture is on its own
+// clock by then, and goes on while an output that is back starts.
 void SoundWatch::reload()
 {
-    applyClock();
     m_calls.reload();
 }
 
