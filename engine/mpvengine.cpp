@@ -192,14 +192,14 @@ bool MpvEngine::takeOver()
     // nothing to wait for here.
     m_jointStart.end();
     goOnFromScan(endScan());
-    if (m_transport.letGo())
+    if (m_transport.release())
         emit readyToStart();
     return true;
 }
 
 void MpvEngine::release()
 {
-    if (!m_transport.letGo() || !hasFile(m_transport.shown()))
+    if (!m_transport.release() || !hasFile(m_transport.shown()))
         return;
     m_jointStart.end();
     applyPause();
