@@ -45,6 +45,9 @@ public:
     // pane that holds no file keeps none. Turning the link on for it takes in no other pane that
     // was not linked already.
     void setOffset(int number, double seconds);
+    // The same, with the pane's time scale set at once (a clip found to run at another rate): the
+    // pane is brought to where both put it, in one move.
+    void setOffset(int number, double seconds, double timeScale);
 
     // Every this often the followers' positions are compared with the clock's.
     static constexpr int kFollowIntervalMs = link::kFollowIntervalMs;
@@ -117,6 +120,7 @@ private:
     void goOnFromLoop();
 
     std::vector<Member> m_members;
+    bool m_placing = false; // an offset and a time scale set together: one move for both
     Member *m_clock = nullptr; // the pane the user last acted on
     QAction m_linkAction;
     QAction m_alignAction;

@@ -5,6 +5,7 @@
 
 #include "link/linktiming.h"
 
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 #include <chrono>
@@ -43,7 +44,7 @@ void PaneLink::connectTiming(Member &m)
             [this, number](double seconds) { setOffset(number, link::toMillisecond(seconds)); });
     // A pane's clock on a new scale: the others keep their time, and it is brought to its own.
     connect(pane, &PlayerPane::timeScaleChanged, this, [this, &m] {
-        if (!m.linked)
+        if (!m.linked || m_placing)
             return;
         keepOthersStill(m);
         m.drift = 0.0;
@@ -76,7 +77,14 @@ double PaneLink::commonAt(const Member &m, double time) const
 
 void PaneLink::setOffset(int number, double seconds)
 {
-    if (number < 1 || number > int(m_members.size()) || !std::isfinite(seconds))
+    if (number >= 1 && number <= int(m_members.size()))
+        setOffset(number, seconds, scaleOf(member(number)));
+}
+
+void PaneLink::setOffset(int number, double seconds, double timeScale)
+{
+    if (number < 1 || number > int(m_members.size()) || !std::isfinite(seconds) || !std::isfinite(timeScale) ||
+        !(timeScale > 0))
         return;
     Member &m = member(number);
     if (!m.pane.holdsFile())
@@ -91,8 +99,14 @@ void PaneLink::setOffset(int number, double seconds)
         m_followTimer.start();
     }
     const bool wasLinked = m.linked;
-    const double by = seconds - m.offset;
+    // How far on in its clip the pane is to be from where it plays now.
+    const double common = commonTime(m);
+    const double by = link::scaledTarget(common, seconds, timeScale) - targetOf(m, common);
     m.offset = seconds;
+    {
+        const QScopedValueRollback placing(m_placing, true);
+        m.pane.pane()->setTimeScale(timeScale);
+    }
     // Its loop is a span of the others' time: it moves with the pane's offset.
     if (PlayerPane *pane = m.pane.pane(); wasLinked && pane->loop().isSet())
         pane->setLoop(frametime::movedBy(pane->loop(), by));
