@@ -2,6 +2,7 @@
 
 #include "link/catchup.h"
 #include "link/linkedengine.h"
+#include "link/linktiming.h"
 #include "link/starttogether.h"
 #include "link/thresholds.h"
 #include "pane/playerpane.h"
@@ -113,6 +114,7 @@ private:
     void keepOthersStill(Member &moved);
     // correcting: the move is what a nudge left over, taken up once and not judged again.
     void bringToOffset(Member &m, double by, bool correcting = false);
+    void stepNudge(Member &m, int nudgeNumber, link::NudgeRun run, bool correcting);
     void settleNudge(Member &m, int nudgeNumber, bool correcting);
     void holdOneSpeed();
     link::FollowInput onSteadyClock(link::FollowInput in, const Member &m) const;
