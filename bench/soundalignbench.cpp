@@ -1,7 +1,8 @@
 // Aligning panes by sound: clips of one sound track at known offsets (from -2 s to +2 s, in many
-// encodes, one 25/24 as fast with its pitch raised and one with it kept) aligned to a reference, as
-// the pane's menu item does it, 30 s of sound round the place. Each case is timed beside a plain
-// read of the same two stretches of sound (the decode alone), in alternation, round by round.
+// encodes, one 25/24 as fast with its pitch raised and one with it kept, one 24/25 and one
+// 1001/1000 as fast) aligned to a reference, as the pane's menu item does it, 30 s of sound round
+// the place. Each case is timed beside a plain read of the same two stretches of sound (the decode
+// alone), in alternation, round by round.
 //
 //   fourplayers_soundalignbench [--rounds N] [--media DIR]
 

@@ -1,7 +1,8 @@
 // Aligning panes by their sound: clips of one sound track at known offsets, in the shapes encoders
-// make (AAC in MP4, Opus in WebM, MP3, other rates, mono, sound that starts late or stops early, a
-// clip made 25/24 as fast), made with ffmpeg when the test starts. Each offset is found within
-// 5 ms; a pane whose sound is another, or none, keeps its offset and says so in its picture.
+// make (AAC in MP4, Opus in WebM, MP3, other rates, mono, sound that starts late or stops early,
+// clips made 25/24, 24/25 and 1001/1000 as fast), made with ffmpeg when the test starts. Each offset
+// is found within 5 ms, with the clock the clip runs at; a pane whose sound is another, or none,
+// keeps its offset and says so in its picture.
 
 #include "link/panelink.h"
 #include "soundalign/alignjob.h"
