@@ -90,8 +90,11 @@ void FileTargetTest::playlistsLeadingOnlyToPlaylistsEnd()
     for (int i = 0; i < 100; ++i)
         QVERIFY2(hops.hop(), qPrintable(QString::number(i)));
     QVERIFY(!hops.hop());
+    // A file with media between: another hundred.
     hops.reset();
-    QVERIFY(hops.hop());
+    for (int i = 0; i < 100; ++i)
+        QVERIFY2(hops.hop(), qPrintable(QString::number(i)));
+    QVERIFY(!hops.hop());
 }
 
 QTEST_GUILESS_MAIN(FileTargetTest)

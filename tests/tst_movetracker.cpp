@@ -311,6 +311,8 @@ void MoveTrackerTest::anExactSeekAimsAtTheFrameThatPlays_data()
     QTest::newRow("between two frames: the earlier one") << 1.01 << 25.0 << 0.9755;
     QTest::newRow("on a frame's start: that frame") << 1.0 << 25.0 << 0.9655;
     QTest::newRow("60 frames a second") << 2.0 << 60.0 << 1.9888333333;
+    QTest::newRow("a slide every two seconds") << 3.0 << 0.5 << 1.0055;
+    QTest::newRow("one frame a second") << 3.5 << 1.0 << 2.5055;
     QTest::newRow("the rate not known: the time itself") << 1.01 << 0.0 << 1.01;
     QTest::newRow("before the first frame ends: the start") << 0.02 << 25.0 << 0.0;
     QTest::newRow("a rate too high to tell: the time itself") << 1.0 << 500.0 << 1.0;
