@@ -92,6 +92,21 @@ Reading readNow(const QElapsedTimer &since)
     return r;
 }
 
+// Each reading that shows other frames than the one before it.
+QStringList changes(const QList<Reading> &readings)
+{
+    QStringList seen;
+    for (qsizetype i = 0; i < readings.size(); ++i)
+        if (i == 0 || readings.at(i).frames != readings.at(i - 1).frames)
+            seen << readings.at(i).text();
+    return seen;
+}
+
+void pointerAway()
+{
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+}
+
 bool playing()
 {
     const QList<int> before = framesOnScreen();
@@ -193,8 +208,9 @@ QString LinkedMovesDesktopTest::alignAndLink()
     }
     const std::array<int, 4> standing{600, 600, 300, 600};
     for (int n = 1; n <= 4; ++n) {
-        if (!numbered::clickPane(n, 1))
-            return QStringLiteral("four pictures not seen");
+        // A pane's picture may be hidden a moment by the box just gone, or a tip under the pointer.
+        if (!QTest::qWaitFor([n] { return numbered::clickPane(n, 1) || (pointerAway(), false); }, kTimeoutMs))
+            return QStringLiteral("four pictures not seen: %1").arg(describe(framesOnScreen()));
         key(QStringLiteral("g"));
         if (!desktop::waitForKeyboardIn(QStringLiteral("Go to time")))
             return QStringLiteral("no \"Go to time\" box for pane %1").arg(n);
@@ -209,8 +225,8 @@ QString LinkedMovesDesktopTest::alignAndLink()
     }
     // Pane 1's right-click menu, paused: its enabled items run Play, Stop, Previous frame, Next
     // frame, Link panes, then Align panes here.
-    if (!numbered::choosePaneOneMenuItem(6))
-        return QStringLiteral("four pictures not seen");
+    if (!QTest::qWaitFor([] { return numbered::choosePaneOneMenuItem(6) || (pointerAway(), false); }, kTimeoutMs))
+        return QStringLiteral("four pictures not seen: %1").arg(describe(framesOnScreen()));
     // Linked: Space in pane 1 plays all four, and again stands them on one moment.
     QTest::qWait(500);
     key(QStringLiteral("space"));
@@ -321,9 +337,7 @@ void LinkedMovesDesktopTest::everyPaneShowsTheSameMomentAfterTheMove()
         desktop::click(at);
     }
     const QList<Reading> readings = watch(since, [](const Reading &r) { return r.atMs >= kJudgedAfterMs; });
-    QStringList seen;
-    for (const Reading &r : readings)
-        seen << r.text();
+    const QStringList seen = changes(readings);
     const QString story = QStringLiteral("%1 from %2: %3").arg(move, before.text(), seen.join(QLatin1String("; ")));
     auto judged = std::find_if(readings.begin(), readings.end(), [](const Reading &r) { return r.atMs >= kJudgedAfterMs; });
     QVERIFY2(judged != readings.end(), qPrintable(story));
@@ -335,6 +349,8 @@ void LinkedMovesDesktopTest::everyPaneShowsTheSameMomentAfterTheMove()
     // At the move's place: the moment moved from the one before by as much as the move goes.
     const double moved = judged->readable() ? judged->moment(2) - before.moment(2) - judged->atMs / 1000.0 : 0.0;
     QVERIFY2(judged->readable() && moved >= landsOnAtLeast && moved <= landsOnAtMost, qPrintable(story));
+    if (!std::all_of(judged, readings.end(), [](const Reading &r) { return r.together(); }))
+        qInfo("%s", qPrintable(story));
     QVERIFY2(judged->together(), qPrintable(story));
     for (auto r = judged; r != readings.end(); ++r)
         QVERIFY2(r->together(), qPrintable(QStringLiteral("apart again at %1; %2").arg(r->text(), story)));
@@ -358,9 +374,7 @@ void LinkedMovesDesktopTest::thePaneWithTheLongerHeadJoinsWhenItsTimeComes()
     since.start();
     const auto timeCame = [](const Reading &r) { return r.readable() && r.moment(1) >= kJudgedAfterMs / 1000.0; };
     const QList<Reading> readings = watch(since, timeCame);
-    QStringList seen;
-    for (const Reading &reading : readings)
-        seen << reading.text();
+    const QStringList seen = changes(readings);
     const QString story = seen.join(QLatin1String("; "));
     auto judged = std::find_if(readings.begin(), readings.end(), timeCame);
     QVERIFY2(judged != readings.end(), qPrintable(story));
@@ -369,6 +383,8 @@ void LinkedMovesDesktopTest::thePaneWithTheLongerHeadJoinsWhenItsTimeComes()
         worst = std::max(worst, reading->readable() ? reading->spreadMs() : 1e9);
     qInfo("joining: %.1f ms apart %d ms after their time came, at worst %.1f ms apart for the second after",
           judged->spreadMs(), int(std::lround(judged->moment(1) * 1000)), worst);
+    if (!std::all_of(judged, readings.end(), [](const Reading &r) { return r.together(); }))
+        qInfo("%s", qPrintable(story));
     QVERIFY2(judged->together(), qPrintable(story));
     for (auto reading = judged; reading != readings.end(); ++reading)
         QVERIFY2(reading->together(), qPrintable(QStringLiteral("apart again at %1; %2").arg(reading->text(), story)));
