@@ -42,9 +42,17 @@ double recoverBeyondSeconds(double framesPerSecond);
 // or once it is being brought back (`closely`), one off by more than a frame is brought back.
 bool recovers(double off, double framesPerSecond, bool closely);
 
-// The speed trim that brings a pane off by `off` seconds (ahead when above 0), now played at the
-// trim `now`, back in about kRecoverSeconds, within the fastest and slowest recovery.
-double recoveryTrim(double off, double now);
+// A recovery's course of speed, one step at a time: the trim to play at for the next `stepSeconds`,
+// from the trim `now`, with `left` seconds of the steady clock still to make up (behind: above 0;
+// ahead: below 0). It speeds up (or slows down) as fast as keeps the picture's pace within the
+// slowest and fastest (mpv's picture follows its sound's clock, which counts a step of speed at
+// once), holds, and comes back to 1 so that it has made up `left` when it gets there; within the
+// fastest and slowest recovery. A course is made of these steps, each from what is left then.
+double recoveryStep(double left, double now, double stepSeconds);
+
+// What a course still makes up (above 0: gains) from the trim `now` back to 1, as fast as the
+// picture's pace lets it come back.
+double recoveryStopping(double now);
 
 // The two panes' clips show their frames at the same moments.
 bool sameFrames(double framesPerSecondA, double framesPerSecondB);
@@ -58,7 +66,6 @@ struct FollowInput {
     double position = 0.0; // where it plays now
     double drift = 0.0;    // its smoothed drift so far
     double framesPerSecond = 0.0; // the finer of its own and the clock's
-    double trim = 1.0;     // the speed trim it plays at now
     // Off by less than this, it is the catch-up's, which moves its picture at once (0: none runs).
     double caughtUpBelow = 0.0;
 };
@@ -70,11 +77,12 @@ struct FollowStep {
         Start, // standing still while its time has come: placed on the target, and played
         Seek,  // too far off: sought to the target, at its own speed
         Trim,  // played on at the speed trim given (1 when in step), a gentle one
-        Recover, // off by more than a frame or two: played on at the larger trim given
+        Recover, // off by more than a frame or two: brought back by a course of its speed
     };
     Action action = Action::Leave;
-    double trim = 1.0;  // for Trim and Recover
+    double trim = 1.0;  // for Trim
     double drift = 0.0; // the follower's drift from now on
+    double makeUp = 0.0; // for Recover: seconds of the steady clock to make up (behind: above 0)
     friend bool operator==(const FollowStep &, const FollowStep &) = default;
 };
 
