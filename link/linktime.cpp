@@ -40,7 +40,7 @@ double recoverBeyondSeconds(double framesPerSecond)
 
 bool recovers(double off, double framesPerSecond, bool closely)
 {
-    return std::abs(off) > (closely ? recoverBeyondSeconds(framesPerSecond) : kLongestCatchUpSeconds);
+    return std::abs(off) > (closely ? inStepSeconds(framesPerSecond) : kLongestCatchUpSeconds);
 }
 
 namespace {

@@ -39,7 +39,8 @@ double recoverBeyondSeconds(double framesPerSecond);
 
 // Whether a recovery brings a pane off the middle of the others by `off` seconds back. Right after a
 // start, a pane off by less than a catch-up moves a picture at once is left to the catch-up; later,
-// or once it is being brought back (`closely`), one off by more than a frame is brought back.
+// or once it is being brought back (`closely`), one off the middle by more than half a frame is
+// brought back: left up to a frame off it either way, two panes stood two frames apart for seconds.
 bool recovers(double off, double framesPerSecond, bool closely);
 
 // A recovery's course of speed, one step at a time: the trim to play at for the next `stepSeconds`,

@@ -183,11 +183,14 @@ void LinkTimeTest::recoveryLeavesWhatTheCatchUpMakesUp_data()
     QTest::newRow("60 ms ahead at 60 fps: the catch-up's") << 0.06 << 60.0 << false << false;
     QTest::newRow("0.15 s behind: recovered") << -0.15 << 30.0 << false << true;
     QTest::newRow("0.7 s ahead: recovered") << 0.7 << 60.0 << false << true;
-    // Once being brought back, or past the start's first rounds: until it is within a frame.
+    // Once being brought back, or past the start's first rounds: until it is within half a frame
+    // of the middle.
     QTest::newRow("being brought back, 50 ms behind at 30 fps") << -0.05 << 30.0 << true << true;
-    QTest::newRow("being brought back, within a frame at 30 fps") << -0.03 << 30.0 << true << false;
-    QTest::newRow("being brought back, 20 ms behind at 60 fps") << -0.02 << 60.0 << true << true;
-    QTest::newRow("being brought back, rate not known, 30 ms") << 0.03 << 0.0 << true << false;
+    QTest::newRow("being brought back, 20 ms behind at 30 fps") << -0.02 << 30.0 << true << true;
+    QTest::newRow("being brought back, within half a frame at 30 fps") << -0.015 << 30.0 << true << false;
+    QTest::newRow("being brought back, 10 ms behind at 60 fps") << -0.01 << 60.0 << true << true;
+    QTest::newRow("being brought back, rate not known, 3 ms") << 0.003 << 0.0 << true << false;
+    QTest::newRow("being brought back, rate not known, 5 ms") << 0.005 << 0.0 << true << true;
 }
 
 void LinkTimeTest::recoveryLeavesWhatTheCatchUpMakesUp()
