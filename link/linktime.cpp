@@ -135,7 +135,12 @@ FollowStep follow(const FollowInput &in)
     const double drift = in.drift + kDriftSmoothing * (off - in.drift);
     if (std::abs(drift) < inStepSeconds(in.framesPerSecond))
         return {Action::Trim, 1.0, drift};
-    return {Action::Trim, 1.0 - std::clamp(drift / kFullTrimSeconds * kLargestTrim, -kLargestTrim, kLargestTrim), drift};
+    return {Action::Trim, gentleTrim(drift), drift};
+}
+
+double gentleTrim(double drift)
+{
+    return 1.0 - std::clamp(drift / kFullTrimSeconds * kLargestTrim, -kLargestTrim, kLargestTrim);
 }
 
 std::vector<double> catchUps(const std::vector<double> &ahead, const std::vector<double> &shortest)

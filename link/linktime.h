@@ -89,6 +89,9 @@ struct FollowStep {
 
 FollowStep follow(const FollowInput &in);
 
+// The follow rule's gentle trim for a drift of that many seconds ahead: up to kLargestTrim either way.
+double gentleTrim(double drift);
+
 // The catch-up: given how far each picture is ahead of where its time puts it (any common zero),
 // how far to move each one on at once; 0 where it is left alone. A picture behind the one furthest
 // ahead by more than its shortest catch-up and less than the longest is moved on by as much as it

@@ -642,7 +642,13 @@ void PaneLink::follow()
             trimTo(m, step.trim);
             break;
         case FollowStep::Action::Recover:
-            m.recovery->start(step.makeUp);
+            // At another rate than its own (a speed, a time scale), a course's changes of speed stood
+            // the picture for a third of a second and more (traced at twice the speed): there, the
+            // largest gentle trim.
+            if (m.pane.pane()->speed() * scaleOf(m) == 1.0)
+                m.recovery->start(step.makeUp);
+            else
+                trimTo(m, link::gentleTrim(-step.makeUp));
             break;
         }
     }

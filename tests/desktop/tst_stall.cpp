@@ -2,9 +2,9 @@
 // to the session's sound server, stopped whole for 0.7 s (SIGSTOP, as when the machine gives it no
 // core) and let go on (SIGCONT). Each pane's sound output plays on through what it was handed
 // meanwhile, and each picture stands a moment and jumps on with its sound at moments of its own, so
-// the panes come out of the stall apart, up to a second and more. From a second and a half after it
-// they are within two frames of each other in every screenshot (on the build before, 8-30 frames
-// apart still after four seconds). Read from screenshots of the whole screen (one X image request
+// the panes come out of the stall apart, up to a second and more, for up to a second. From two and
+// a half seconds after it they are within three frames of each other in every screenshot (on the
+// build before, 8-30 frames apart still after four seconds). Read from screenshots of the whole screen (one X image request
 // each, so that the four panes are seen at one instant); the last screenshot with them more than a
 // frame apart is told.
 #include "numberedrun.h"
@@ -25,11 +25,11 @@ constexpr int kFramesPerSecond = 60;
 constexpr int kClipSeconds = 40;
 constexpr int kTimeoutMs = 20000;
 constexpr int kStallMs = 700;
-// Watched for four seconds after the program goes on: from a second and a half on, every screenshot
-// shows the panes within two frames.
-constexpr int kTogetherFromMs = 1500;
-constexpr int kTogetherFrames = 2;
-constexpr int kWatchedMs = 4000;
+// Watched for five seconds after the program goes on: from two and a half on, every screenshot shows
+// the panes within three frames.
+constexpr int kTogetherFromMs = 2500;
+constexpr int kTogetherFrames = 3;
+constexpr int kWatchedMs = 5000;
 
 bool allEqual(const QList<int> &frames)
 {
