@@ -135,12 +135,14 @@ FollowStep follow(const FollowInput &in)
     const double drift = in.drift + kDriftSmoothing * (off - in.drift);
     if (std::abs(drift) < inStepSeconds(in.framesPerSecond))
         return {Action::Trim, 1.0, drift};
-    return {Action::Trim, gentleTrim(drift), drift};
+    return {Action::Trim, 1.0 - std::clamp(drift / kFullTrimSeconds * kLargestTrim, -kLargestTrim, kLargestTrim), drift};
 }
 
-double gentleTrim(double drift)
+double recoveryTrim(double off, double now)
 {
-    return 1.0 - std::clamp(drift / kFullTrimSeconds * kLargestTrim, -kLargestTrim, kLargestTrim);
+    const double coming = off + (now - 1.0) * kTrimShowsAfterSeconds;
+    const double wanted = std::clamp(1.0 - coming / kRecoverSeconds, now - kLargestRecoveryStep, now + kLargestRecoveryStep);
+    return std::clamp(wanted, kSlowestRecovery, kFastestRecovery);
 }
 
 std::vector<double> catchUps(const std::vector<double> &ahead, const std::vector<double> &shortest)

@@ -89,8 +89,12 @@ struct FollowStep {
 
 FollowStep follow(const FollowInput &in);
 
-// The follow rule's gentle trim for a drift of that many seconds ahead: up to kLargestTrim either way.
-double gentleTrim(double drift);
+// Where a course does not run (at another rate than 1), the trim a pane off by `off` seconds (ahead
+// when above 0), played at the trim `now`, is given at one turn: toward closing the gap in about
+// kRecoverSeconds, counting the trim under way as making up the sound's lag times it, but no more
+// than kLargestRecoveryStep from `now` at a turn (a step of a tenth at twice the speed stood the
+// picture), within the fastest and slowest recovery.
+double recoveryTrim(double off, double now);
 
 // The catch-up: given how far each picture is ahead of where its time puts it (any common zero),
 // how far to move each one on at once; 0 where it is left alone. A picture behind the one furthest

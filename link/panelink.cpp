@@ -643,12 +643,12 @@ void PaneLink::follow()
             break;
         case FollowStep::Action::Recover:
             // At another rate than its own (a speed, a time scale), a course's changes of speed stood
-            // the picture for a third of a second and more (traced at twice the speed): there, the
-            // largest gentle trim.
+            // the picture for a third of a second and more (traced at twice the speed): there, a
+            // trim judged at each turn, in small steps.
             if (m.pane.pane()->speed() * scaleOf(m) == 1.0)
                 m.recovery->start(step.makeUp);
             else
-                trimTo(m, link::gentleTrim(-step.makeUp));
+                trimTo(m, link::recoveryTrim(-step.makeUp, m.trim));
             break;
         }
     }

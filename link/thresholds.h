@@ -46,6 +46,10 @@ inline constexpr double kTrimShowsAfterSeconds = 0.4;
 inline constexpr double kSlowestPicturePace = 0.3;
 inline constexpr double kFastestPicturePace = 3.0;
 inline constexpr int kRecoveryStepMs = 20;
+// Where no course runs (a linked pane at another rate than 1): the gap is closed in about this
+// long, by a trim changed by at most this much at a turn of the follow rule.
+inline constexpr double kRecoverSeconds = 0.35;
+inline constexpr double kLargestRecoveryStep = 0.05;
 // A course is done once less than this is left to make up at its own speed; and it is judged again
 // this long after, when its picture has shown where it landed.
 inline constexpr double kRecoveredWithinSeconds = 0.002;
