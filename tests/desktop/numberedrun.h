@@ -102,9 +102,6 @@ public:
         return {};
     }
 
-    // The program's process, for a test that stops and continues it.
-    qint64 processId() const { return m_program.processId(); }
-
 private:
     QTemporaryDir m_dir;
     QProcess m_program;
