@@ -14,7 +14,7 @@ class QThread;
 class QWidget;
 
 namespace players {
-class LateEngine;
+class QueueingEngine;
 }
 
 namespace app {
@@ -52,7 +52,7 @@ private:
     struct Waiting {
         int pane;
         players::PaneSettings settings;
-        QPointer<players::LateEngine> engine;
+        QPointer<players::QueueingEngine> engine;
     };
 
     void loaded();

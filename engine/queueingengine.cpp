@@ -1,19 +1,19 @@
-#include "engine/lateengine.h"
+#include "engine/queueingengine.h"
 
 #include <limits>
 
 namespace players {
 
-LateEngine::LateEngine(QObject *parent) : PlaybackEngine(parent) {}
+QueueingEngine::QueueingEngine(QObject *parent) : PlaybackEngine(parent) {}
 
-LateEngine::~LateEngine()
+QueueingEngine::~QueueingEngine()
 {
     // What the engine says while it shuts down is no news for a pane that is going.
     if (m_engine)
         m_engine->disconnect(this);
 }
 
-void LateEngine::attach(std::unique_ptr<PlaybackEngine> engine)
+void QueueingEngine::attach(std::unique_ptr<PlaybackEngine> engine)
 {
     if (!isWaiting() || !engine)
         return;
@@ -25,7 +25,7 @@ void LateEngine::attach(std::unique_ptr<PlaybackEngine> engine)
         call(*m_engine);
 }
 
-void LateEngine::refuse(const QString &reason)
+void QueueingEngine::refuse(const QString &reason)
 {
     if (!isWaiting())
         return;
@@ -36,7 +36,7 @@ void LateEngine::refuse(const QString &reason)
 }
 
 // Everything the engine reports is this engine's own report, so the pane never needs to know.
-void LateEngine::follow(PlaybackEngine &engine)
+void QueueingEngine::follow(PlaybackEngine &engine)
 {
     PlaybackEngine *e = &engine;
     connect(e, &PlaybackEngine::stateChanged, this, [this, e](PlaybackState state) {
@@ -67,7 +67,7 @@ void LateEngine::follow(PlaybackEngine &engine)
     connect(e, &PlaybackEngine::frameGrabbed, this, &PlaybackEngine::frameGrabbed);
 }
 
-void LateEngine::forward(Call call)
+void QueueingEngine::forward(Call call)
 {
     if (m_engine)
         call(*m_engine);
@@ -75,7 +75,7 @@ void LateEngine::forward(Call call)
         m_waiting.push_back(std::move(call));
 }
 
-void LateEngine::openLater(const QString &path, bool held)
+void QueueingEngine::openLater(const QString &path, bool held)
 {
     if (m_engine) {
         held ? m_engine->openHeld(path) : m_engine->open(path);
@@ -93,118 +93,118 @@ void LateEngine::openLater(const QString &path, bool held)
     m_waiting.push_back([path, held](PlaybackEngine &engine) { held ? engine.openHeld(path) : engine.open(path); });
 }
 
-void LateEngine::open(const QString &path)
+void QueueingEngine::open(const QString &path)
 {
     openLater(path, false);
 }
 
-void LateEngine::openHeld(const QString &path)
+void QueueingEngine::openHeld(const QString &path)
 {
     openLater(path, true);
 }
 
-void LateEngine::release()
+void QueueingEngine::release()
 {
     forward([](PlaybackEngine &e) { e.release(); });
 }
 
-void LateEngine::playHeld()
+void QueueingEngine::playHeld()
 {
     forward([](PlaybackEngine &e) { e.playHeld(); });
 }
 
-void LateEngine::play()
+void QueueingEngine::play()
 {
     forward([](PlaybackEngine &e) { e.play(); });
 }
 
-void LateEngine::pause()
+void QueueingEngine::pause()
 {
     forward([](PlaybackEngine &e) { e.pause(); });
 }
 
-void LateEngine::stop()
+void QueueingEngine::stop()
 {
     forward([](PlaybackEngine &e) { e.stop(); });
 }
 
-void LateEngine::seek(double seconds)
+void QueueingEngine::seek(double seconds)
 {
     forward([seconds](PlaybackEngine &e) { e.seek(seconds); });
 }
 
-void LateEngine::scan(double factor)
+void QueueingEngine::scan(double factor)
 {
     forward([factor](PlaybackEngine &e) { e.scan(factor); });
 }
 
-void LateEngine::seekBy(double seconds)
+void QueueingEngine::seekBy(double seconds)
 {
     forward([seconds](PlaybackEngine &e) { e.seekBy(seconds); });
 }
 
-void LateEngine::scrub(double seconds)
+void QueueingEngine::scrub(double seconds)
 {
     forward([seconds](PlaybackEngine &e) { e.scrub(seconds); });
 }
 
-void LateEngine::stepFrame(bool forwards)
+void QueueingEngine::stepFrame(bool forwards)
 {
     forward([forwards](PlaybackEngine &e) { e.stepFrame(forwards); });
 }
 
-void LateEngine::setSubtitleTrack(int id)
+void QueueingEngine::setSubtitleTrack(int id)
 {
     forward([id](PlaybackEngine &e) { e.setSubtitleTrack(id); });
 }
 
-void LateEngine::setVolume(int hundredthsDb)
+void QueueingEngine::setVolume(int hundredthsDb)
 {
     forward([hundredthsDb](PlaybackEngine &e) { e.setVolume(hundredthsDb); });
 }
 
-void LateEngine::setMuted(bool muted)
+void QueueingEngine::setMuted(bool muted)
 {
     forward([muted](PlaybackEngine &e) { e.setMuted(muted); });
 }
 
-void LateEngine::setVideoScale(VideoScale scale)
+void QueueingEngine::setVideoScale(VideoScale scale)
 {
     forward([scale](PlaybackEngine &e) { e.setVideoScale(scale); });
 }
 
-void LateEngine::setFrameSize(QSize devicePixels)
+void QueueingEngine::setFrameSize(QSize devicePixels)
 {
     forward([devicePixels](PlaybackEngine &e) { e.setFrameSize(devicePixels); });
 }
 
-void LateEngine::setRate(double rate)
+void QueueingEngine::setRate(double rate)
 {
     forward([rate](PlaybackEngine &e) { e.setRate(rate); });
 }
 
-void LateEngine::setSpeedTrim(double factor)
+void QueueingEngine::setSpeedTrim(double factor)
 {
     forward([factor](PlaybackEngine &e) { e.setSpeedTrim(factor); });
 }
 
-void LateEngine::setTrimmed(bool on)
+void QueueingEngine::setTrimmed(bool on)
 {
     forward([on](PlaybackEngine &e) { e.setTrimmed(on); });
 }
 
-void LateEngine::showFrameAt(double seconds)
+void QueueingEngine::showFrameAt(double seconds)
 {
     forward([seconds](PlaybackEngine &e) { e.showFrameAt(seconds); });
 }
 
-void LateEngine::setPictureRegion(const PictureRegion &region)
+void QueueingEngine::setPictureRegion(const PictureRegion &region)
 {
     forward([region](PlaybackEngine &e) { e.setPictureRegion(region); });
 }
 
 // Nothing is shown before the engine comes: there is no frame to take.
-void LateEngine::grabFrame()
+void QueueingEngine::grabFrame()
 {
     if (m_engine)
         m_engine->grabFrame();
@@ -212,44 +212,44 @@ void LateEngine::grabFrame()
         QMetaObject::invokeMethod(this, [this] { emit frameGrabbed({}, position()); }, Qt::QueuedConnection);
 }
 
-double LateEngine::playbackPosition() const
+double QueueingEngine::playbackPosition() const
 {
     return m_engine ? m_engine->playbackPosition() : position();
 }
 
-double LateEngine::framesPerSecond() const
+double QueueingEngine::framesPerSecond() const
 {
     return m_engine ? m_engine->framesPerSecond() : 0.0;
 }
 
-bool LateEngine::isSettled() const
+bool QueueingEngine::isSettled() const
 {
     return m_engine ? m_engine->isSettled() : true;
 }
 
 // A picture not drawn yet has nothing to hold.
-void LateEngine::holdPicture(bool hold)
+void QueueingEngine::holdPicture(bool hold)
 {
     if (m_engine)
         m_engine->holdPicture(hold);
 }
 
-const QImage &LateEngine::frame() const
+const QImage &QueueingEngine::frame() const
 {
     return m_engine ? m_engine->frame() : m_noFrame;
 }
 
-bool LateEngine::holdsStartPicture() const
+bool QueueingEngine::holdsStartPicture() const
 {
     return m_engine && m_engine->holdsStartPicture();
 }
 
-double LateEngine::shownZeroAt() const
+double QueueingEngine::shownZeroAt() const
 {
     return m_engine ? m_engine->shownZeroAt() : std::numeric_limits<double>::quiet_NaN();
 }
 
-void LateEngine::catchUp(double seconds)
+void QueueingEngine::catchUp(double seconds)
 {
     if (m_engine)
         m_engine->catchUp(seconds);
