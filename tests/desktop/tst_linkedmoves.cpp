@@ -364,7 +364,7 @@ void LinkedMovesDesktopTest::everyPaneShowsTheSameMomentAfterTheMove()
     qInfo("%s", qPrintable(story));
     // A known fault of the link, told by its shape: at a fast forward's end the others start on
     // their frames and pane 1, the scan's own, stands up to 0.2 s and is then caught up by a jump of
-    // four or five frames, together 0.33-0.34 s after the move (2 runs of 8). Any other shape fails.
+    // four or five frames, together 0.33-0.34 s after the move (2 runs in 12). Any other shape fails.
     if (std::all_of(judged, readings.end(), [](const Reading &r) { return r.together() || r.paneOneAloneBehind(); }))
         QEXPECT_FAIL("fast forward, then off", "the scan's own pane starts a fifth of a second after the others", Abort);
     QVERIFY2(apart->together(), qPrintable(QStringLiteral("apart at %1; %2").arg(apart->text(), story)));
