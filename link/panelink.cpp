@@ -642,10 +642,11 @@ void PaneLink::follow()
             trimTo(m, step.trim);
             break;
         case FollowStep::Action::Recover:
-            // At another rate than its own (a speed, a time scale), a course's changes of speed stood
-            // the picture for a third of a second and more (traced at twice the speed): there, a
-            // trim judged at each turn, in small steps.
-            if (m.pane.pane()->speed() * scaleOf(m) == 1.0)
+            // At another speed than its own, a course's changes of speed stood the picture for a third
+            // of a second and more (traced at twice the speed): there, a trim judged at each turn, in
+            // small steps. A time scale (a few per cent off 1) is no such speed: judged in small steps,
+            // a clip at 24/25 took over a second to come back from a few frames off.
+            if (m.pane.pane()->speed() == 1.0)
                 m.recovery->start(step.makeUp);
             else
                 trimTo(m, link::recoveryTrim(-step.makeUp, m.trim));
