@@ -18,11 +18,12 @@ void LateEngine::attach(std::unique_ptr<PlaybackEngine> engine)
     if (!isWaiting() || !engine)
         return;
     m_engine = std::move(engine);
-    follow(*m_engine);
-    std::vector<Call> waiting;
+    // Everything the engine reports is this engine's own report, so the pane never needs to know.
+    connect(m_engine.get(), &PlaybackEngine::reported, this, &PlaybackEngine::report);
+    std::vector<EngineCommand> waiting;
     waiting.swap(m_waiting);
-    for (const Call &call : waiting)
-        call(*m_engine);
+    for (const EngineCommand &command : waiting)
+        m_engine->perform(command);
 }
 
 void LateEngine::refuse(const QString &reason)
@@ -35,155 +36,30 @@ void LateEngine::refuse(const QString &reason)
     fail(m_refusal);
 }
 
-// Everything the engine reports is this engine's own report, so the pane never needs to know.
-void LateEngine::follow(PlaybackEngine &engine)
-{
-    PlaybackEngine *e = &engine;
-    connect(e, &PlaybackEngine::stateChanged, this, [this, e](PlaybackState state) {
-        setFileName(e->fileName());
-        // A failure comes with its reason, in failed(), just after.
-        if (state != PlaybackState::Failed)
-            setState(state);
-    });
-    connect(e, &PlaybackEngine::failed, this, [this, e](const QString &reason) {
-        setFileName(e->fileName());
-        fail(reason);
-    });
-    connect(e, &PlaybackEngine::positionChanged, this, [this](double seconds) { setPosition(seconds); });
-    connect(e, &PlaybackEngine::durationChanged, this, [this](double seconds) { setDuration(seconds); });
-    connect(e, &PlaybackEngine::scanChanged, this, [this](double factor) { setScanFactor(factor); });
-    connect(e, &PlaybackEngine::tracksChanged, this,
-            [this, e] { setTracks(e->hasVideo(), e->subtitleTracks(), e->subtitleTrack(), e->hasCoverArt()); });
-    connect(e, &PlaybackEngine::frameChanged, this, &PlaybackEngine::frameChanged);
-    connect(e, &PlaybackEngine::noticed, this, &PlaybackEngine::noticed);
-    connect(e, &PlaybackEngine::readyToStart, this, &PlaybackEngine::readyToStart);
-    connect(e, &PlaybackEngine::settled, this, &PlaybackEngine::settled);
-}
-
-void LateEngine::forward(Call call)
-{
-    if (m_engine)
-        call(*m_engine);
-    else if (m_refusal.isEmpty())
-        m_waiting.push_back(std::move(call));
-}
-
-void LateEngine::openLater(const QString &path, bool held)
+void LateEngine::perform(const EngineCommand &command)
 {
     if (m_engine) {
-        held ? m_engine->openHeld(path) : m_engine->open(path);
+        m_engine->perform(command);
         return;
     }
+    if (const auto *open = std::get_if<calls::Open>(&command))
+        opening(open->argument);
+    else if (const auto *held = std::get_if<calls::OpenHeld>(&command))
+        opening(held->argument);
+    // Without an engine to come, each file opened has said it cannot play, and nothing waits.
+    if (m_refusal.isEmpty())
+        m_waiting.push_back(command);
+}
+
+// As an engine does with each file it is given, the one it cannot play too.
+void LateEngine::opening(const QString &path)
+{
     setFileName(path);
     setPosition(0.0);
     setDuration(0.0);
-    // As an engine does with each file it is given, the one it cannot play too.
     setState(PlaybackState::Opening);
-    if (!m_refusal.isEmpty()) {
+    if (!m_refusal.isEmpty())
         fail(m_refusal);
-        return;
-    }
-    m_waiting.push_back([path, held](PlaybackEngine &engine) { held ? engine.openHeld(path) : engine.open(path); });
-}
-
-void LateEngine::open(const QString &path)
-{
-    openLater(path, false);
-}
-
-void LateEngine::openHeld(const QString &path)
-{
-    openLater(path, true);
-}
-
-void LateEngine::release()
-{
-    forward([](PlaybackEngine &e) { e.release(); });
-}
-
-void LateEngine::playHeld()
-{
-    forward([](PlaybackEngine &e) { e.playHeld(); });
-}
-
-void LateEngine::play()
-{
-    forward([](PlaybackEngine &e) { e.play(); });
-}
-
-void LateEngine::pause()
-{
-    forward([](PlaybackEngine &e) { e.pause(); });
-}
-
-void LateEngine::stop()
-{
-    forward([](PlaybackEngine &e) { e.stop(); });
-}
-
-void LateEngine::seek(double seconds)
-{
-    forward([seconds](PlaybackEngine &e) { e.seek(seconds); });
-}
-
-void LateEngine::scan(double factor)
-{
-    forward([factor](PlaybackEngine &e) { e.scan(factor); });
-}
-
-void LateEngine::seekBy(double seconds)
-{
-    forward([seconds](PlaybackEngine &e) { e.seekBy(seconds); });
-}
-
-void LateEngine::scrub(double seconds)
-{
-    forward([seconds](PlaybackEngine &e) { e.scrub(seconds); });
-}
-
-void LateEngine::stepFrame(bool forwards)
-{
-    forward([forwards](PlaybackEngine &e) { e.stepFrame(forwards); });
-}
-
-void LateEngine::setSubtitleTrack(int id)
-{
-    forward([id](PlaybackEngine &e) { e.setSubtitleTrack(id); });
-}
-
-void LateEngine::setVolume(int hundredthsDb)
-{
-    forward([hundredthsDb](PlaybackEngine &e) { e.setVolume(hundredthsDb); });
-}
-
-void LateEngine::setMuted(bool muted)
-{
-    forward([muted](PlaybackEngine &e) { e.setMuted(muted); });
-}
-
-void LateEngine::setVideoScale(VideoScale scale)
-{
-    forward([scale](PlaybackEngine &e) { e.setVideoScale(scale); });
-}
-
-void LateEngine::setFrameSize(QSize devicePixels)
-{
-    forward([devicePixels](PlaybackEngine &e) { e.setFrameSize(devicePixels); });
-}
-
-void LateEngine::setSpeedTrim(double factor)
-{
-    forward([factor](PlaybackEngine &e) { e.setSpeedTrim(factor); });
-}
-
-void LateEngine::setTrimmed(bool on)
-{
-    forward([on](PlaybackEngine &e) { e.setTrimmed(on); });
-}
-
-void LateEngine::showFrameAt(double seconds)
-{
-    forward([seconds](PlaybackEngine &e) { e.showFrameAt(seconds); });
 }
 
 double LateEngine::playbackPosition() const
@@ -201,13 +77,6 @@ bool LateEngine::isSettled() const
     return m_engine ? m_engine->isSettled() : true;
 }
 
-// A picture not drawn yet has nothing to hold.
-void LateEngine::holdPicture(bool hold)
-{
-    if (m_engine)
-        m_engine->holdPicture(hold);
-}
-
 const QImage &LateEngine::frame() const
 {
     return m_engine ? m_engine->frame() : m_noFrame;
@@ -221,12 +90,6 @@ bool LateEngine::holdsStartPicture() const
 double LateEngine::shownZeroAt() const
 {
     return m_engine ? m_engine->shownZeroAt() : std::numeric_limits<double>::quiet_NaN();
-}
-
-void LateEngine::catchUp(double seconds)
-{
-    if (m_engine)
-        m_engine->catchUp(seconds);
 }
 
 } // namespace players

@@ -585,6 +585,12 @@ double MpvEngine::playbackPosition() const
     return m_clock.position(moving, m_speed.playing());
 }
 
+double MpvEngine::playbackRate() const
+{
+    const bool moving = state() == PlaybackState::Playing && !m_awaitingStart && !isScanning();
+    return moving ? m_speed.playing() : 0.0;
+}
+
 void MpvEngine::setVolume(int hundredthsDb)
 {
     m_client->setDouble("volume", cubicVolumeFor(hundredthsDb));

@@ -41,35 +41,40 @@ public:
                        std::shared_ptr<DecoderThreadShare> threads = {}, QObject *parent = nullptr);
     ~MpvEngine() override;
 
-    void open(const QString &path) override;
-    void openHeld(const QString &path) override;
-    void release() override;
-    void playHeld() override;
-    void play() override;
-    void pause() override;
-    void stop() override;
-    void seek(double seconds) override;
-    void scan(double factor) override;
-    void seekBy(double seconds) override;
-    void scrub(double seconds) override;
-    void stepFrame(bool forward) override;
-    void setSubtitleTrack(int id) override;
-    void setVolume(int hundredthsDb) override;
-    void setMuted(bool muted) override;
-    void setVideoScale(VideoScale scale) override;
-    void setFrameSize(QSize devicePixels) override;
-    void setSpeedTrim(double factor) override;
-    void setTrimmed(bool on) override;
-    void showFrameAt(double seconds) override;
+    void perform(const EngineCommand &command) override { apply(*this, command); }
+
+    // The calls, as perform() makes them.
+    void open(const QString &path);
+    void openHeld(const QString &path);
+    void release();
+    void playHeld();
+    void play();
+    void pause();
+    void stop();
+    void seek(double seconds);
+    void scan(double factor);
+    void seekBy(double seconds);
+    void scrub(double seconds);
+    void stepFrame(bool forward);
+    void setSubtitleTrack(int id);
+    void setVolume(int hundredthsDb);
+    void setMuted(bool muted);
+    void setVideoScale(VideoScale scale);
+    void setFrameSize(QSize devicePixels);
+    void setSpeedTrim(double factor);
+    void setTrimmed(bool on);
+    void showFrameAt(double seconds);
     double playbackPosition() const override;
+    // How fast playbackPosition() moves on: the playing speed, or 0 while the picture stands.
+    double playbackRate() const;
     double framesPerSecond() const override { return m_framesPerSecond; }
     bool isSettled() const override { return m_moves.isSettled(); }
 
     const QImage &frame() const override;
-    void holdPicture(bool hold) override;
+    void holdPicture(bool hold);
     bool holdsStartPicture() const override { return m_awaitingStart && m_priming.keepsStartPicture(); }
     double shownZeroAt() const override;
-    void catchUp(double seconds) override;
+    void catchUp(double seconds);
 
     // mpv's own value of a property or option, as text (empty where it has none). Asks mpv and
     // waits for its answer: for tests only, as the window's thread must never wait on mpv.

@@ -6,17 +6,12 @@
 #include <QSize>
 #include <QString>
 
-namespace players {
+#include "engine/enginecalls.h"
 
-enum class PlaybackState {
-    Idle,    // no file
-    Opening, // a file is being opened
-    Playing,
-    Paused,  // paused by the user
-    Stopped, // halted; the file is kept
-    Ended,   // played through; the last frame stays
-    Failed,  // the file could not be played
-};
+
+#include <utility>
+
+namespace players {
 
 // One answer to each question about a state, for every control that asks it.
 
@@ -49,68 +44,76 @@ constexpr bool canStop(PlaybackState state)
     return hasFile(state) && state != PlaybackState::Stopped;
 }
 
-// How a pane shows its video: scaled to fit the area, or at a fixed scale of the picture.
-enum class VideoScale { Fit, Half, Original, Double };
-
-// A subtitle track of the file a pane holds.
-struct SubtitleTrack {
-    int id = 0; // the engine's own number for it, from 1
-    QString title;
-    QString language;
-    bool external = false;
-};
-
 // The typed facade a player pane drives. Getters return cached values and never block.
 class PlaybackEngine : public QObject {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    explicit PlaybackEngine(QObject *parent = nullptr);
     ~PlaybackEngine() override = default;
 
+    // Each call is made into a command value and goes to perform(), the one function an engine
+    // implements for all of them (see enginecalls.h for the list). What they do:
     // Replaces whatever the engine holds; returns at once, playback runs by itself.
-    virtual void open(const QString &path) = 0;
+    //   void open(const QString &path);
     // As open(), but a file that would start by itself waits, once it is ready to show, for
     // release(): panes given one file together start together. Emits readyToStart() when ready, or
     // once it no longer waits (played, paused or stopped by the user, or given another file). Once
     // loaded it is Playing: the pane shows at once that it is starting.
-    virtual void openHeld(const QString &path) = 0;
+    //   void openHeld(const QString &path);
     // Lets a held file start now, or as soon as it is loaded; does nothing when none is held.
-    virtual void release() = 0;
+    //   void release();
     // As play(), but the file waits where it stands for release(), so that panes told to play
     // together start together. A sound output's first start takes a different time in each engine:
     // one that has not yet run for this file first plays a moment, muted and unseen, and comes back
     // exactly. Emits readyToStart() as openHeld() does. It is Playing at once, as after play().
-    virtual void playHeld() = 0;
-    virtual void play() = 0;
-    virtual void pause() = 0;
-    virtual void stop() = 0;
-    virtual void seek(double seconds) = 0;
+    //   void playHeld();
+    //   void play();
+    //   void pause();
+    //   void stop();
+    //   void seek(double seconds);
     // Scanning: a factor above 1 plays fast forward, a negative one steps backwards; 0 ends the scan,
     // and so do play, pause, stop, seek and a new file.
-    virtual void scan(double factor) = 0;
+    //   void scan(double factor);
     // Seeks from wherever the last seek left off, so that quick presses each count in full.
-    virtual void seekBy(double seconds) = 0;
+    //   void seekBy(double seconds);
     // A quick, roughly placed seek for a picture that follows a dragged seek bar.
-    virtual void scrub(double seconds) = 0;
+    //   void scrub(double seconds);
     // One frame forward or back, and paused there.
-    virtual void stepFrame(bool forward) = 0;
+    //   void stepFrame(bool forward);
     // The subtitle track shown, by its id; 0 shows none.
-    virtual void setSubtitleTrack(int id) = 0;
-    virtual void setVolume(int hundredthsDb) = 0;
-    virtual void setMuted(bool muted) = 0;
-    virtual void setVideoScale(VideoScale scale) = 0;
+    //   void setSubtitleTrack(int id);
+    //   void setVolume(int hundredthsDb);
+    //   void setMuted(bool muted);
+    //   void setVideoScale(VideoScale scale);
     // Size, in device pixels, of the picture the engine renders into frame().
-    virtual void setFrameSize(QSize devicePixels) = 0;
+    //   void setFrameSize(QSize devicePixels);
     // A small change of speed on top of the pane's own rate, pitch kept: linked panes are held in
     // step with it. 1 is none.
-    virtual void setSpeedTrim(double factor) = 0;
+    //   void setSpeedTrim(double factor);
     // On while the pane is held by trims: they then change the speed of a sound that plays on,
     // where each trim to or from none would restart it, and the picture would stand still.
-    virtual void setTrimmed(bool on) = 0;
+    //   void setTrimmed(bool on);
     // Seeks exactly to the frame that plays at that time: the last one that begins by then, so that
     // clips of different frame rates show the same moment.
-    virtual void showFrameAt(double seconds) = 0;
+    //   void showFrameAt(double seconds);
+    // While held, frame() stays the picture shown when the hold began; new frames are drawn aside
+    // and shown when it ends, so that linked panes show the frame of a seek together.
+    //   void holdPicture(bool hold);
+    // Moves the picture on by this many seconds, at once, while the sound plays on as it was.
+    //   void catchUp(double seconds);
+#define PLAYERS_FACADE_FUNCTION(Type, function, Argument)                                                             \
+    template <class... Given>                                                                                          \
+    void function(Given &&...given)                                                                                    \
+    {                                                                                                                  \
+        perform(calls::Type{Argument(std::forward<Given>(given)...)});                                                 \
+    }
+    PLAYERS_ENGINE_CALLS(PLAYERS_FACADE_FUNCTION)
+#undef PLAYERS_FACADE_FUNCTION
+
+    // Makes one call; returns at once.
+    virtual void perform(const EngineCommand &command) = 0;
+
     // Where playback is now: the last position the engine reported, carried on at the playing
     // speed since then. Finer than position(), which a seek bar is given a few times a second.
     virtual double playbackPosition() const = 0;
@@ -118,9 +121,6 @@ public:
     virtual double framesPerSecond() const = 0;
     // No seek or frame step is under way: position() is the time of the frame shown.
     virtual bool isSettled() const = 0;
-    // While held, frame() stays the picture shown when the hold began; new frames are drawn aside
-    // and shown when it ends, so that linked panes show the frame of a seek together.
-    virtual void holdPicture(bool hold) = 0;
 
     virtual const QImage &frame() const = 0;
     // While a held file waits for its joint start, frame() holds the picture it will start from.
@@ -134,8 +134,6 @@ public:
     // For panes started together: when, in seconds on the steady clock, the picture showed the
     // file's time 0 (or would have), as seen from what it shows while it plays; NaN when not known.
     virtual double shownZeroAt() const = 0;
-    // Moves the picture on by this many seconds, at once, while the sound plays on as it was.
-    virtual void catchUp(double seconds) = 0;
 
     PlaybackState state() const { return m_state; }
     double position() const { return m_position; }
@@ -165,6 +163,13 @@ signals:
     void settled();
     void tracksChanged();
     void scanChanged(double factor);
+    // Each of the reports above again, as one value, once the getters answer with it.
+    void reported(const players::EngineEvent &event);
+
+public:
+    // Takes a report as this engine's own: the getters answer with it, and its signal goes out. For
+    // an engine that stands in front of another, or of another process.
+    void report(const EngineEvent &event);
 
 protected:
     void setState(PlaybackState state)

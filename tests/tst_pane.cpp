@@ -178,7 +178,7 @@ void PaneTest::volumeAndMuteBelongToEachPane()
     QVERIFY(IconInk(mute->icon(), mute->iconSize(), 1.0).differenceFrom(sounding) > 0.15);
     auto *slider = qobject_cast<QSlider *>(control(window.pane(4), QStringLiteral("Volume")));
     slider->setValue(100);
-    QCOMPARE(log.calls, (QStringList{"2 mute on", "4 volume 0"}));
+    QCOMPARE(log.calls, (QStringList{"2 setMuted on", "4 setVolume 0"}));
     QVERIFY(window.pane(2).isMuted());
     QCOMPARE(window.pane(4).volume(), 0);
     for (int n : {1, 3}) {
@@ -215,7 +215,7 @@ void PaneTest::doubleClickGoesFullScreenWithoutControlsAndEscapeReturns()
     QVERIFY(picture->window()->findChildren<QToolButton *>().isEmpty()); // no controls in full screen
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     // A double click is not also a click; full screen fits the picture to the screen.
-    QCOMPARE(log.calls, QStringList{"2 scale fit"});
+    QCOMPARE(log.calls, QStringList{"2 setVideoScale fit"});
 
     QTest::keyClick(picture, Qt::Key_Escape);
     QVERIFY(!pane.isFullScreen());
@@ -258,7 +258,7 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
     sizes->actions().at(3)->trigger(); // 200 %
     QCOMPARE(pane.videoScale(), players::VideoScale::Double);
     menu->actions().at(1)->trigger(); // Pause
-    QCOMPARE(log.calls, (QStringList{"4 scale double", "4 pause"}));
+    QCOMPARE(log.calls, (QStringList{"4 setVideoScale double", "4 pause"}));
     menu->close();
 }
 
@@ -488,7 +488,7 @@ void PaneTest::clickPausesAtOnceAndDoubleClickPutsThePlayStateBack()
     QTest::mouseDClick(picture, Qt::LeftButton);
     QCOMPARE(log.calls.mid(0, 2), (QStringList{click, undo}));
     for (const QString &call : log.calls.mid(2)) // and only the picture's size for full screen
-        QVERIFY2(call.startsWith(QStringLiteral("2 scale ")), qPrintable(call));
+        QVERIFY2(call.startsWith(QStringLiteral("2 setVideoScale ")), qPrintable(call));
     QVERIFY(pane.isFullScreen());
     QTest::keyClick(picture, Qt::Key_Escape);
     QVERIFY(!pane.isFullScreen());
@@ -529,8 +529,8 @@ void PaneTest::soloSoundMutesTheOtherPanesAndGivesTheirMuteBack()
     QCOMPARE(muteShown(), (QList<bool>{false, false, true, false}));
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(window.pane(n).isMuted(), n == 3);
-    QCOMPARE(log.calls.last(), QStringLiteral("4 mute off"));
-    QVERIFY(log.calls.contains(QStringLiteral("1 mute off")));
+    QCOMPARE(log.calls.last(), QStringLiteral("4 setMuted off"));
+    QVERIFY(log.calls.contains(QStringLiteral("1 setMuted off")));
 }
 
 void PaneTest::pictureTellsWhatThePaneHolds()
@@ -609,13 +609,13 @@ void PaneTest::subtitlesMenuListsTheTracksAndTurnsOneOn()
     QCOMPARE(captions, (QStringList{"Off", "Dialogue [eng]", "[fra]"}));
     QCOMPARE(checked, QStringList{"Off"}); // off until the user turns one on
     subtitles->actions().at(2)->trigger();
-    QCOMPARE(log.calls, QStringList{"3 subtitles 2"});
+    QCOMPARE(log.calls, QStringList{"3 setSubtitleTrack 2"});
     menu->close();
     fake(pane).pretendTracks(true, {english, french}, 2);
     menu = openContextMenu(pane);
     QVERIFY(subtitles->actions().at(2)->isChecked());
     subtitles->actions().at(0)->trigger();
-    QCOMPARE(log.calls, (QStringList{"3 subtitles 2", "3 subtitles 0"}));
+    QCOMPARE(log.calls, (QStringList{"3 setSubtitleTrack 2", "3 setSubtitleTrack 0"}));
     menu->close();
     QCOMPARE(window.pane(2).engine().subtitleTracks().size(), 0);
 }
@@ -725,7 +725,7 @@ void PaneTest::keysSeekFiveSecondsAndSpacePlaysOrPauses()
     fake(pane).pretend(PlaybackState::Paused);
     QTest::keyClick(&pane, Qt::Key_Space);
     // Seeks by 5 s from wherever the last one went, so that quick presses each count in full.
-    QCOMPARE(log.calls, (QStringList{"1 seekby -5", "1 seekby 5", "1 pause", "1 play"}));
+    QCOMPARE(log.calls, (QStringList{"1 seekBy -5", "1 seekBy 5", "1 pause", "1 play"}));
 }
 
 void PaneTest::seekBarNeedsALengthAndHoldsStillWhileDragged()
@@ -765,7 +765,7 @@ void PaneTest::volumeSliderGoesDownToSilence()
     QVERIFY(slider);
     slider->setValue(slider->maximum());
     slider->setValue(slider->minimum());
-    QCOMPARE(log.calls, (QStringList{"1 volume 0", "1 volume -10000"}));
+    QCOMPARE(log.calls, (QStringList{"1 setVolume 0", "1 setVolume -10000"}));
 }
 
 void PaneTest::controlsLookLikeControlsWithTheTimeBesideTheSeekBar()

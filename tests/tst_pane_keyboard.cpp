@@ -55,12 +55,12 @@ void PaneKeyboardTest::keysReachTheEngineFromThePaneAndEveryControl_data()
     QTest::addColumn<QString>("call");
     QTest::newRow("space pauses") << int(Qt::Key_Space) << PlaybackState::Playing << "pause";
     QTest::newRow("space plays") << int(Qt::Key_Space) << PlaybackState::Paused << "play";
-    QTest::newRow("right") << int(Qt::Key_Right) << PlaybackState::Playing << "seekby 5";
-    QTest::newRow("left") << int(Qt::Key_Left) << PlaybackState::Paused << "seekby -5";
+    QTest::newRow("right") << int(Qt::Key_Right) << PlaybackState::Playing << "seekBy 5";
+    QTest::newRow("left") << int(Qt::Key_Left) << PlaybackState::Paused << "seekBy -5";
     QTest::newRow("home") << int(Qt::Key_Home) << PlaybackState::Playing << "seek 0";
-    QTest::newRow("period") << int(Qt::Key_Period) << PlaybackState::Paused << "frame forward";
-    QTest::newRow("comma") << int(Qt::Key_Comma) << PlaybackState::Paused << "frame back";
-    QTest::newRow("m") << int(Qt::Key_M) << PlaybackState::Playing << "mute on";
+    QTest::newRow("period") << int(Qt::Key_Period) << PlaybackState::Paused << "stepFrame on";
+    QTest::newRow("comma") << int(Qt::Key_Comma) << PlaybackState::Paused << "stepFrame off";
+    QTest::newRow("m") << int(Qt::Key_M) << PlaybackState::Playing << "setMuted on";
 }
 
 void PaneKeyboardTest::keysReachTheEngineFromThePaneAndEveryControl()
@@ -100,7 +100,7 @@ void PaneKeyboardTest::everyPressCountsHeldKeysToo()
     for (int i = 1; i < 30; ++i)
         QTest::keyEvent(QTest::Press, seek, Qt::Key_Right, Qt::NoModifier, -1);
     QTest::keyRelease(seek, Qt::Key_Right);
-    QCOMPARE(log.calls.count(QStringLiteral("1 seekby 5")), 30);
+    QCOMPARE(log.calls.count(QStringLiteral("1 seekBy 5")), 30);
     QCOMPARE(log.calls.size(), 30);
 }
 

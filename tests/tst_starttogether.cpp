@@ -36,7 +36,7 @@ struct FourHeld {
             engine(pane).pretendShownZeroAt(10.0 + (pane == 3 ? pane3Behind : 0.0));
         }
     }
-    qsizetype catchUps() const { return log.calls.filter(QStringLiteral("catch up")).size(); }
+    qsizetype catchUps() const { return log.calls.filter(QStringLiteral("catchUp")).size(); }
 
     CallLog log;
     std::vector<std::unique_ptr<RecordingEngine>> engines;
@@ -93,7 +93,7 @@ void StartTogetherTest::aPaneBehindIsCaughtUpForAsLongAsTheyPlayTogether()
     four.allReadyAndPlaying(0.030);
     // The first rounds come quickly, then once a second: seven rounds reach well past the first.
     QTRY_VERIFY_WITH_TIMEOUT(four.catchUps() >= 7, 30000);
-    QCOMPARE(four.log.calls.filter(QStringLiteral("catch up")).filter(QStringLiteral("3 catch up 30 ms")).size(),
+    QCOMPARE(four.log.calls.filter(QStringLiteral("catchUp")).filter(QStringLiteral("3 catchUp 0.03")).size(),
              four.catchUps());
     QVERIFY(four.start);
 }

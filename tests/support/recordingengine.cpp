@@ -3,38 +3,12 @@
 
 #include <QtTest>
 
-void RecordingEngine::open(const QString &path)
+void RecordingEngine::perform(const players::EngineCommand &command)
 {
-    record(QStringLiteral("open ") + path);
-}
-
-void RecordingEngine::openHeld(const QString &path)
-{
-    record(QStringLiteral("openHeld ") + path);
-}
-
-void RecordingEngine::setVideoScale(players::VideoScale scale)
-{
-    using players::VideoScale;
-    switch (scale) {
-    case VideoScale::Fit:
-        record(QStringLiteral("scale fit"));
-        return;
-    case VideoScale::Half:
-        record(QStringLiteral("scale half"));
-        return;
-    case VideoScale::Original:
-        record(QStringLiteral("scale original"));
-        return;
-    case VideoScale::Double:
-        record(QStringLiteral("scale double"));
-        return;
-    }
-}
-
-void RecordingEngine::setFrameSize(QSize devicePixels)
-{
-    m_log.frameSizes << QStringLiteral("%1 %2x%3").arg(m_pane).arg(devicePixels.width()).arg(devicePixels.height());
+    if (const auto *size = std::get_if<players::calls::SetFrameSize>(&command))
+        m_log.frameSizes << QStringLiteral("%1 %2x%3").arg(m_pane).arg(size->argument.width()).arg(size->argument.height());
+    else
+        record(players::describe(command));
 }
 
 players::EngineFactory recordingEngineFactory(CallLog &log)
