@@ -131,7 +131,8 @@ struct FrameChanged {
 struct Failed {
     QString reason;
     QString fileName;
-    auto fields() { return std::tie(reason, fileName); }
+    bool playerLost = false; // not the file: the engine itself has gone
+    auto fields() { return std::tie(reason, fileName, playerLost); }
 };
 struct Noticed {
     QString text;

@@ -90,7 +90,7 @@ PlaybackEngine::PlaybackEngine(QObject *parent) : QObject(parent)
             [this](double seconds) { emit reported(reports::DurationChanged{seconds}); });
     connect(this, &PlaybackEngine::frameChanged, this, [this] { emit reported(reports::FrameChanged{}); });
     connect(this, &PlaybackEngine::failed, this,
-            [this](const QString &reason) { emit reported(reports::Failed{reason, m_fileName}); });
+            [this](const QString &reason) { emit reported(reports::Failed{reason, m_fileName, m_playerLost}); });
     connect(this, &PlaybackEngine::noticed, this, [this](const QString &text) { emit reported(reports::Noticed{text}); });
     connect(this, &PlaybackEngine::readyToStart, this, [this] { emit reported(reports::ReadyToStart{}); });
     connect(this, &PlaybackEngine::settled, this, [this] { emit reported(reports::Settled{}); });
@@ -114,7 +114,7 @@ void PlaybackEngine::report(const EngineEvent &event)
                    [this](const reports::FrameChanged &) { emit frameChanged(); },
                    [this](const reports::Failed &e) {
                        setFileName(e.fileName);
-                       fail(e.reason);
+                       fail(e.reason, e.playerLost);
                    },
                    [this](const reports::Noticed &e) { emit noticed(e.text); },
                    [this](const reports::ReadyToStart &) { emit readyToStart(); },

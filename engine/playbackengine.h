@@ -140,6 +140,8 @@ public:
     double duration() const { return m_duration; }
     QString fileName() const { return m_fileName; }
     QString failure() const { return m_failure; }
+    // Failed, and not for the file: the player itself has stopped (its process ended), for failure().
+    bool playerLost() const { return m_playerLost; }
     // What the file holds, once it is loaded.
     bool hasVideo() const { return m_hasVideo; }
     // A file of sound alone that carries a picture of its own (an album's cover), shown in frame().
@@ -174,6 +176,8 @@ public:
 protected:
     void setState(PlaybackState state)
     {
+        if (state != PlaybackState::Failed)
+            m_playerLost = false;
         if (state == m_state)
             return;
         m_state = state;
@@ -207,9 +211,10 @@ protected:
         m_subtitleTrack = shownSubtitle;
         emit tracksChanged();
     }
-    void fail(const QString &reason)
+    void fail(const QString &reason, bool playerLost = false)
     {
         m_failure = reason;
+        m_playerLost = playerLost;
         setState(PlaybackState::Failed);
         emit failed(reason);
     }
@@ -221,6 +226,7 @@ private:
     double m_scanFactor = 0.0;
     QString m_fileName;
     QString m_failure;
+    bool m_playerLost = false;
     bool m_hasVideo = false;
     bool m_hasCoverArt = false;
     QList<SubtitleTrack> m_subtitleTracks;

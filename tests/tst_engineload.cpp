@@ -1,5 +1,5 @@
 // The window comes up before the media engine: its panes wait for it, keep what the user asks of
-// them meanwhile, and, when the engine cannot be loaded, say why in each pane while the program
+// them meanwhile, and, when the engine cannot be started, say why in each pane while the program
 // stays up.
 #include "app/engineloader.h"
 #include "app/mainwindow.h"
@@ -26,8 +26,8 @@ class EngineLoadTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void moduleThatCannotLoadShowsWhyInEachPane_data();
-    void moduleThatCannotLoadShowsWhyInEachPane();
+    void engineThatCannotStartShowsWhyInEachPane_data();
+    void engineThatCannotStartShowsWhyInEachPane();
     void whatThePaneIsAskedBeforeTheEngineComesReachesIt_data();
     void whatThePaneIsAskedBeforeTheEngineComesReachesIt();
     void theEngineReportsThroughThePane();
@@ -49,36 +49,35 @@ QString pictureSays(players::PlayerPane &pane)
 
 } // namespace
 
-void EngineLoadTest::moduleThatCannotLoadShowsWhyInEachPane_data()
+void EngineLoadTest::engineThatCannotStartShowsWhyInEachPane_data()
 {
-    QTest::addColumn<QString>("module"); // what is at the module's path: none, junk, a library
+    QTest::addColumn<QString>("program"); // what is at the engine program's path: none, junk, a library
     QTest::addColumn<bool>("absolute");
     QTest::addColumn<QString>("reason");
     QTest::addRow("missing") << QString() << true << QStringLiteral("No such file");
-    QTest::addRow("not a library") << QStringLiteral("junk") << true << QStringLiteral("ELF");
-    QTest::addRow("a library without the engine") << QStringLiteral("libz") << true
-                                                  << QStringLiteral("has no fourplayers_engine_factory");
+    QTest::addRow("not a program") << QStringLiteral("junk") << true << QStringLiteral("is not a program");
+    QTest::addRow("a library") << QStringLiteral("libz") << true << QStringLiteral("is not a program");
     QTest::addRow("relative path") << QStringLiteral("junk") << false << QStringLiteral("not an absolute path");
 }
 
-void EngineLoadTest::moduleThatCannotLoadShowsWhyInEachPane()
+void EngineLoadTest::engineThatCannotStartShowsWhyInEachPane()
 {
-    QFETCH(QString, module);
+    QFETCH(QString, program);
     QFETCH(bool, absolute);
     QFETCH(QString, reason);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("libfourplayers_mpv.so"));
-    if (module == QLatin1String("junk")) {
+    const QString path = dir.filePath(QStringLiteral("fourplayers-engine"));
+    if (program == QLatin1String("junk")) {
         QFile junk(path);
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write(QByteArray(4096, 'x'));
-    } else if (module == QLatin1String("libz")) {
+    } else if (program == QLatin1String("libz")) {
         QVERIFY(QFile::copy(QStringLiteral("/lib/x86_64-linux-gnu/libz.so.1"), path));
     }
     // A relative name would be found in the working directory, where the junk lies.
-    const QString given = absolute ? path : QStringLiteral("libfourplayers_mpv.so");
+    const QString given = absolute ? path : QStringLiteral("fourplayers-engine");
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
 

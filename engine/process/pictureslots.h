@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPointer>
 
+#include "engine/process/channel.h"
+
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -11,7 +13,7 @@
 
 namespace players {
 
-class Channel;
+
 
 // Pictures from an engine's process to the window through shared memory: the engine's process copies
 // each picture once into a slot, and the window shows it from there, copying nothing. A slot the

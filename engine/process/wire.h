@@ -4,33 +4,16 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QIODevice>
 
 #include <cstdint>
 #include <optional>
 #include <tuple>
 #include <variant>
 
-namespace players::wire {
+namespace players {
 
-// What goes between the window and an engine's process over their socket: one message a packet,
-// its kind first. Pictures never go this way: they lie in shared memory (framechannel.h).
-enum class Kind : std::uint8_t {
-    // to the engine's process
-    Setup = 1,   // the pane's settings block and the extra options: the first message, once
-    Command,     // an EngineCommand
-    Ping,        // a number, answered with Pong: the engine's thread still answers
-    PictureDone, // the window no longer shows this picture slot
-    Fault,       // a fault to plant (test builds alone act on it)
-    // to the window
-    Ready = 64,  // the engine is made and sandboxed
-    Queries,     // EngineQueries, before the report they go with
-    Event,       // an EngineEvent
-    Picture,     // a picture slot now holds the picture shown (with the slot's memory, when new)
-    Pong,
-    LastWords,   // why the process is about to end, when it knows
-    FaultAnswer, // what a planted fault met
-};
-
+// The values calls and reports carry, on the wire; found by their types' namespace.
 inline QDataStream &operator<<(QDataStream &out, NoArgument) { return out; }
 inline QDataStream &operator>>(QDataStream &in, NoArgument &) { return in; }
 inline QDataStream &operator<<(QDataStream &out, PlaybackState state) { return out << qint32(state); }
@@ -60,6 +43,29 @@ inline QDataStream &operator>>(QDataStream &in, SubtitleTrack &track)
     track.id = id;
     return in;
 }
+
+} // namespace players
+
+namespace players::wire {
+
+// What goes between the window and an engine's process over their socket: one message a packet,
+// its kind first. Pictures never go this way: they lie in shared memory (framechannel.h).
+enum class Kind : std::uint8_t {
+    // to the engine's process
+    Setup = 1,   // the pane's settings block and the extra options: the first message, once
+    Command,     // an EngineCommand
+    Ping,        // a number, answered with Pong: the engine's thread still answers
+    PictureDone, // the window no longer shows this picture slot
+    Fault,       // a fault to plant (test builds alone act on it)
+    // to the window
+    Ready = 64,  // the engine is made and sandboxed
+    Queries,     // EngineQueries, before the report they go with
+    Event,       // an EngineEvent
+    Picture,     // a picture slot now holds the picture shown (with the slot's memory, when new)
+    Pong,
+    LastWords,   // why the process is about to end, when it knows
+    FaultAnswer, // what a planted fault met
+};
 
 template <class Value>
 void writeFields(QDataStream &out, Value value)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/mpvengine.h"
+#include "engine/process/pictureslots.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace players {
+
+class Channel;
+
+// The engine's process: one MpvEngine, driven by the window over its socket. It makes the engine
+// once it has the pane's settings, then shuts itself in (sandbox.h), and from then on makes the
+// window's calls, and sends the engine's reports and what its getters answer back, and its pictures
+// through shared memory. It ends once the window's end of the socket has gone.
+class EngineHost final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit EngineHost(int socket, QObject *parent = nullptr);
+    ~EngineHost() override;
+
+private:
+    void received(const QByteArray &message, int descriptor);
+    void setUp(QDataStream &in);
+    void sendQueries();
+    void sendPicture();
+    void plant(std::uint8_t fault);
+    [[noreturn]] void end(int status);
+
+    Channel *m_channel;
+    std::unique_ptr<MpvEngine> m_engine;
+    PictureWriter m_pictures;
+    bool m_pictureWaiting = false; // a picture came while every slot was lent
+    EngineQueries m_sent;
+    bool m_sentAny = false;
+};
+
+// The engine's process, from its main(): argv[1] is the window's process id. Returns its exit status.
+int runEngineHost(int argc, char **argv);
+
+} // namespace players

@@ -1,0 +1,214 @@
+#include "engine/process/remoteengine.h"
+
+#include "engine/process/channel.h"
+#include "engine/process/engineprocess.h"
+#include "engine/process/wire.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace players {
+
+namespace {
+
+// How often the window asks whether the process answers, and how long one that plays may be silent.
+constexpr int kPingIntervalMs = 500;
+constexpr qint64 kLongestSilenceMs = 2000;
+// Longest the position is carried on between two words from the process.
+constexpr double kLongestCarryOn = 0.25;
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A call that sets something the pane keeps (setVolume, setMuted, ...): a new process is given it again.
+template <class Call>
+constexpr bool sets()
+{
+    return std::string_view(Call::name).starts_with("set");
+}
+
+} // namespace
+
+RemoteEngine::RemoteEngine(QString program, const PaneSettings &settings, int cores, int panes,
+                           EngineOptions extraOptions, QObject *parent)
+    : PlaybackEngine(parent), m_program(std::move(program)), m_settings(settings), m_cores(cores), m_panes(panes),
+      m_extraOptions(std::move(extraOptions))
+{
+    m_queries.shownZeroAt = std::numeric_limits<double>::quiet_NaN();
+    m_watch.setInterval(kPingIntervalMs);
+    connect(&m_watch, &QTimer::timeout, this, &RemoteEngine::watch);
+    start();
+}
+
+RemoteEngine::~RemoteEngine()
+{
+    // The picture's slot is given back to nobody; the process goes with its socket.
+    m_picture = QImage();
+    delete m_channel;
+}
+
+qint64 RemoteEngine::processId() const
+{
+    return m_process && m_process->isRunning() ? m_process->processId() : 0;
+}
+
+void RemoteEngine::start()
+{
+    m_lost = false;
+    m_ready = false;
+    m_process = std::make_unique<EngineProcess>(m_program);
+    if (!m_process->isRunning()) {
+        const QString why = tr("it could not be started: %1").arg(m_process->error());
+        m_process.reset();
+        lose(why);
+        return;
+    }
+    connect(m_process.get(), &EngineProcess::ended, this, &RemoteEngine::lose);
+    m_channel = new Channel(m_process->takeSocket(), this);
+    m_reader = std::make_unique<PictureReader>(m_channel);
+    connect(m_channel, &Channel::received, this, &RemoteEngine::received);
+    // Its socket closes as it ends; why comes with its end, once the kernel has it.
+    connect(m_channel, &Channel::closed, this, [this] { m_watch.stop(); });
+    m_channel->send(wire::message(wire::Kind::Setup, [this](QDataStream &out) {
+        out << serializePaneSettings(m_settings) << qint32(m_cores) << qint32(m_panes) << m_extraOptions;
+    }));
+    for (const auto &[kind, command] : m_setters)
+        send(command);
+    m_sinceHeard.start();
+    m_watch.start();
+}
+
+void RemoteEngine::send(const EngineCommand &command)
+{
+    if (m_channel)
+        m_channel->send(wire::message(wire::Kind::Command, [&](QDataStream &out) { wire::writeVariant(out, command); }));
+}
+
+void RemoteEngine::perform(const EngineCommand &command)
+{
+    std::visit(
+        [this, &command](const auto &call) {
+            using Call = std::decay_t<decltype(call)>;
+            if constexpr (!std::is_same_v<Call, std::monostate>)
+                if constexpr (sets<Call>())
+                    m_setters[command.index()] = command;
+        },
+        command);
+    if (m_lost) {
+        // A player that stopped starts again for the next file, or for Play with the file it had.
+        const bool opens = std::holds_alternative<calls::Open>(command) || std::holds_alternative<calls::OpenHeld>(command);
+        const bool plays = std::holds_alternative<calls::Play>(command) || std::holds_alternative<calls::PlayHeld>(command);
+        if (!opens && !plays)
+            return;
+        const QString file = fileName();
+        start();
+        if (m_lost)
+            return;
+        if (plays && !file.isEmpty())
+            send(calls::Open{file});
+    }
+    send(command);
+}
+
+double RemoteEngine::playbackPosition() const
+{
+    const double since = std::clamp(steadySeconds() - m_queries.takenAt, 0.0, kLongestCarryOn);
+    return m_queries.position + since * m_queries.rate;
+}
+
+void RemoteEngine::received(const QByteArray &message, int descriptor)
+{
+    m_sinceHeard.start();
+    QDataStream in(message);
+    switch (wire::kindOf(in)) {
+    case wire::Kind::Ready:
+        m_ready = true;
+        break;
+    case wire::Kind::Queries: {
+        EngineQueries queries;
+        wire::readFields(in, queries);
+        if (in.status() == QDataStream::Ok)
+            m_queries = queries;
+        break;
+    }
+    case wire::Kind::Picture:
+        m_picture = m_reader->read(in, descriptor);
+        descriptor = -1;
+        break;
+    case wire::Kind::Event:
+        if (const auto event = wire::readVariant<EngineEvent>(in))
+            report(*event);
+        break;
+    case wire::Kind::LastWords: {
+        QString words;
+        in >> words;
+        if (!words.isEmpty())
+            lose(words);
+        break;
+    }
+#ifdef FOURPLAYERS_FAULT_DOOR
+    case wire::Kind::FaultAnswer: {
+        QString answer;
+        in >> answer;
+        emit faultAnswered(answer);
+        break;
+    }
+#endif
+    default:
+        break;
+    }
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+// A process that plays and says nothing for two seconds has hung: it is killed, and its pane told.
+void RemoteEngine::watch()
+{
+    if (!m_channel || m_lost)
+        return;
+    if (m_ready && state() == PlaybackState::Playing && m_sinceHeard.elapsed() > kLongestSilenceMs) {
+        m_process->kill();
+        lose(tr("it stopped answering"));
+        return;
+    }
+    m_channel->send(wire::message(wire::Kind::Ping, [this](QDataStream &out) { out << ++m_pings; }));
+}
+
+void RemoteEngine::lose(const QString &reason)
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    m_ready = false;
+    m_watch.stop();
+    if (m_channel) {
+        m_channel->disconnect(this);
+        m_channel->deleteLater();
+        m_channel = nullptr;
+    }
+    if (m_process) {
+        m_process->kill();
+        m_process->disconnect(this);
+        // Reaped once gone: the object waits for its end on its own.
+        EngineProcess *process = m_process.release();
+        connect(process, &EngineProcess::ended, process, &QObject::deleteLater);
+        if (!process->isRunning())
+            process->deleteLater();
+        process->setParent(this);
+    }
+    m_reader.reset();
+    m_picture = QImage();
+    m_queries = EngineQueries{};
+    m_queries.shownZeroAt = std::numeric_limits<double>::quiet_NaN();
+    emit frameChanged();
+    // Nothing of it plays on: a joint start waiting for it goes on without it.
+    report(reports::ScanChanged{0.0});
+    report(reports::Failed{reason, fileName(), true});
+    emit readyToStart();
+}
+
+} // namespace players

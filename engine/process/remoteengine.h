@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/mpvoptions.h"
+#include "engine/playbackengine.h"
+#include "engine/process/faults.h"
+#include "engine/process/pictureslots.h"
+#include "settings/settingsblock.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+namespace players {
+
+class Channel;
+class EngineProcess;
+
+// The window's side of an engine in a process of its own (enginehost.h): the facade the pane
+// drives, whose calls go to the process and whose reports, getters' answers and pictures come from
+// it. A process that ends, or that stops answering for two seconds while it plays (it is then
+// killed), costs this pane alone: it shows that its player stopped, and why, as for a file it cannot
+// play; the next file opened, or Play, starts a new process with the pane's settings as they are.
+// Nothing here ever waits for the process.
+class RemoteEngine final : public PlaybackEngine {
+    Q_OBJECT
+
+public:
+    // program: the engine's program, by its absolute path. cores: the window's cores, shared among
+    // `panes` engines. extraOptions go on top of the pane's own (tests and benchmarks).
+    RemoteEngine(QString program, const PaneSettings &settings, int cores, int panes,
+                 EngineOptions extraOptions = {}, QObject *parent = nullptr);
+    ~RemoteEngine() override;
+
+    void perform(const EngineCommand &command) override;
+    double playbackPosition() const override;
+    double framesPerSecond() const override { return m_queries.framesPerSecond; }
+    bool isSettled() const override { return m_queries.settled; }
+    const QImage &frame() const override { return m_picture; }
+    bool holdsStartPicture() const override { return m_queries.holdsStartPicture; }
+    double shownZeroAt() const override { return m_queries.shownZeroAt; }
+
+    // The process now playing for the pane; 0 while there is none.
+    qint64 processId() const;
+    // Its engine is made, and answers.
+    bool isReady() const { return m_ready; }
+
+#ifdef FOURPLAYERS_FAULT_DOOR
+    // Test builds: the process meets this fault.
+    void plantFault(Fault fault);
+signals:
+    // What a planted fault of the sandbox's met: "refused: ..." or "allowed".
+    void faultAnswered(const QString &answer);
+#endif
+
+private:
+    void start();
+    void received(const QByteArray &message, int descriptor);
+    void send(const EngineCommand &command);
+    void watch();
+    void lose(const QString &reason);
+
+    QString m_program;
+    PaneSettings m_settings;
+    int m_cores;
+    int m_panes;
+    EngineOptions m_extraOptions;
+
+    std::unique_ptr<EngineProcess> m_process;
+    Channel *m_channel = nullptr;
+    std::unique_ptr<PictureReader> m_reader;
+    bool m_ready = false;
+    bool m_lost = false;
+    // The last call of each kind that sets something: a new process is given them again.
+    std::map<std::size_t, EngineCommand> m_setters;
+
+    EngineQueries m_queries;
+    QImage m_picture;
+    QTimer m_watch;
+    QElapsedTimer m_sinceHeard; // since the process last said anything
+    quint32 m_pings = 0;
+};
+
+} // namespace players
