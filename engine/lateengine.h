@@ -23,6 +23,8 @@ public:
     // There will be no engine, for this reason.
     void refuse(const QString &reason);
     bool isWaiting() const { return !m_engine && m_refusal.isEmpty(); }
+    // The real engine behind this one, once it has come.
+    PlaybackEngine *engine() const { return m_engine.get(); }
 
     void perform(const EngineCommand &command) override;
     double playbackPosition() const override;

@@ -67,9 +67,12 @@ void EngineHost::received(const QByteArray &message, int descriptor)
             setUp(in);
         return;
     case wire::Kind::Command:
-        if (m_engine)
+        if (m_engine) {
             if (const auto command = wire::readVariant<EngineCommand>(in))
                 m_engine->perform(*command);
+            ++m_made;
+            sendQueries(true);
+        }
         return;
     case wire::Kind::Ping: {
         quint32 number = 0;
@@ -136,18 +139,21 @@ void EngineHost::setUp(QDataStream &in)
     sendQueries();
 }
 
-void EngineHost::sendQueries()
+void EngineHost::sendQueries(bool always)
 {
     EngineQueries now{m_engine->playbackPosition(), steadySeconds(), m_engine->playbackRate(),
                       m_engine->framesPerSecond(), m_engine->isSettled(), m_engine->holdsStartPicture(),
                       m_engine->shownZeroAt()};
     // A position that moves on at its rate needs no word; one that jumped does.
     const double expected = m_sent.position + (now.takenAt - m_sent.takenAt) * m_sent.rate;
-    if (m_sentAny && now.sameBut(m_sent) && std::abs(now.position - expected) < 1e-4)
+    if (!always && m_sentAny && now.sameBut(m_sent) && std::abs(now.position - expected) < 1e-4)
         return;
     m_sent = now;
     m_sentAny = true;
-    m_channel->send(wire::message(wire::Kind::Queries, [&](QDataStream &out) { wire::writeFields(out, now); }));
+    m_channel->send(wire::message(wire::Kind::Queries, [&](QDataStream &out) {
+        out << m_made;
+        wire::writeFields(out, now);
+    }));
 }
 
 // After its FrameChanged report: the window shows the picture once it has it.

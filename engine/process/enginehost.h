@@ -25,7 +25,8 @@ public:
 private:
     void received(const QByteArray &message, int descriptor);
     void setUp(QDataStream &in);
-    void sendQueries();
+    // What the getters answer now, when it has changed, or always after a call.
+    void sendQueries(bool always = false);
     void sendPicture();
     void plant(std::uint8_t fault);
     [[noreturn]] void end(int status);
@@ -36,6 +37,7 @@ private:
     bool m_pictureWaiting = false; // a picture came while every slot was lent
     EngineQueries m_sent;
     bool m_sentAny = false;
+    quint64 m_made = 0; // calls made
 };
 
 // The engine's process, from its main(): argv[1] is the window's process id. Returns its exit status.

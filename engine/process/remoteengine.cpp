@@ -60,6 +60,8 @@ void RemoteEngine::start()
 {
     m_lost = false;
     m_ready = false;
+    m_sent = 0;
+    m_answered = 0;
     m_process = std::make_unique<EngineProcess>(m_program);
     if (!m_process->isRunning()) {
         const QString why = tr("it could not be started: %1").arg(m_process->error());
@@ -84,8 +86,10 @@ void RemoteEngine::start()
 
 void RemoteEngine::send(const EngineCommand &command)
 {
-    if (m_channel)
-        m_channel->send(wire::message(wire::Kind::Command, [&](QDataStream &out) { wire::writeVariant(out, command); }));
+    if (!m_channel)
+        return;
+    ++m_sent;
+    m_channel->send(wire::message(wire::Kind::Command, [&](QDataStream &out) { wire::writeVariant(out, command); }));
 }
 
 void RemoteEngine::perform(const EngineCommand &command)
@@ -114,6 +118,14 @@ void RemoteEngine::perform(const EngineCommand &command)
     send(command);
 }
 
+#ifdef FOURPLAYERS_FAULT_DOOR
+void RemoteEngine::plantFault(Fault fault)
+{
+    if (m_channel)
+        m_channel->send(wire::message(wire::Kind::Fault, [fault](QDataStream &out) { out << quint8(fault); }));
+}
+#endif
+
 double RemoteEngine::playbackPosition() const
 {
     const double since = std::clamp(steadySeconds() - m_queries.takenAt, 0.0, kLongestCarryOn);
@@ -129,10 +141,18 @@ void RemoteEngine::received(const QByteArray &message, int descriptor)
         m_ready = true;
         break;
     case wire::Kind::Queries: {
+        quint64 answered = 0;
         EngineQueries queries;
+        in >> answered;
         wire::readFields(in, queries);
-        if (in.status() == QDataStream::Ok)
-            m_queries = queries;
+        if (in.status() != QDataStream::Ok)
+            break;
+        const bool wasSettled = isSettled();
+        m_queries = queries;
+        m_answered = std::min(answered, m_sent);
+        // The calls on their way moved nothing: whoever waited for them to settle hears it.
+        if (!wasSettled && isSettled() && m_queries.settled)
+            emit settled();
         break;
     }
     case wire::Kind::Picture:
@@ -203,6 +223,7 @@ void RemoteEngine::lose(const QString &reason)
     m_reader.reset();
     m_picture = QImage();
     m_queries = EngineQueries{};
+    m_sent = m_answered = 0;
     m_queries.shownZeroAt = std::numeric_limits<double>::quiet_NaN();
     emit frameChanged();
     // Nothing of it plays on: a joint start waiting for it goes on without it.

@@ -36,7 +36,8 @@ public:
     void perform(const EngineCommand &command) override;
     double playbackPosition() const override;
     double framesPerSecond() const override { return m_queries.framesPerSecond; }
-    bool isSettled() const override { return m_queries.settled; }
+    // Not while a call is on its way: what it moves is known once the process has made it.
+    bool isSettled() const override { return m_queries.settled && m_answered == m_sent; }
     const QImage &frame() const override { return m_picture; }
     bool holdsStartPicture() const override { return m_queries.holdsStartPicture; }
     double shownZeroAt() const override { return m_queries.shownZeroAt; }
@@ -80,6 +81,8 @@ private:
     QTimer m_watch;
     QElapsedTimer m_sinceHeard; // since the process last said anything
     quint32 m_pings = 0;
+    quint64 m_sent = 0;     // calls sent to the process now playing
+    quint64 m_answered = 0; // of them, those it has made
 };
 
 } // namespace players

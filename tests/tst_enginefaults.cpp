@@ -1,0 +1,229 @@
+// Each pane's engine plays in a process of its own: a fault planted in pane 2's, while four panes
+// play, costs pane 2 alone. The other three play on, the window never waits, pane 2 says that its
+// player stopped and why, and it plays the next file it is given. The process's sandbox refuses
+// what a decoder has no business doing, and the window takes every process with it when it goes.
+#include "app/engineloader.h"
+#include "app/mainwindow.h"
+#include "app/panelink.h"
+#include "engine/lateengine.h"
+#include "engine/process/remoteengine.h"
+#include "pane/playerpane.h"
+#include "support/media.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace testing;
+using players::Fault;
+using players::PlaybackState;
+
+Q_DECLARE_METATYPE(players::Fault)
+
+namespace {
+
+// Four panes whose engines run in processes of the engine's program, as the program's do.
+struct FourPanes {
+    app::EngineLoader loader{QStringLiteral(FOURPLAYERS_ENGINE_PROGRAM), {{"ao", "null"}}};
+    app::MainWindow window{loader.factory(), QPointF(96, 96)};
+
+    bool up()
+    {
+        loader.loadAfterFirstPaint(window);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        return QTest::qWaitFor([this] { return loader.isDone(); }, 20000);
+    }
+    players::RemoteEngine *remote(int pane)
+    {
+        auto *late = qobject_cast<players::LateEngine *>(&window.pane(pane).engine());
+        return late ? qobject_cast<players::RemoteEngine *>(late->engine()) : nullptr;
+    }
+    bool allPlay(const QList<int> &panes)
+    {
+        for (int n : panes)
+            if (!QTest::qWaitFor([&] { return window.pane(n).engine().state() == PlaybackState::Playing &&
+                                              window.pane(n).engine().position() > 0.3; },
+                                 20000))
+                return false;
+        return true;
+    }
+};
+
+// A process that has gone, or is gone but for its exit status.
+bool hasEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.size() > close + 2 && (line.at(close + 2) == 'Z' || line.at(close + 2) == 'X');
+}
+
+// The pictures of these panes, as the user sees them now.
+QList<QImage> pictures(app::MainWindow &window, const QList<int> &panes)
+{
+    QList<QImage> shown;
+    for (int n : panes)
+        shown << videoPixels(window.pane(n));
+    return shown;
+}
+
+} // namespace
+
+class EngineFaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void faultInOnePaneCostsThatPaneAlone_data();
+    void faultInOnePaneCostsThatPaneAlone();
+    void sandboxRefuses_data();
+    void sandboxRefuses();
+    void everyEngineGoesWithTheWindow();
+};
+
+void EngineFaultsTest::faultInOnePaneCostsThatPaneAlone_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<QString>("reason");
+    const struct {
+        const char *name;
+        Fault fault;
+        const char *reason;
+    } faults[] = {
+        {"abort", Fault::Abort, "it aborted on an internal fault"},
+        {"segfault", Fault::Segfault, "it crashed (segmentation fault)"},
+        {"hang", Fault::Hang, "it stopped answering"},
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's allocator ends the process its own way when memory runs out.
+        {"endless allocation", Fault::Allocate, ""},
+#else
+        {"endless allocation", Fault::Allocate, "it ran out of memory"},
+#endif
+    };
+    for (const auto &f : faults)
+        for (bool linked : {false, true})
+            QTest::addRow("%s%s", f.name, linked ? ", linked" : "") << f.fault << linked << QString::fromLatin1(f.reason);
+}
+
+void EngineFaultsTest::faultInOnePaneCostsThatPaneAlone()
+{
+    QFETCH(Fault, fault);
+    QFETCH(bool, linked);
+    QFETCH(QString, reason);
+
+    FourPanes four;
+    QVERIFY(four.up());
+    if (linked)
+        four.window.paneLink().setOn(true);
+    const QList<int> others{1, 3, 4};
+    for (int n = 1; n <= 4; ++n)
+        four.window.pane(n).setFileName(mediaPath(QStringLiteral("moving.mkv")));
+    QVERIFY(four.allPlay({1, 2, 3, 4}));
+    players::RemoteEngine *two = four.remote(2);
+    QVERIFY(two);
+    const qint64 before = two->processId();
+    QVERIFY(before > 0);
+
+    // The window's longest wait while the fault plays out: a timer that fires every 10 ms.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    connect(&ticks, &QTimer::timeout, &ticks, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    sinceTick.start();
+    ticks.start();
+
+    two->plantFault(fault);
+    QTRY_VERIFY_WITH_TIMEOUT(four.window.pane(2).failureText().startsWith(QStringLiteral("This player stopped\n")), 20000);
+    if (!reason.isEmpty())
+        QCOMPARE(four.window.pane(2).failureText(), QStringLiteral("This player stopped\n") + reason);
+    QCOMPARE(four.window.pane(2).engine().state(), PlaybackState::Failed);
+    QTRY_VERIFY_WITH_TIMEOUT(hasEnded(before), 5000);
+
+    // The three others went on playing throughout, and go on.
+    for (int round = 0; round < 3; ++round) {
+        const QList<QImage> was = pictures(four.window, others);
+        QTest::qWait(400);
+        const QList<QImage> now = pictures(four.window, others);
+        for (int i = 0; i < others.size(); ++i) {
+            QVERIFY2(now.at(i) != was.at(i), qPrintable(QStringLiteral("pane %1 stands still").arg(others.at(i))));
+            QCOMPARE(four.window.pane(others.at(i)).engine().state(), PlaybackState::Playing);
+        }
+    }
+    ticks.stop();
+    // Never held up for anything like the time a hung process would hold it.
+    QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longestGap)));
+
+    // The next file starts a new player in pane 2, which plays it.
+    four.window.pane(2).setFileName(mediaPath(QStringLiteral("moving.mkv")));
+    QVERIFY(four.allPlay({2}));
+    QCOMPARE(four.window.pane(2).failureText(), QString());
+    QVERIFY(two->processId() > 0 && two->processId() != before);
+    const QImage playing = videoPixels(four.window.pane(2));
+    QTRY_VERIFY_WITH_TIMEOUT(videoPixels(four.window.pane(2)) != playing, 5000);
+}
+
+void EngineFaultsTest::sandboxRefuses_data()
+{
+    QTest::addColumn<Fault>("attempt");
+    QTest::addColumn<QString>("refusal");
+    QTest::addRow("run a program") << Fault::RunProgram << QStringLiteral("refused: Operation not permitted");
+    QTest::addRow("open a TCP socket") << Fault::OpenNetworkSocket << QStringLiteral("refused: Permission denied");
+    QTest::addRow("create a file") << Fault::CreateFile << QStringLiteral("refused: Operation not permitted");
+}
+
+void EngineFaultsTest::sandboxRefuses()
+{
+    QFETCH(Fault, attempt);
+    QFETCH(QString, refusal);
+    QFile::remove(QStringLiteral("/tmp/fourplayers-sandbox-probe"));
+
+    FourPanes four;
+    QVERIFY(four.up());
+    four.window.pane(1).setFileName(mediaPath(QStringLiteral("moving.mkv")));
+    QVERIFY(four.allPlay({1}));
+    players::RemoteEngine *one = four.remote(1);
+    QVERIFY(one);
+    QSignalSpy answers(one, &players::RemoteEngine::faultAnswered);
+    one->plantFault(attempt);
+    QVERIFY(answers.wait(10000));
+    QCOMPARE(answers.first().first().toString(), refusal);
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/fourplayers-sandbox-probe")));
+    // Refused, and playing on.
+    const QImage shown = videoPixels(four.window.pane(1));
+    QTRY_VERIFY_WITH_TIMEOUT(videoPixels(four.window.pane(1)) != shown, 5000);
+    QCOMPARE(four.window.pane(1).engine().state(), PlaybackState::Playing);
+}
+
+void EngineFaultsTest::everyEngineGoesWithTheWindow()
+{
+    QList<qint64> processes;
+    {
+        FourPanes four;
+        QVERIFY(four.up());
+        for (int n = 1; n <= 4; ++n) {
+            QVERIFY(four.remote(n));
+            QTRY_VERIFY_WITH_TIMEOUT(four.remote(n)->isReady(), 20000);
+            processes << four.remote(n)->processId();
+        }
+        four.window.pane(3).setFileName(mediaPath(QStringLiteral("moving.mkv")));
+        QVERIFY(four.allPlay({3}));
+    }
+    QElapsedTimer gone;
+    gone.start();
+    for (qint64 pid : processes)
+        QTRY_VERIFY_WITH_TIMEOUT(hasEnded(pid), 1000);
+    QVERIFY(gone.elapsed() < 1000);
+}
+
+QTEST_MAIN(EngineFaultsTest)
+#include "tst_enginefaults.moc"
