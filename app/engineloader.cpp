@@ -102,7 +102,7 @@ void EngineLoader::startNext()
     if (!m_failure.isEmpty())
         waiting.engine->refuse(m_failure);
     else
-        waiting.engine->attach(std::make_unique<players::RemoteEngine>(m_program, waiting.settings,
+        waiting.engine->attach(std::make_unique<players::RemoteEngine>(m_program, waiting.pane, waiting.settings,
                                                                        QThread::idealThreadCount(), kPanes,
                                                                        m_extraOptions));
     QTimer::singleShot(0, this, &EngineLoader::startNext);

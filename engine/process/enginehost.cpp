@@ -129,11 +129,13 @@ void EngineHost::setUp(QDataStream &in)
         end(1);
     }
     connect(m_engine.get(), &PlaybackEngine::reported, this, [this](const EngineEvent &event) {
-        // What the getters answer goes first, so that they answer with it when the report comes.
+        // What the getters answer goes first, so that they answer with it when the report comes;
+        // a new picture comes with its own report, once it is in a slot.
         sendQueries();
-        m_channel->send(wire::message(wire::Kind::Event, [&](QDataStream &out) { wire::writeVariant(out, event); }));
         if (std::holds_alternative<reports::FrameChanged>(event))
             sendPicture();
+        else
+            sendEvent(event);
     });
     m_channel->send(wire::message(wire::Kind::Ready));
     sendQueries();
@@ -156,7 +158,13 @@ void EngineHost::sendQueries(bool always)
     }));
 }
 
-// After its FrameChanged report: the window shows the picture once it has it.
+void EngineHost::sendEvent(const EngineEvent &event)
+{
+    m_channel->send(wire::message(wire::Kind::Event, [&](QDataStream &out) { wire::writeVariant(out, event); }));
+}
+
+// The picture, then its report: the window paints what it has when the report comes. While every
+// slot is lent, the picture shown latest goes once one comes back.
 void EngineHost::sendPicture()
 {
     const auto sent = m_pictures.write(m_engine->frame());
@@ -165,6 +173,7 @@ void EngineHost::sendPicture()
         return;
     }
     m_channel->send(sent->message, sent->descriptor);
+    sendEvent(reports::FrameChanged{});
 }
 
 void EngineHost::plant(std::uint8_t fault)

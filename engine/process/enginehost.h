@@ -27,6 +27,7 @@ private:
     void setUp(QDataStream &in);
     // What the getters answer now, when it has changed, or always after a call.
     void sendQueries(bool always = false);
+    void sendEvent(const EngineEvent &event);
     void sendPicture();
     void plant(std::uint8_t fault);
     [[noreturn]] void end(int status);
@@ -40,7 +41,7 @@ private:
     quint64 m_made = 0; // calls made
 };
 
-// The engine's process, from its main(): argv[1] is the window's process id. Returns its exit status.
+// The engine's process, from its main(): argv[1] is the window's process id, argv[2] the pane's number. Returns its exit status.
 int runEngineHost(int argc, char **argv);
 
 } // namespace players

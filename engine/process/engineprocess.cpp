@@ -51,7 +51,7 @@ QString endedBecause(int status)
     return QCoreApplication::translate("players::EngineProcess", "it ended (status %1)").arg(WEXITSTATUS(status));
 }
 
-EngineProcess::EngineProcess(const QString &program, QObject *parent) : QObject(parent)
+EngineProcess::EngineProcess(const QString &program, int pane, QObject *parent) : QObject(parent)
 {
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -66,7 +66,9 @@ EngineProcess::EngineProcess(const QString &program, QObject *parent) : QObject(
     }
     const QByteArray path = QFile::encodeName(program);
     const QByteArray window = QByteArray::number(qint64(::getpid()));
-    char *const arguments[] = {const_cast<char *>(path.constData()), const_cast<char *>(window.constData()), nullptr};
+    const QByteArray paneNumber = QByteArray::number(pane);
+    char *const arguments[] = {const_cast<char *>(path.constData()), const_cast<char *>(window.constData()),
+                               const_cast<char *>(paneNumber.constData()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, engineEnd, kEngineSocket);

@@ -17,7 +17,8 @@ class EngineProcess final : public QObject {
 public:
     // Starts the program with its end of a new socket; the window's end is socket(). On failure
     // isRunning() is false and error() says why.
-    EngineProcess(const QString &program, QObject *parent = nullptr);
+    // The pane's number goes on its command line, so that `ps` tells which pane a process plays for.
+    EngineProcess(const QString &program, int pane, QObject *parent = nullptr);
     ~EngineProcess() override;
     EngineProcess(const EngineProcess &) = delete;
     EngineProcess &operator=(const EngineProcess &) = delete;

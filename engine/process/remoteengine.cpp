@@ -33,9 +33,9 @@ constexpr bool sets()
 
 } // namespace
 
-RemoteEngine::RemoteEngine(QString program, const PaneSettings &settings, int cores, int panes,
+RemoteEngine::RemoteEngine(QString program, int pane, const PaneSettings &settings, int cores, int panes,
                            EngineOptions extraOptions, QObject *parent)
-    : PlaybackEngine(parent), m_program(std::move(program)), m_settings(settings), m_cores(cores), m_panes(panes),
+    : PlaybackEngine(parent), m_program(std::move(program)), m_pane(pane), m_settings(settings), m_cores(cores), m_panes(panes),
       m_extraOptions(std::move(extraOptions))
 {
     m_queries.shownZeroAt = std::numeric_limits<double>::quiet_NaN();
@@ -62,7 +62,7 @@ void RemoteEngine::start()
     m_ready = false;
     m_sent = 0;
     m_answered = 0;
-    m_process = std::make_unique<EngineProcess>(m_program);
+    m_process = std::make_unique<EngineProcess>(m_program, m_pane);
     if (!m_process->isRunning()) {
         const QString why = tr("it could not be started: %1").arg(m_process->error());
         m_process.reset();
@@ -125,6 +125,11 @@ void RemoteEngine::plantFault(Fault fault)
         m_channel->send(wire::message(wire::Kind::Fault, [fault](QDataStream &out) { out << quint8(fault); }));
 }
 #endif
+
+double RemoteEngine::shownZeroAt() const
+{
+    return m_answered == m_sent ? m_queries.shownZeroAt : std::numeric_limits<double>::quiet_NaN();
+}
 
 double RemoteEngine::playbackPosition() const
 {

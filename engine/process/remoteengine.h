@@ -27,9 +27,10 @@ class RemoteEngine final : public PlaybackEngine {
     Q_OBJECT
 
 public:
-    // program: the engine's program, by its absolute path. cores: the window's cores, shared among
-    // `panes` engines. extraOptions go on top of the pane's own (tests and benchmarks).
-    RemoteEngine(QString program, const PaneSettings &settings, int cores, int panes,
+    // program: the engine's program, by its absolute path; pane: the pane's number. cores: the
+    // window's cores, shared among `panes` engines. extraOptions go on top of the pane's own (tests
+    // and benchmarks).
+    RemoteEngine(QString program, int pane, const PaneSettings &settings, int cores, int panes,
                  EngineOptions extraOptions = {}, QObject *parent = nullptr);
     ~RemoteEngine() override;
 
@@ -40,7 +41,8 @@ public:
     bool isSettled() const override { return m_queries.settled && m_answered == m_sent; }
     const QImage &frame() const override { return m_picture; }
     bool holdsStartPicture() const override { return m_queries.holdsStartPicture; }
-    double shownZeroAt() const override { return m_queries.shownZeroAt; }
+    // Not known while a call is on its way: a catch-up, say, makes the process measure it anew.
+    double shownZeroAt() const override;
 
     // The process now playing for the pane; 0 while there is none.
     qint64 processId() const;
@@ -63,6 +65,7 @@ private:
     void lose(const QString &reason);
 
     QString m_program;
+    int m_pane;
     PaneSettings m_settings;
     int m_cores;
     int m_panes;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QtTest>
 
 #include <algorithm>
@@ -18,25 +19,21 @@ namespace {
 
 const QString kClip = QStringLiteral(TEST_MEDIA_DIR "/journey1.mkv");
 
-// The processes whose parent is this one, oldest first: a window starts its panes' engines in order.
-QList<qint64> childrenOf(qint64 parent)
+QList<qint64> childrenOf(qint64 parent);
+
+// The processes whose parent is this one, by the pane each plays for (its command line's last word).
+QMap<int, qint64> enginesOf(qint64 parent)
 {
-    QList<qint64> children;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
+    QMap<int, qint64> engines;
+    for (const qint64 pid : childrenOf(parent)) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!commandLine.open(QIODevice::ReadOnly))
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == parent && fields.at(0) != "Z")
-            children << pid;
+        const QList<QByteArray> words = commandLine.readAll().split('\0');
+        if (words.size() >= 3 && words.at(0).endsWith("fourplayers-engine"))
+            engines.insert(words.at(2).toInt(), pid);
     }
-    std::sort(children.begin(), children.end());
-    return children;
+    return engines;
 }
 
 bool hasEnded(qint64 pid)
@@ -61,6 +58,26 @@ double shareOfText(const QImage &image)
     return image.isNull() ? 0.0 : double(light) / double(image.width() * image.height());
 }
 
+// The processes whose parent is this one.
+QList<qint64> childrenOf(qint64 parent)
+{
+    QList<qint64> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent && fields.at(0) != "Z")
+            children << pid;
+    }
+    return children;
+}
+
 } // namespace
 
 class EngineKillTest : public QObject {
@@ -82,9 +99,9 @@ void EngineKillTest::killedEngineCostsItsPaneAlone()
     QVERIFY2(QTest::qWaitFor([&] { return (level = soundLevel()) > 0.001; }, 20000),
              qPrintable(QStringLiteral("sound level %1").arg(level)));
 
-    const QList<qint64> engines = childrenOf(program.process().processId());
-    QCOMPARE(engines.size(), 4);
-    QCOMPARE(::kill(pid_t(engines.at(1)), SIGKILL), 0);
+    const QMap<int, qint64> engines = enginesOf(program.process().processId());
+    QCOMPARE(engines.keys(), (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(::kill(pid_t(engines.value(2)), SIGKILL), 0);
 
     // No gap in the sound of the three others: every quarter second of it from the kill on is heard.
     for (int sample = 0; sample < 8; ++sample) {
@@ -94,7 +111,8 @@ void EngineKillTest::killedEngineCostsItsPaneAlone()
                                                .arg(sample)));
     }
     QVERIFY2(QTest::qWaitFor([&] { return shareOfText(grab(program.pictureRect(2))) > 0.005; }, 10000),
-             "pane 2 does not say that its player stopped");
+             qPrintable(QStringLiteral("pane 2 does not say that its player stopped (words cover %1 of it)")
+                            .arg(shareOfText(grab(program.pictureRect(2))))));
     for (int round = 0; round < 3; ++round)
         for (int pane : {1, 3, 4})
             QVERIFY2(waitForMoving(program.pictureRect(pane), 5000),
@@ -116,8 +134,8 @@ void EngineKillTest::killedWindowTakesItsEngines()
 {
     Program program;
     QVERIFY2(program.start(), "the program's window did not appear");
-    QList<qint64> engines;
-    QTRY_VERIFY_WITH_TIMEOUT((engines = childrenOf(program.process().processId())).size() == 4, 10000);
+    QMap<int, qint64> engines;
+    QTRY_VERIFY_WITH_TIMEOUT((engines = enginesOf(program.process().processId())).size() == 4, 10000);
     QCOMPARE(::kill(pid_t(program.process().processId()), SIGKILL), 0);
     QVERIFY(program.process().waitForFinished(5000));
     for (const qint64 engine : engines)

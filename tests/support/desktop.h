@@ -20,7 +20,7 @@ bool openInAllByKeyboard(unsigned long window, const QString &path);
 // Asks the window manager to close the window, as its close box does.
 void closeWindow(unsigned long window);
 
-// How many of the process's open files are this file.
+// How many of the open files of the process and of its children (a program's engines) are this file.
 int openCount(qint64 pid, const QString &path);
 
 } // namespace testing
