@@ -101,10 +101,16 @@ void EngineLoader::startNext()
     m_waiting.erase(m_waiting.begin());
     if (!m_failure.isEmpty())
         waiting.engine->refuse(m_failure);
-    else
-        waiting.engine->attach(std::make_unique<players::RemoteEngine>(m_program, waiting.pane, waiting.settings,
-                                                                       QThread::idealThreadCount(), kPanes,
-                                                                       m_extraOptions));
+    else {
+        auto engine = std::make_unique<players::RemoteEngine>(m_program, waiting.pane, waiting.settings,
+                                                              QThread::idealThreadCount(), kPanes, m_extraOptions);
+        ++m_starting;
+        connect(engine.get(), &players::RemoteEngine::engineReady, this, [this] {
+            if (--m_starting == 0 && m_waiting.empty())
+                emit allReady();
+        }, Qt::SingleShotConnection);
+        waiting.engine->attach(std::move(engine));
+    }
     QTimer::singleShot(0, this, &EngineLoader::startNext);
 }
 

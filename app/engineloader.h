@@ -42,6 +42,8 @@ public:
 
 signals:
     void done();
+    // Every engine started so far has made its engine and takes calls: for benchmarks.
+    void allReady();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -61,6 +63,7 @@ private:
     players::EngineOptions m_extraOptions;
     bool m_started = false;
     bool m_done = false;
+    int m_starting = 0; // engines started and not yet ready
     QWidget *m_window = nullptr;
     QString m_failure; // why there are no engines, once that is known
     std::vector<Waiting> m_waiting;

@@ -1,6 +1,7 @@
 // Start-up as the program starts: the same steps as its main, with the engines' processes started
-// from the program beside this binary once the window has painted. Prints the monotonic times of the window's first
-// paint on screen and of every pane having its engine, and exits.
+// from the program beside this binary once the window has painted. Prints the monotonic times of
+// the window's first paint on screen and of every pane's engine being made in its process and
+// taking calls, and exits.
 #include "clock.h"
 #include "firstpaint.h"
 
@@ -47,7 +48,7 @@ int main(int argc, char *argv[])
         paintedAt = shownAt;
         report();
     });
-    QObject::connect(&loader, &app::EngineLoader::done, &window, [&] {
+    QObject::connect(&loader, &app::EngineLoader::allReady, &window, [&] {
         enginesAt = bench::nowNs();
         report();
     });

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
@@ -21,6 +23,19 @@ enum class PlaybackState {
 
 // How a pane shows its video: scaled to fit the area, or at a fixed scale of the picture.
 enum class VideoScale { Fit, Half, Original, Double };
+
+// A part of the picture shown enlarged, in place of the whole: `region` is in the upright picture's
+// own coordinates, 0 to 1 across and down, so that it means the same part of clips of any size. It
+// is drawn `size` device pixels large, centred in the frame, smoothed or with each of the
+// picture's pixels a sharp square. An empty size means the whole picture, at the video scale.
+struct PictureRegion {
+    QRectF region;
+    QSize size;
+    bool smooth = true;
+
+    bool isWhole() const { return size.isEmpty(); }
+    friend bool operator==(const PictureRegion &, const PictureRegion &) = default;
+};
 
 // A subtitle track of the file a pane holds.
 struct SubtitleTrack {
@@ -62,7 +77,9 @@ struct NoArgument {
     CALL(SetTrimmed, setTrimmed, bool)                                                                                 \
     CALL(ShowFrameAt, showFrameAt, double)                                                                             \
     CALL(HoldPicture, holdPicture, bool)                                                                               \
-    CALL(CatchUp, catchUp, double)
+    CALL(CatchUp, catchUp, double)                                                                                     \
+    CALL(SetPictureRegion, setPictureRegion, PictureRegion)                                                            \
+    CALL(GrabFrame, grabFrame, NoArgument)
 
 namespace calls {
 
@@ -149,18 +166,26 @@ struct TracksChanged {
     QList<SubtitleTrack> subtitles;
     int shownSubtitle = 0;
     bool hasCoverArt = false;
-    auto fields() { return std::tie(hasVideo, subtitles, shownSubtitle, hasCoverArt); }
+    QSize pictureSize;
+    auto fields() { return std::tie(hasVideo, subtitles, shownSubtitle, hasCoverArt, pictureSize); }
 };
 struct ScanChanged {
     double factor = 0.0;
     auto fields() { return std::tie(factor); }
+};
+// A whole frame: an engine in a process of its own hands it over in shared memory, never on the wire.
+struct FrameGrabbed {
+    QImage picture;
+    double seconds = 0.0;
+    auto fields() { return std::tie(picture, seconds); }
 };
 
 } // namespace reports
 
 using EngineEvent = std::variant<reports::StateChanged, reports::PositionChanged, reports::DurationChanged,
                                  reports::FrameChanged, reports::Failed, reports::Noticed, reports::ReadyToStart,
-                                 reports::Settled, reports::TracksChanged, reports::ScanChanged>;
+                                 reports::Settled, reports::TracksChanged, reports::ScanChanged,
+                                 reports::FrameGrabbed>;
 
 // What the facade's getters answer beside the reports: carried over with them to a proxy, which
 // carries the position on at the rate given from the moment it was taken.

@@ -42,6 +42,11 @@ void LateEngine::perform(const EngineCommand &command)
         m_engine->perform(command);
         return;
     }
+    // Nothing is shown before the engine comes: there is no frame to take.
+    if (std::holds_alternative<calls::GrabFrame>(command)) {
+        QMetaObject::invokeMethod(this, [this] { emit frameGrabbed({}, position()); }, Qt::QueuedConnection);
+        return;
+    }
     if (const auto *open = std::get_if<calls::Open>(&command))
         opening(open->argument);
     else if (const auto *held = std::get_if<calls::OpenHeld>(&command))

@@ -1,5 +1,6 @@
 #include "engine/mpvengine.h"
 #include "engine/mpv/client.h"
+#include "engine/mpv/framegrab.h"
 #include "engine/mpv/framerenderer.h"
 #include "engine/mpv/tracks.h"
 #include "engine/volume.h"
@@ -92,6 +93,8 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
     m_client->initialize();
     m_decoder.install();
     m_renderer = std::make_unique<FrameRenderer>(*m_client, this, [this] { renderIfDue(); });
+    m_grab = std::make_unique<FrameGrab>(*m_client, *m_renderer,
+                                         [this](const QImage &picture) { emit frameGrabbed(picture, m_grabbedAt); });
 
     m_positionTimer.setInterval(kPositionIntervalMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
@@ -105,6 +108,7 @@ MpvEngine::~MpvEngine()
     // The render context goes first, and no callback may reach a half-destroyed object.
     m_client->stopWakeups();
     if (m_renderer) {
+        m_grab.reset();
         m_renderer->stopWakeups();
         if (hasFile(state())) {
             m_decoder.finish();
@@ -181,6 +185,8 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
         m_client->setDouble("audio-delay", 0.0);
     m_priming.keepStartPicture(false);
     setFileName(path);
+    m_grab->cancel();
+    setPictureSize({});
     holdPicture(false);
     // Nothing of the last file's picture may show as the new file's until the new one draws its own.
     if (m_renderer->blank())
@@ -613,6 +619,22 @@ QByteArray MpvEngine::propertyText(const char *name) const
     return m_client->propertyText(name);
 }
 
+void MpvEngine::setPictureRegion(const PictureRegion &region)
+{
+    m_renderer->setRegion(region);
+}
+
+void MpvEngine::grabFrame()
+{
+    if (!m_loaded || !hasVideo() || !m_renderer->hasPicture()) {
+        QMetaObject::invokeMethod(this, [this] { emit frameGrabbed({}, position()); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_grab->isUnderWay())
+        m_grabbedAt = playbackPosition();
+    m_grab->start();
+}
+
 void MpvEngine::setShrinkInFilters(bool on)
 {
     m_renderer->setShrinkInFilters(on);
@@ -648,8 +670,12 @@ void MpvEngine::renderIfDue()
 void MpvEngine::render()
 {
     // Priming's frames are taken from mpv, so that it plays on, but the start picture stays.
-    if (!m_renderer->draw(m_priming.skipsFrames()))
+    const bool grabbing = m_renderer->isFullResolution();
+    if (!m_renderer->draw(m_priming.skipsFrames())) {
+        if (grabbing)
+            m_grab->frameCame();
         return;
+    }
     // mpv hands over the next frame only once this one is drawn: the first frame drawn after the
     // file to start jointly loaded is the one it starts from.
     if (m_awaitingStart && m_loaded)
@@ -687,7 +713,12 @@ void MpvEngine::handleEvent(const mpv_event &event)
         }
         break;
     }
+    case MPV_EVENT_VIDEO_RECONFIG:
+        m_grab->videoReconfigured();
+        break;
     case MPV_EVENT_COMMAND_REPLY:
+        if (tag.kind == Reply::Screenshot)
+            m_grab->answered(event.error < 0 ? nullptr : &static_cast<const mpv_event_command *>(event.data)->result);
         // A seek mpv refused moves nothing: nothing to wait for.
         if (tag.kind == Reply::Move && m_moves.seekAnswered(event.error < 0))
             readSettledTime();
@@ -818,6 +849,7 @@ void MpvEngine::leaveThreadShare()
 void MpvEngine::failFile(const QString &why)
 {
     m_loaded = false;
+    m_grab->cancel();
     leaveThreadShare();
     fail(why);
     updatePositionTimer();
@@ -878,6 +910,7 @@ void MpvEngine::trackListChanged(const mpv_event_property &property)
     if (!tracks)
         return;
     m_renderer->setRotation(tracks->rotation);
+    setPictureSize(tracks->pictureSize);
     setTracks(tracks->video, tracks->subtitles, tracks->shownSubtitle, tracks->coverArt);
 }
 

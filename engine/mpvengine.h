@@ -24,6 +24,7 @@ struct mpv_event_property;
 
 namespace players {
 
+class FrameGrab;
 class FrameRenderer;
 class MpvClient;
 
@@ -69,6 +70,9 @@ public:
     double playbackRate() const;
     double framesPerSecond() const override { return m_framesPerSecond; }
     bool isSettled() const override { return m_moves.isSettled(); }
+
+    void setPictureRegion(const PictureRegion &region);
+    void grabFrame();
 
     const QImage &frame() const override;
     void holdPicture(bool hold);
@@ -144,6 +148,8 @@ private:
     PaneSettings m_settings;
     std::unique_ptr<MpvClient> m_client;
     std::unique_ptr<FrameRenderer> m_renderer;
+    std::unique_ptr<FrameGrab> m_grab;
+    double m_grabbedAt = 0.0; // the time of the frame being grabbed
     DecoderHook m_decoder;
     TimerDeadline m_moveDeadline;
     MoveTracker m_moves;

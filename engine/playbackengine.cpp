@@ -35,6 +35,20 @@ QString text(QSize value)
 {
     return QStringLiteral("%1x%2").arg(value.width()).arg(value.height());
 }
+QString text(const PictureRegion &value)
+{
+    if (value.isWhole())
+        return QStringLiteral("whole");
+    const QRectF &r = value.region;
+    return QStringLiteral("%1,%2 %3x%4 at %5x%6%7")
+        .arg(r.x(), 0, 'f', 3)
+        .arg(r.y(), 0, 'f', 3)
+        .arg(r.width(), 0, 'f', 3)
+        .arg(r.height(), 0, 'f', 3)
+        .arg(value.size.width())
+        .arg(value.size.height())
+        .arg(value.smooth ? QString() : QStringLiteral(" sharp"));
+}
 QString text(VideoScale value)
 {
     switch (value) {
@@ -95,9 +109,11 @@ PlaybackEngine::PlaybackEngine(QObject *parent) : QObject(parent)
     connect(this, &PlaybackEngine::readyToStart, this, [this] { emit reported(reports::ReadyToStart{}); });
     connect(this, &PlaybackEngine::settled, this, [this] { emit reported(reports::Settled{}); });
     connect(this, &PlaybackEngine::tracksChanged, this, [this] {
-        emit reported(reports::TracksChanged{m_hasVideo, m_subtitleTracks, m_subtitleTrack, m_hasCoverArt});
+        emit reported(reports::TracksChanged{m_hasVideo, m_subtitleTracks, m_subtitleTrack, m_hasCoverArt, m_pictureSize});
     });
     connect(this, &PlaybackEngine::scanChanged, this, [this](double factor) { emit reported(reports::ScanChanged{factor}); });
+    connect(this, &PlaybackEngine::frameGrabbed, this,
+            [this](const QImage &picture, double seconds) { emit reported(reports::FrameGrabbed{picture, seconds}); });
 }
 
 void PlaybackEngine::report(const EngineEvent &event)
@@ -120,9 +136,11 @@ void PlaybackEngine::report(const EngineEvent &event)
                    [this](const reports::ReadyToStart &) { emit readyToStart(); },
                    [this](const reports::Settled &) { emit settled(); },
                    [this](const reports::TracksChanged &e) {
+                       setPictureSize(e.pictureSize);
                        setTracks(e.hasVideo, e.subtitles, e.shownSubtitle, e.hasCoverArt);
                    },
                    [this](const reports::ScanChanged &e) { setScanFactor(e.factor); },
+                   [this](const reports::FrameGrabbed &e) { emit frameGrabbed(e.picture, e.seconds); },
                },
                event);
 }

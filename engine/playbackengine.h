@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
@@ -102,6 +103,12 @@ public:
     //   void holdPicture(bool hold);
     // Moves the picture on by this many seconds, at once, while the sound plays on as it was.
     //   void catchUp(double seconds);
+    // Looking closely.
+    // Shows a part of the picture enlarged; a whole region shows the picture as the video scale has it.
+    //   void setPictureRegion(const PictureRegion &region);
+    // Takes the frame shown at the file's own resolution, upright; frameGrabbed() follows, once,
+    // with a null picture when there is none to take.
+    //   void grabFrame();
 #define PLAYERS_FACADE_FUNCTION(Type, function, Argument)                                                             \
     template <class... Given>                                                                                          \
     void function(Given &&...given)                                                                                    \
@@ -121,6 +128,9 @@ public:
     virtual double framesPerSecond() const = 0;
     // No seek or frame step is under way: position() is the time of the frame shown.
     virtual bool isSettled() const = 0;
+
+    // The picture's size in its own pixels, upright; empty until the file's video is known.
+    QSize pictureSize() const { return m_pictureSize; }
 
     virtual const QImage &frame() const = 0;
     // While a held file waits for its joint start, frame() holds the picture it will start from.
@@ -165,6 +175,8 @@ signals:
     void settled();
     void tracksChanged();
     void scanChanged(double factor);
+    // The frame grabFrame() asked for, and the time it shows.
+    void frameGrabbed(const QImage &picture, double seconds);
     // Each of the reports above again, as one value, once the getters answer with it.
     void reported(const players::EngineEvent &event);
 
@@ -211,6 +223,7 @@ protected:
         m_subtitleTrack = shownSubtitle;
         emit tracksChanged();
     }
+    void setPictureSize(QSize size) { m_pictureSize = size; }
     void fail(const QString &reason, bool playerLost = false)
     {
         m_failure = reason;
@@ -231,6 +244,7 @@ private:
     bool m_hasCoverArt = false;
     QList<SubtitleTrack> m_subtitleTracks;
     int m_subtitleTrack = 0;
+    QSize m_pictureSize;
 };
 
 } // namespace players

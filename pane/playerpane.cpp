@@ -3,6 +3,7 @@
 #include "pane/controlbar.h"
 #include "pane/focusmark.h"
 #include "pane/fullscreenwindow.h"
+#include "pane/lookclosely.h"
 #include "pane/paneaccessibility.h"
 #include "pane/videoview.h"
 
@@ -135,6 +136,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     if (e->state() == PlaybackState::Failed)
         m_video->showFailure(e->fileName(), e->failure(), e->playerLost());
 
+    m_lookClosely = new LookClosely(*this, *m_engine, *m_video);
     connect(m_video, &VideoView::clicked, this, &PlayerPane::clickedPicture);
     connect(m_video, &VideoView::doubleClicked, this, &PlayerPane::doubleClickedPicture);
     connect(m_video, &VideoView::escapePressed, this, [this] { setFullScreen(false); });
@@ -322,6 +324,20 @@ void PlayerPane::setVideoScale(VideoScale scale)
 {
     m_scale = scale;
     m_engine->setVideoScale(scale);
+    m_lookClosely->refresh();
+}
+
+PlayerPane *PlayerPane::paneNumbered(int number) const
+{
+    if (number == m_number)
+        return const_cast<PlayerPane *>(this);
+    return m_findPane ? m_findPane(number) : nullptr;
+}
+
+void PlayerPane::showNotice(const QString &text)
+{
+    if (m_video)
+        m_video->showNotice(text);
 }
 
 void PlayerPane::setFullScreen(bool on)
@@ -456,7 +472,7 @@ bool PlayerPane::handleKey(QKeyEvent *event)
         setFullScreen(false);
         return true;
     default:
-        return false;
+        return m_lookClosely->handleKey(*event);
     }
 }
 
@@ -591,6 +607,7 @@ void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
     m_nextFrameAction->setEnabled(holdsMedia(state) && m_settings.enablePositionControls);
     fillSubtitleMenu();
     m_soloAction->setChecked(m_solo);
+    m_lookClosely->updateMenuItems();
     m_contextMenu->popup(event->globalPos());
 }
 
@@ -634,6 +651,8 @@ QMenu *PlayerPane::buildContextMenu()
     m_soloAction = menu->addAction(withKey(tr("Solo sound"), tr("S")), this, &PlayerPane::toggleSolo);
     m_soloAction->setObjectName(QStringLiteral("solo"));
     m_soloAction->setCheckable(true);
+    menu->addSeparator();
+    m_lookClosely->addMenuItems(*menu);
     return menu;
 }
 

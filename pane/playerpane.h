@@ -20,6 +20,7 @@ namespace players {
 class ControlBar;
 class FocusMark;
 class FullScreenWindow;
+class LookClosely;
 class VideoView;
 
 // What the user does with a pane's own controls, picture and keys: linked panes do it together.
@@ -86,6 +87,13 @@ public:
     using PaneFinder = std::function<PlayerPane *(int number)>;
     void setPaneFinder(PaneFinder finder) { m_findPane = std::move(finder); }
 
+    // The window's pane of that number, this one included; nullptr where there is none.
+    PlayerPane *paneNumbered(int number) const;
+    // A short word inside the picture for a while, e.g. what was saved.
+    void showNotice(const QString &text);
+    // Zoom, pan, comparing with another pane and saving the frames.
+    LookClosely &lookClosely() { return *m_lookClosely; }
+
     // Solo sound: this pane heard, the others muted; again, or solo in another pane, gives every
     // pane back the mute state it had.
     void toggleSolo();
@@ -130,6 +138,7 @@ private:
     std::unique_ptr<PlaybackEngine> m_engine;
     // Owned by the pane even while it is shown in the full-screen window.
     QPointer<VideoView> m_video;
+    LookClosely *m_lookClosely = nullptr;
     std::unique_ptr<FullScreenWindow> m_fullScreenWindow; // made the first time it is needed
     // What had the keyboard when the full screen began, to have it again when it ends.
     QPointer<QWidget> m_focusBeforeFullScreen;

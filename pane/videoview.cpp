@@ -8,7 +8,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace players {
@@ -254,14 +257,69 @@ QRect VideoView::pictureRect() const
     return rect().adjusted(m_borderWidth, m_borderWidth, -m_borderWidth, -m_borderWidth);
 }
 
+QSize VideoView::deviceArea() const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QRect picture = pictureRect();
+    return QSize(qRound(picture.width() * ratio), qRound(picture.height() * ratio));
+}
+
+QPointF VideoView::devicePointOf(QPointF widgetPoint) const
+{
+    return (widgetPoint - QPointF(pictureRect().topLeft())) * devicePixelRatioF();
+}
+
 void VideoView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const qreal ratio = devicePixelRatioF();
-    const QRect picture = pictureRect();
     // The engine renders at device pixels so the picture stays sharp on scaled screens.
-    m_engine.setFrameSize(
-        QSize(qRound(picture.width() * ratio), qRound(picture.height() * ratio)));
+    m_engine.setFrameSize(deviceArea());
+    emit areaChanged();
+}
+
+void VideoView::setComparison(const PlaybackEngine *other, CompareMode mode, int gain)
+{
+    disconnect(m_otherFrames);
+    m_other = mode == CompareMode::Off ? nullptr : other;
+    m_compareMode = m_other ? mode : CompareMode::Off;
+    m_gain = gain;
+    if (m_other)
+        m_otherFrames = connect(m_other, &PlaybackEngine::frameChanged, this, qOverload<>(&QWidget::update));
+    update();
+}
+
+void VideoView::setWipeAt(double share)
+{
+    m_wipeAt = std::clamp(share, 0.0, 1.0);
+    update();
+}
+
+bool VideoView::nearWipeLine(QPointF widgetPoint) const
+{
+    const QRect picture = pictureRect();
+    const double line = picture.left() + m_wipeAt * picture.width();
+    return comparison() == CompareMode::Wipe && std::abs(widgetPoint.x() - line) <= 8.0;
+}
+
+// Both pictures are the engines' frames as they are now, the other's scaled to this one's size.
+void VideoView::paintComparison(QPainter &painter, const QRect &picture, const QImage &frame)
+{
+    const QImage &other = m_other->frame();
+    if (!m_other->showsFrame() || other.isNull()) {
+        painter.drawImage(picture, frame);
+        return;
+    }
+    if (m_compareMode == CompareMode::Difference) {
+        painter.drawImage(picture, differenceOf(frame, other, m_gain));
+        return;
+    }
+    const int line = picture.left() + int(std::lround(m_wipeAt * picture.width()));
+    painter.drawImage(picture, frame);
+    painter.save();
+    painter.setClipRect(QRect(QPoint(line, picture.top()), picture.bottomRight()));
+    painter.drawImage(picture, other);
+    painter.restore();
+    painter.fillRect(QRect(line, picture.top(), 1, picture.height()), QColor(255, 255, 255, 160));
 }
 
 void VideoView::paintEvent(QPaintEvent *)
@@ -275,7 +333,9 @@ void VideoView::paintEvent(QPaintEvent *)
     const QImage &frame = m_engine.frame();
     // A file of sound alone shows its own cover or nothing: never a picture left by the last file.
     const bool showFrame = m_engine.showsFrame() && (!showsSound() || m_engine.hasCoverArt());
-    if (showFrame)
+    if (showFrame && comparison() != CompareMode::Off && m_engine.hasVideo())
+        paintComparison(painter, picture, frame);
+    else if (showFrame)
         painter.drawImage(picture, frame);
     else
         painter.fillRect(picture, Qt::black);
@@ -318,8 +378,57 @@ void VideoView::paintEvent(QPaintEvent *)
     }
 }
 
+void VideoView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressedAt = event->position();
+        m_lastDragAt = event->position();
+        m_dragging = false;
+        m_movingWipe = nearWipeLine(event->position());
+    }
+    QWidget::mousePressEvent(event);
+}
+
+// A press that moves is a drag: it pans the picture, or moves the wipe's line when it began on it.
+void VideoView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressedAt || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    if (!m_dragging && (event->position() - *m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_dragging = true;
+    if (m_movingWipe) {
+        const QRect picture = pictureRect();
+        setWipeAt((event->position().x() - picture.left()) / std::max(1, picture.width()));
+    } else {
+        emit dragged((event->position() - m_lastDragAt) * devicePixelRatioF());
+    }
+    m_lastDragAt = event->position();
+}
+
+void VideoView::wheelEvent(QWheelEvent *event)
+{
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0.0) {
+        event->ignore();
+        return;
+    }
+    emit wheelTurned(devicePointOf(event->position()), notches);
+    event->accept();
+}
+
 void VideoView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton) {
+        m_pressedAt.reset();
+        // A drag is not a click: the picture plays or stands as it did.
+        if (std::exchange(m_dragging, false)) {
+            m_swallowRelease = false;
+            return;
+        }
+    }
     if (event->button() == Qt::LeftButton && std::exchange(m_swallowRelease, false))
         return;
     // At once: a double click that follows undoes what this click did, see PlayerPane.

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "engine/playbackengine.h"
+#include "pane/comparison.h"
 
 #include <QColor>
+#include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
+class QPainter;
 
 namespace players {
 
@@ -32,15 +38,35 @@ public:
     // A small line at the foot of the picture, until the next file opens.
     void showNote(const QString &text);
 
+    // Looking closely: the picture area in device pixels, and a point of the widget in them.
+    QSize deviceArea() const;
+    QPointF devicePointOf(QPointF widgetPoint) const;
+    // Another engine's picture shown inside this one's; nullptr or Off shows this one's alone.
+    void setComparison(const PlaybackEngine *other, CompareMode mode, int gain);
+    CompareMode comparison() const { return m_other ? m_compareMode : CompareMode::Off; }
+    // Where the wipe's line is, as a share of the picture's width.
+    double wipeAt() const { return m_wipeAt; }
+    void setWipeAt(double share);
+
 signals:
     void clicked();
     void doubleClicked();
     void escapePressed();
+    // The wheel was turned by this many notches (more than 0 away from the user) over this point,
+    // in device pixels.
+    void wheelTurned(QPointF devicePoint, double notches);
+    // The picture was dragged with the left button by this many device pixels.
+    void dragged(QPointF deviceDelta);
+    // The picture area has a new size.
+    void areaChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
@@ -54,6 +80,8 @@ private:
     bool showsSound() const;
     QString shownName() const;
     QRect pictureRect() const;
+    void paintComparison(QPainter &painter, const QRect &picture, const QImage &frame);
+    bool nearWipeLine(QPointF widgetPoint) const;
 
     PlaybackEngine &m_engine;
     bool m_animateOpening;
@@ -68,6 +96,17 @@ private:
     QTimer m_animation;
     int m_animationStep = 0;
     bool m_swallowRelease = false;
+
+    // A press of the left button, until it is let go: a click, or once moved, a drag.
+    std::optional<QPointF> m_pressedAt;
+    QPointF m_lastDragAt;
+    bool m_dragging = false;
+    bool m_movingWipe = false;
+    QPointer<const PlaybackEngine> m_other;
+    QMetaObject::Connection m_otherFrames;
+    CompareMode m_compareMode = CompareMode::Off;
+    int m_gain = 1;
+    double m_wipeAt = 0.5;
 };
 
 } // namespace players

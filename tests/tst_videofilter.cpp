@@ -4,7 +4,10 @@
 
 #include <QtTest>
 
+using players::PictureRegion;
 using players::VideoScale;
+
+Q_DECLARE_METATYPE(PictureRegion)
 
 class VideoFilterTest : public QObject {
     Q_OBJECT
@@ -12,6 +15,10 @@ class VideoFilterTest : public QObject {
 private slots:
     void chainShrinksOrCropsToThePaneThenTurns_data();
     void chainShrinksOrCropsToThePaneThenTurns();
+    void enlargedRegionIsCroppedThenScaledToItsSize_data();
+    void enlargedRegionIsCroppedThenScaledToItsSize();
+    void uprightRegionIsFoundInTheStoredPicture_data();
+    void uprightRegionIsFoundInTheStoredPicture();
     void anglesAreTakenToQuarterTurns_data();
     void anglesAreTakenToQuarterTurns();
 };
@@ -69,6 +76,60 @@ void VideoFilterTest::chainShrinksOrCropsToThePaneThenTurns()
     QCOMPARE(filters.size(), steps.size());
     for (qsizetype i = 0; i < steps.size(); ++i)
         QVERIFY2(filters.at(i).startsWith(steps.at(i)), qPrintable(QStringLiteral("%1 in %2").arg(steps.at(i), chain)));
+}
+
+void VideoFilterTest::enlargedRegionIsCroppedThenScaledToItsSize_data()
+{
+    QTest::addColumn<VideoScale>("scale");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<PictureRegion>("region");
+    QTest::addColumn<QString>("chain");
+
+    const QRectF part(0.1, 0.2, 0.3, 0.4);
+    QTest::newRow("upright, smooth") << VideoScale::Fit << 0 << PictureRegion{part, QSize(281, 200), true}
+                                     << "lavfi=[crop=w=iw*0.300000:h=ih*0.400000:x=iw*0.100000:y=ih*0.200000:exact=1,"
+                                        "scale=w=281:h=200:flags=bilinear,setsar=1,format=bgr0]";
+    // The scale the pane was at is replaced: only the region is shown.
+    QTest::newRow("upright, sharp, at 200 %") << VideoScale::Double << 0 << PictureRegion{part, QSize(120, 210), false}
+                                              << "lavfi=[crop=w=iw*0.300000:h=ih*0.400000:x=iw*0.100000:y=ih*0.200000:exact=1,"
+                                                 "scale=w=120:h=210:flags=neighbor,setsar=1,format=bgr0]";
+    // Turned: the stored picture's part, at the size's sides swapped, and turned once small.
+    QTest::newRow("a quarter turn") << VideoScale::Fit << 90 << PictureRegion{part, QSize(281, 200), false}
+                                    << "lavfi=[crop=w=iw*0.400000:h=ih*0.300000:x=iw*0.200000:y=ih*0.600000:exact=1,"
+                                       "scale=w=200:h=281:flags=neighbor,setsar=1,transpose=clock,format=bgr0]";
+    QTest::newRow("whole") << VideoScale::Fit << 0 << PictureRegion{}
+                           << "lavfi=[scale=w=281:h=210:force_original_aspect_ratio=decrease:flags=fast_bilinear,format=bgr0]";
+}
+
+void VideoFilterTest::enlargedRegionIsCroppedThenScaledToItsSize()
+{
+    QFETCH(VideoScale, scale);
+    QFETCH(int, rotation);
+    QFETCH(PictureRegion, region);
+    QFETCH(QString, chain);
+    QCOMPARE(QString::fromLatin1(players::videoFilterFor(scale, QSize(281, 210), rotation, region)), chain);
+}
+
+void VideoFilterTest::uprightRegionIsFoundInTheStoredPicture_data()
+{
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QRectF>("stored");
+    // The upright picture's part 0.1, 0.2, 0.3 x 0.4. A quarter turn clockwise shows the stored
+    // picture's left edge at the top, and its bottom edge on the left.
+    QTest::newRow("upright") << 0 << QRectF(0.1, 0.2, 0.3, 0.4);
+    QTest::newRow("a quarter") << 90 << QRectF(0.2, 0.6, 0.4, 0.3);
+    QTest::newRow("a half") << 180 << QRectF(0.6, 0.4, 0.3, 0.4);
+    QTest::newRow("three quarters") << 270 << QRectF(0.4, 0.1, 0.4, 0.3);
+}
+
+void VideoFilterTest::uprightRegionIsFoundInTheStoredPicture()
+{
+    QFETCH(int, rotation);
+    QFETCH(QRectF, stored);
+    const QRectF found = players::storedRegionOf(QRectF(0.1, 0.2, 0.3, 0.4), rotation);
+    QVERIFY2(std::abs(found.x() - stored.x()) < 1e-9 && std::abs(found.y() - stored.y()) < 1e-9 &&
+                 std::abs(found.width() - stored.width()) < 1e-9 && std::abs(found.height() - stored.height()) < 1e-9,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(found.x()).arg(found.y()).arg(found.width()).arg(found.height())));
 }
 
 void VideoFilterTest::anglesAreTakenToQuarterTurns_data()

@@ -35,6 +35,7 @@ enum class Reply : std::uint8_t {
     SettleTime,    // time-pos read once a move has settled: the time of the frame shown
     StepTime,      // time-pos read when a frame is drawn during a step forward
     CurrentAoRead, // read once playback starts
+    Screenshot,    // the frame shown, taken whole
 };
 
 // A reply's tag: what it is about, and for a move's time, which move.

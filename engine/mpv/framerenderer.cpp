@@ -108,7 +108,7 @@ bool FrameRenderer::draw(bool skip)
     char format[] = "bgr0"; // QImage::Format_RGB32 on little-endian
     // Never sleep in mpv until the frame's display time: the other panes' frames would wait on it.
     int blockForTargetTime = 0;
-    int skipRendering = skip ? 1 : 0;
+    int skipRendering = skip || m_fullResolution ? 1 : 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, size},
         {MPV_RENDER_PARAM_SW_FORMAT, format},
@@ -118,7 +118,7 @@ bool FrameRenderer::draw(bool skip)
         {MPV_RENDER_PARAM_SKIP_RENDERING, &skipRendering},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_render(m_render, params) < 0 || skip)
+    if (mpv_render_context_render(m_render, params) < 0 || skip || m_fullResolution)
         return false;
     ++m_framesDrawn;
     if (m_frozen)
@@ -181,6 +181,20 @@ void FrameRenderer::setRotation(int degrees)
         applyFilters();
 }
 
+void FrameRenderer::setRegion(const PictureRegion &region)
+{
+    if (region == m_region)
+        return;
+    m_region = region;
+    applyFilters();
+}
+
+void FrameRenderer::setFullResolution(bool on)
+{
+    if (std::exchange(m_fullResolution, on) != on)
+        applyFilters();
+}
+
 void FrameRenderer::setShrinkInFilters(bool on)
 {
     m_shrinkInFilters = on;
@@ -193,18 +207,21 @@ void FrameRenderer::setShrinkInFilters(bool on)
 // A turned picture is always turned there: mpv's software renderer cannot turn one.
 void FrameRenderer::applyFilters()
 {
-    const bool filtered = m_shrinkInFilters && !m_size.isEmpty();
-    const QByteArray filters = videoFilterFor(m_scale, filtered ? m_size : QSize(), m_rotation);
+    const bool filtered = m_shrinkInFilters && !m_size.isEmpty() && !m_fullResolution;
+    const bool enlarged = filtered && !m_region.isWhole();
+    const QByteArray filters = videoFilterFor(m_scale, filtered ? m_size : QSize(), m_rotation,
+                                              enlarged ? m_region : PictureRegion{});
     if (filters != m_filters) {
         m_filters = filters;
         const QByteArray graphs = filterGraphsOnOneThread(m_filters);
         m_client.setString("vf", graphs.constData());
     }
-    m_client.setFlag("video-unscaled", m_scale != VideoScale::Fit);
+    // An enlarged region comes at the size it is shown: copied, never scaled again.
+    m_client.setFlag("video-unscaled", !m_fullResolution && (m_scale != VideoScale::Fit || enlarged));
     double zoom = 0.0; // log2 of the scale
-    if (!filtered && m_scale == VideoScale::Half)
+    if (!filtered && !m_fullResolution && m_scale == VideoScale::Half)
         zoom = -1.0;
-    else if (!filtered && m_scale == VideoScale::Double)
+    else if (!filtered && !m_fullResolution && m_scale == VideoScale::Double)
         zoom = 1.0;
     m_client.setDouble("video-zoom", zoom);
 }

@@ -61,6 +61,13 @@ public:
     void setScale(VideoScale scale);
     void setRotation(int degrees);
     void setShrinkInFilters(bool on);
+    // A part of the picture enlarged in place of the whole, see PictureRegion.
+    void setRegion(const PictureRegion &region);
+    // While on, the filters leave the picture at its own resolution, only turned upright, and the
+    // frames that come are handed back undrawn: the picture shown stays as it was. For taking the
+    // frame whole, once.
+    void setFullResolution(bool on);
+    bool isFullResolution() const { return m_fullResolution; }
 
 private:
     struct BufferDeleter {
@@ -85,6 +92,8 @@ private:
 
     VideoScale m_scale = VideoScale::Fit;
     bool m_shrinkInFilters = true;
+    PictureRegion m_region;
+    bool m_fullResolution = false;
     int m_rotation = 0;   // the playing video's display rotation, clockwise
     QByteArray m_filters; // the vf last set
 };

@@ -69,6 +69,7 @@ std::optional<TrackSummary> tracksOf(const mpv_node &tracks)
         summary.subtitles << sub;
     }
     summary.rotation = rotationOf(tracks);
+    summary.pictureSize = pictureSizeOf(tracks);
     return summary;
 }
 
@@ -94,10 +95,13 @@ VideoDemand videoDemandOf(const mpv_node &tracks)
     return {};
 }
 
-int rotationOf(const mpv_node &tracks)
+namespace {
+
+// The video track that plays or, before one is chosen, the first; nullptr when there is none.
+const mpv_node *chosenVideo(const mpv_node &tracks)
 {
     if (!isList(tracks))
-        return 0;
+        return nullptr;
     const mpv_node *chosen = nullptr;
     for (int i = 0; i < tracks.u.list->num; ++i) {
         const mpv_node &track = tracks.u.list->values[i];
@@ -109,8 +113,30 @@ int rotationOf(const mpv_node &tracks)
         if (selected)
             break;
     }
+    return chosen;
+}
+
+} // namespace
+
+int rotationOf(const mpv_node &tracks)
+{
+    const mpv_node *chosen = chosenVideo(tracks);
     const std::optional<std::int64_t> rotation = chosen ? integerOf(member(*chosen, "demux-rotation")) : std::nullopt;
     return rotation ? quarterTurnOf(*rotation) : 0;
+}
+
+QSize pictureSizeOf(const mpv_node &tracks)
+{
+    const mpv_node *chosen = chosenVideo(tracks);
+    if (!chosen)
+        return {};
+    const std::optional<std::int64_t> width = integerOf(member(*chosen, "demux-w"));
+    const std::optional<std::int64_t> height = integerOf(member(*chosen, "demux-h"));
+    if (!width || !height || *width <= 0 || *height <= 0 || *width > (1 << 16) || *height > (1 << 16))
+        return {};
+    const int rotation = rotationOf(tracks);
+    const bool sideways = rotation == 90 || rotation == 270;
+    return sideways ? QSize(int(*height), int(*width)) : QSize(int(*width), int(*height));
 }
 
 } // namespace players

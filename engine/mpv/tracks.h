@@ -6,6 +6,7 @@
 #include <mpv/client.h>
 
 #include <QList>
+#include <QSize>
 
 #include <optional>
 
@@ -18,6 +19,7 @@ struct TrackSummary {
     QList<SubtitleTrack> subtitles;
     int shownSubtitle = 0; // the id of the subtitle shown, 0 for none
     int rotation = 0;      // see rotationOf()
+    QSize pictureSize;     // see pictureSizeOf()
 };
 
 // The summary of a track list; nothing when the node is not a list.
@@ -31,5 +33,9 @@ VideoDemand videoDemandOf(const mpv_node &tracks);
 // one is chosen, the first), as the container tags it: phones store a portrait video turned, with
 // a quarter turn to show it.
 int rotationOf(const mpv_node &tracks);
+
+// The size, in its own pixels and upright (a quarter turn swaps its sides), of the picture of
+// that track; empty when the container does not say.
+QSize pictureSizeOf(const mpv_node &tracks);
 
 } // namespace players

@@ -32,13 +32,46 @@ QByteArray turnFor(int rotation)
     }
 }
 
+QByteArray fraction(double value)
+{
+    return QByteArray::number(value, 'f', 6);
+}
+
 } // namespace
 
-QByteArray videoFilterFor(VideoScale scale, QSize pane, int rotationDegrees)
+QRectF storedRegionOf(const QRectF &upright, int rotationDegrees)
+{
+    const double x = upright.x(), y = upright.y(), w = upright.width(), h = upright.height();
+    switch (quarterTurnOf(rotationDegrees)) {
+    case 90: // the stored picture's left edge shows at the top
+        return {y, 1.0 - x - w, h, w};
+    case 180:
+        return {1.0 - x - w, 1.0 - y - h, w, h};
+    case 270: // its left edge shows at the bottom
+        return {1.0 - y - h, x, h, w};
+    default:
+        return upright;
+    }
+}
+
+QByteArray videoFilterFor(VideoScale scale, QSize pane, int rotationDegrees, const PictureRegion &region)
 {
     const int rotation = quarterTurnOf(rotationDegrees);
     QList<QByteArray> filters;
-    if (!pane.isEmpty()) {
+    if (!pane.isEmpty() && !region.isWhole()) {
+        // Only the region is scaled, to exactly the size it is shown at (setsar: square pixels,
+        // so that the renderer copies it as it is). Magnified a lot, each pixel is a square. The
+        // region is small, so the plain bilinear scaler costs little; the fast one enlarges a
+        // cropped RGB picture askew.
+        const bool sideways = rotation == 90 || rotation == 270;
+        const QSize size = sideways ? region.size.transposed() : region.size;
+        const QRectF stored = storedRegionOf(region.region, rotation);
+        filters << "crop=w=iw*" + fraction(stored.width()) + ":h=ih*" + fraction(stored.height()) + ":x=iw*" +
+                       fraction(stored.x()) + ":y=ih*" + fraction(stored.y()) + ":exact=1";
+        filters << "scale=w=" + number(size.width()) + ":h=" + number(size.height()) +
+                       (region.smooth ? ":flags=bilinear" : ":flags=neighbor");
+        filters << "setsar=1";
+    } else if (!pane.isEmpty()) {
         // Before a quarter turn, the picture's width becomes the pane's height.
         const bool sideways = rotation == 90 || rotation == 270;
         const int width = sideways ? pane.height() : pane.width();

@@ -132,10 +132,16 @@ void EngineHost::setUp(QDataStream &in)
         // What the getters answer goes first, so that they answer with it when the report comes;
         // a new picture comes with its own report, once it is in a slot.
         sendQueries();
-        if (std::holds_alternative<reports::FrameChanged>(event))
+        if (std::holds_alternative<reports::FrameChanged>(event)) {
             sendPicture();
-        else
+        } else if (const auto *grabbed = std::get_if<reports::FrameGrabbed>(&event)) {
+            const PictureWriter::Sent sent = PictureWriter::handOver(grabbed->picture, grabbed->seconds);
+            m_channel->send(sent.message, sent.descriptor);
+            if (sent.descriptor >= 0)
+                ::close(sent.descriptor);
+        } else {
             sendEvent(event);
+        }
     });
     m_channel->send(wire::message(wire::Kind::Ready));
     sendQueries();

@@ -68,6 +68,32 @@ void PictureWriter::givenBack(int slot)
         m_slots[slot].lent = false;
 }
 
+PictureWriter::Sent PictureWriter::handOver(const QImage &picture, double seconds)
+{
+    const std::size_t size = picture.isNull() ? 0 : std::size_t(picture.sizeInBytes());
+    int memory = size ? ::memfd_create("frame", MFD_CLOEXEC) : -1;
+    if (memory >= 0) {
+        void *bytes = ::ftruncate(memory, off_t(size)) == 0
+                          ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0)
+                          : MAP_FAILED;
+        if (bytes == MAP_FAILED) {
+            ::close(memory);
+            memory = -1;
+        } else {
+            std::memcpy(bytes, picture.constBits(), size);
+            ::munmap(bytes, size);
+        }
+    }
+    const bool has = memory >= 0;
+    const QByteArray message = wire::message(wire::Kind::Grabbed, [&](QDataStream &out) {
+        out << seconds << has;
+        if (has)
+            out << qint32(picture.width()) << qint32(picture.height()) << qint64(picture.bytesPerLine())
+                << qint32(picture.format()) << quint64(size);
+    });
+    return Sent{message, memory};
+}
+
 struct PictureReader::Mapping {
     const uchar *bytes = nullptr;
     std::size_t size = 0;
@@ -96,6 +122,38 @@ void giveBack(void *info)
 }
 
 } // namespace
+
+namespace {
+
+void unmap(void *info)
+{
+    auto *mapping = static_cast<std::pair<void *, std::size_t> *>(info);
+    ::munmap(mapping->first, mapping->second);
+    delete mapping;
+}
+
+} // namespace
+
+QImage PictureReader::readHandedOver(QDataStream &in, int descriptor, double &seconds)
+{
+    bool has = false;
+    qint32 width = 0, height = 0, format = 0;
+    qint64 stride = 0;
+    quint64 size = 0;
+    in >> seconds >> has;
+    if (has)
+        in >> width >> height >> stride >> format >> size;
+    const bool fits = in.status() == QDataStream::Ok && has && descriptor >= 0 && width > 0 && height > 0 &&
+                      format > QImage::Format_Invalid && format < QImage::NImageFormats && stride > 0 &&
+                      quint64(stride) * quint64(height) <= size;
+    void *bytes = fits ? ::mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0) : MAP_FAILED;
+    if (descriptor >= 0)
+        ::close(descriptor);
+    if (bytes == MAP_FAILED)
+        return QImage();
+    return QImage(static_cast<const uchar *>(bytes), width, height, stride, QImage::Format(format), unmap,
+                  new std::pair<void *, std::size_t>(bytes, size));
+}
 
 QImage PictureReader::read(QDataStream &in, int descriptor)
 {

@@ -37,6 +37,8 @@ public:
     std::optional<Sent> write(const QImage &picture);
     // The window has given the slot back.
     void givenBack(int slot);
+    // A frame taken at the user's word, in memory of its own that the window keeps.
+    static Sent handOver(const QImage &picture, double seconds);
 
 private:
     struct Slot {
@@ -56,6 +58,8 @@ public:
     // A picture message: the picture it names, in the slot's memory; a null picture when the message
     // does not fit. Takes the descriptor that came with it.
     QImage read(QDataStream &in, int descriptor);
+    // A frame handed over: its picture, and the time it shows in `seconds`.
+    static QImage readHandedOver(QDataStream &in, int descriptor, double &seconds);
 
 private:
     struct Mapping;

@@ -102,6 +102,14 @@ void RemoteEngine::perform(const EngineCommand &command)
                     m_setters[command.index()] = command;
         },
         command);
+    if (std::holds_alternative<calls::GrabFrame>(command)) {
+        // A player that stopped has no frame to give.
+        if (m_lost) {
+            QMetaObject::invokeMethod(this, [this] { emit frameGrabbed({}, position()); }, Qt::QueuedConnection);
+            return;
+        }
+        ++m_grabsAwaited;
+    }
     if (m_lost) {
         // A player that stopped starts again for the next file, or for Play with the file it had.
         const bool opens = std::holds_alternative<calls::Open>(command) || std::holds_alternative<calls::OpenHeld>(command);
@@ -144,6 +152,7 @@ void RemoteEngine::received(const QByteArray &message, int descriptor)
     switch (wire::kindOf(in)) {
     case wire::Kind::Ready:
         m_ready = true;
+        emit engineReady();
         break;
     case wire::Kind::Queries: {
         quint64 answered = 0;
@@ -164,6 +173,14 @@ void RemoteEngine::received(const QByteArray &message, int descriptor)
         m_picture = m_reader->read(in, descriptor);
         descriptor = -1;
         break;
+    case wire::Kind::Grabbed: {
+        double seconds = 0.0;
+        const QImage picture = PictureReader::readHandedOver(in, descriptor, seconds);
+        descriptor = -1;
+        m_grabsAwaited = std::max(0, m_grabsAwaited - 1);
+        emit frameGrabbed(picture, seconds);
+        break;
+    }
     case wire::Kind::Event:
         if (const auto event = wire::readVariant<EngineEvent>(in))
             report(*event);
@@ -235,6 +252,9 @@ void RemoteEngine::lose(const QString &reason)
     report(reports::ScanChanged{0.0});
     report(reports::Failed{reason, fileName(), true});
     emit readyToStart();
+    // Whoever waits for a frame it asked for hears that there is none.
+    for (; m_grabsAwaited > 0; --m_grabsAwaited)
+        emit frameGrabbed({}, position());
 }
 
 } // namespace players

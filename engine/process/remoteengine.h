@@ -49,6 +49,11 @@ public:
     // Its engine is made, and answers.
     bool isReady() const { return m_ready; }
 
+signals:
+    // Its engine is made and sandboxed, and takes calls.
+    void engineReady();
+
+public:
 #ifdef FOURPLAYERS_FAULT_DOOR
     // Test builds: the process meets this fault.
     void plantFault(Fault fault);
@@ -86,6 +91,7 @@ private:
     quint32 m_pings = 0;
     quint64 m_sent = 0;     // calls sent to the process now playing
     quint64 m_answered = 0; // of them, those it has made
+    int m_grabsAwaited = 0; // frames asked for and not yet handed over
 };
 
 } // namespace players

@@ -32,6 +32,14 @@ inline QDataStream &operator>>(QDataStream &in, VideoScale &scale)
     scale = value >= 0 && value <= qint32(VideoScale::Double) ? VideoScale(value) : VideoScale::Fit;
     return in;
 }
+inline QDataStream &operator<<(QDataStream &out, const PictureRegion &region)
+{
+    return out << region.region << region.size << region.smooth;
+}
+inline QDataStream &operator>>(QDataStream &in, PictureRegion &region)
+{
+    return in >> region.region >> region.size >> region.smooth;
+}
 inline QDataStream &operator<<(QDataStream &out, const SubtitleTrack &track)
 {
     return out << qint32(track.id) << track.title << track.language << track.external;
@@ -62,6 +70,7 @@ enum class Kind : std::uint8_t {
     Queries,     // EngineQueries, before the report they go with
     Event,       // an EngineEvent
     Picture,     // a picture slot now holds the picture shown (with the slot's memory, when new)
+    Grabbed,     // a frame grabFrame() asked for, in memory of its own that comes with it
     Pong,
     LastWords,   // why the process is about to end, when it knows
     FaultAnswer, // what a planted fault met

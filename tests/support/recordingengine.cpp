@@ -5,10 +5,17 @@
 
 void RecordingEngine::perform(const players::EngineCommand &command)
 {
-    if (const auto *size = std::get_if<players::calls::SetFrameSize>(&command))
-        m_log.frameSizes << QStringLiteral("%1 %2x%3").arg(m_pane).arg(size->argument.width()).arg(size->argument.height());
+    // Picture sizes and regions follow the layout and the zoom: they are kept apart, without the call's name.
+    const QString call = players::describe(command);
+    if (std::holds_alternative<players::calls::SetFrameSize>(command))
+        m_log.frameSizes << QStringLiteral("%1 %2").arg(m_pane).arg(call.section(QLatin1Char(' '), 1));
+    else if (std::holds_alternative<players::calls::SetPictureRegion>(command))
+        m_log.regions << QStringLiteral("%1 %2").arg(m_pane).arg(call.section(QLatin1Char(' '), 1));
     else
-        record(players::describe(command));
+        record(call);
+    // Hands back the picture it shows, as a real engine would the file's frame.
+    if (std::holds_alternative<players::calls::GrabFrame>(command))
+        emit frameGrabbed(m_frame, position());
 }
 
 players::EngineFactory recordingEngineFactory(CallLog &log)

@@ -13,6 +13,8 @@ struct CallLog {
     QStringList calls; // e.g. "1 open /tmp/a b.mkv", "2 openHeld /tmp/c.mkv", "3 play", "4 setVideoScale double"
     // The picture sizes the panes asked their engines for, apart: they follow the layout, not the user.
     QStringList frameSizes; // e.g. "1 320x240"
+    // The parts of the picture the panes asked to see enlarged, apart too: e.g. "2 whole".
+    QStringList regions;
 };
 
 class RecordingEngine final : public players::PlaybackEngine {
@@ -41,6 +43,12 @@ public:
     void pretendShownZeroAt(double seconds) { m_shownZeroAt = seconds; }
     void pretendFramesPerSecond(double fps) { m_framesPerSecond = fps; }
     void pretendHoldsStartPicture(bool holds) { m_holdsStartPicture = holds; }
+    void pretendPicture(const QImage &picture)
+    {
+        m_frame = picture;
+        setPictureSize(picture.size());
+        emit frameChanged();
+    }
     void pretendFailure(const QString &reason) { fail(reason); }
     void pretendNote(const QString &text) { emit noticed(text); }
     void pretendSettled() { emit settled(); }

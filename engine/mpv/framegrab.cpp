@@ -1,0 +1,122 @@
+#include "engine/mpv/framegrab.h"
+#include "engine/mpv/client.h"
+#include "engine/mpv/framerenderer.h"
+
+#include <cstring>
+
+namespace players {
+
+namespace {
+
+constexpr int kGrabDeadlineMs = 2000;
+
+const mpv_node *member(const mpv_node &map, const char *key)
+{
+    if (map.format != MPV_FORMAT_NODE_MAP)
+        return nullptr;
+    for (int i = 0; i < map.u.list->num; ++i)
+        if (std::strcmp(map.u.list->keys[i], key) == 0)
+            return &map.u.list->values[i];
+    return nullptr;
+}
+
+std::int64_t integerOf(const mpv_node *node)
+{
+    return node && node->format == MPV_FORMAT_INT64 ? node->u.int64 : -1;
+}
+
+} // namespace
+
+QImage pictureOfScreenshot(const mpv_node &answer)
+{
+    const std::int64_t width = integerOf(member(answer, "w"));
+    const std::int64_t height = integerOf(member(answer, "h"));
+    const std::int64_t stride = integerOf(member(answer, "stride"));
+    const mpv_node *format = member(answer, "format");
+    const mpv_node *data = member(answer, "data");
+    if (width <= 0 || height <= 0 || width > (1 << 16) || height > (1 << 16) || stride < width * 4 || !format ||
+        format->format != MPV_FORMAT_STRING || std::strcmp(format->u.string, "bgr0") != 0 || !data ||
+        data->format != MPV_FORMAT_BYTE_ARRAY || data->u.ba->size < std::size_t(stride * height))
+        return {};
+    // bgr0 is QImage::Format_RGB32 on little-endian; the copy owns its pixels.
+    const QImage view(static_cast<const uchar *>(data->u.ba->data), int(width), int(height), qsizetype(stride),
+                      QImage::Format_RGB32);
+    return view.copy();
+}
+
+FrameGrab::FrameGrab(MpvClient &client, FrameRenderer &renderer, std::function<void(const QImage &)> done)
+    : m_client(client), m_renderer(renderer), m_done(std::move(done))
+{
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(kGrabDeadlineMs);
+    QObject::connect(&m_deadline, &QTimer::timeout, [this] {
+        // A frame that came without a new shape is taken as it is: the opened filters may give
+        // pictures of the shape the pane's gave.
+        if (m_frameCame && !m_asked)
+            ask();
+        else
+            finish({});
+    });
+}
+
+void FrameGrab::start()
+{
+    if (m_underWay)
+        return;
+    m_underWay = true;
+    m_reconfigured = false;
+    m_frameCame = false;
+    m_asked = false;
+    m_renderer.setFullResolution(true);
+    m_deadline.start();
+}
+
+// A frame may be handed over before or after the news of its shape: it is asked for once both came.
+void FrameGrab::videoReconfigured()
+{
+    if (!m_underWay || m_asked)
+        return;
+    m_reconfigured = true;
+    if (m_frameCame)
+        ask();
+}
+
+void FrameGrab::frameCame()
+{
+    if (!m_underWay || m_asked)
+        return;
+    m_frameCame = true;
+    if (m_reconfigured)
+        ask();
+}
+
+void FrameGrab::ask()
+{
+    m_asked = true;
+    m_client.command({"screenshot-raw", "video"}, {Reply::Screenshot});
+    // mpv answers in order: the screenshot is of this frame, and the pane's filters come back after.
+    m_renderer.setFullResolution(false);
+}
+
+void FrameGrab::answered(const mpv_node *picture)
+{
+    if (!m_underWay || !m_asked)
+        return;
+    finish(picture ? pictureOfScreenshot(*picture) : QImage());
+}
+
+void FrameGrab::cancel()
+{
+    if (m_underWay)
+        finish({});
+}
+
+void FrameGrab::finish(const QImage &picture)
+{
+    m_deadline.stop();
+    m_underWay = false;
+    m_renderer.setFullResolution(false);
+    m_done(picture);
+}
+
+} // namespace players

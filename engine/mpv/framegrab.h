@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QTimer>
+
+#include <functional>
+
+struct mpv_node;
+
+namespace players {
+
+class FrameRenderer;
+class MpvClient;
+
+// Takes the frame shown whole, at the file's own resolution: the pane's filters hand mpv's video
+// output a picture of the pane's size, so for one frame they are opened up (the picture shown
+// stays as it was meanwhile), and mpv is asked for the frame once one has come through them. The
+// picture comes back in mpv's reply, on the engine's thread; nothing waits for it.
+class FrameGrab {
+public:
+    // done: the picture, or a null one when none could be taken.
+    FrameGrab(MpvClient &client, FrameRenderer &renderer, std::function<void(const QImage &)> done);
+
+    // Asks for the frame; a grab under way already answers for this one too.
+    void start();
+    bool isUnderWay() const { return m_underWay; }
+    // mpv's video output took pictures of a new shape: the opened filters' frames have come.
+    void videoReconfigured();
+    // A frame came and was handed back undrawn.
+    void frameCame();
+    // mpv's answer to the screenshot: a map of w, h, stride, format and data; nullptr on failure.
+    void answered(const mpv_node *picture);
+    // The file went, or the engine does: no picture to take.
+    void cancel();
+
+private:
+    void ask();
+    void finish(const QImage &picture);
+
+    MpvClient &m_client;
+    FrameRenderer &m_renderer;
+    std::function<void(const QImage &)> m_done;
+    QTimer m_deadline; // a file that shows no new frame in time gives no picture
+    bool m_underWay = false;
+    bool m_reconfigured = false;
+    bool m_frameCame = false;
+    bool m_asked = false;
+};
+
+// The picture of mpv's screenshot-raw answer, copied; a null picture for anything else.
+QImage pictureOfScreenshot(const mpv_node &answer);
+
+} // namespace players

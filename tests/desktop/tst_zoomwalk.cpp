@@ -1,0 +1,125 @@
+// Looking closely from outside: the real program on a desktop, a clip whose colours tell which of
+// its points shows where, zoomed by the wheel and panned by a drag through xdotool, and read from
+// screenshots. Red grows across the grid clip and green down; its blue cells are 20 of its pixels.
+#include "support/desktop.h"
+#include "support/program.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace desktop;
+
+namespace {
+
+void xdotool(const QStringList &arguments)
+{
+    testing::runTool(QStringLiteral("xdotool"), arguments);
+}
+
+QString number(int value)
+{
+    return QString::number(value);
+}
+
+// The mean width of the grid's cells along the row, from where its blue turns; 0 with fewer than two turns.
+double cellWidth(const QImage &image, int y)
+{
+    QList<int> turns;
+    bool blue = qBlue(image.pixel(0, y)) > 128;
+    for (int x = 1; x < image.width(); ++x) {
+        const bool now = qBlue(image.pixel(x, y)) > 128;
+        if (now != blue)
+            turns << x;
+        blue = now;
+    }
+    return turns.size() < 2 ? 0.0 : double(turns.last() - turns.first()) / double(turns.size() - 1);
+}
+
+// Where in the clip the screen shows at that point: its red and green.
+QPoint placeAt(QPoint onScreen)
+{
+    const QRgb p = grab(QRect(onScreen, QSize(1, 1))).pixel(0, 0);
+    return {qRed(p), qGreen(p)};
+}
+
+bool samePlace(QPoint a, QPoint b)
+{
+    return std::abs(a.x() - b.x()) <= 4 && std::abs(a.y() - b.y()) <= 4;
+}
+
+QString text(QPoint p)
+{
+    return QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y());
+}
+
+} // namespace
+
+class ZoomWalkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wheelZoomsAtThePointerAndDragPans();
+};
+
+void ZoomWalkTest::wheelZoomsAtThePointerAndDragPans()
+{
+    Program program;
+    QVERIFY2(program.start(), "the program's window did not appear");
+    const QString failed = chooseFile(QStringLiteral("ctrl+b"), QStringLiteral(TEST_MEDIA_DIR "/grid.mkv"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QRect area = program.pictureRect(1);
+    // The fitted clip, 16:9, across the picture's width, from below the black above it.
+    QTRY_VERIFY_WITH_TIMEOUT(qBlue(grab(area).pixel(area.width() / 2, area.height() - 1)) > 0 ||
+                                 qRed(grab(area).pixel(area.width() / 2, area.height() - 1)) > 0,
+                             20000);
+    const QImage first = grab(area);
+    int top = 0;
+    while (top < first.height() - 1 && qGray(first.pixel(first.width() / 2, top)) < 8 &&
+           qBlue(first.pixel(first.width() / 2, top)) < 20)
+        ++top;
+    const QRect picture(area.left(), area.top() + top, area.width(), area.width() * 9 / 16);
+    const int row = std::min(area.bottom() - picture.top(), picture.height() / 2);
+    // Fitted: 640 pixels of the clip across the pane's width.
+    const double fitted = 20.0 * picture.width() / 640.0;
+    QTRY_VERIFY2_WITH_TIMEOUT(std::abs(cellWidth(grab(picture), row) - fitted) < 1.0,
+                              qPrintable(QStringLiteral("cells %1 wide, wanted %2").arg(cellWidth(grab(picture), row)).arg(fitted)),
+                              20000);
+
+    // Three notches of the wheel at a point left of the middle: the cells grow 2^1.5 times, and
+    // the point of the clip under the pointer stays under it.
+    const QPoint pointer(picture.left() + picture.width() * 3 / 10, picture.top() + row);
+    const QPoint under = placeAt(pointer);
+
+    xdotool({QStringLiteral("mousemove"), number(pointer.x()), number(pointer.y()), QStringLiteral("click"),
+             QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("--delay"), QStringLiteral("80"),
+             QStringLiteral("4")});
+    const double zoomed = fitted * std::pow(2.0, 1.5);
+    QTRY_VERIFY2_WITH_TIMEOUT(std::abs(cellWidth(grab(picture), row) - zoomed) < 1.5,
+                              qPrintable(QStringLiteral("cells %1 wide, wanted %2").arg(cellWidth(grab(picture), row)).arg(zoomed)),
+                              10000);
+    QVERIFY2(samePlace(placeAt(pointer), under), qPrintable(text(placeAt(pointer)) + " under the pointer, was " + text(under)));
+
+    // A drag of 60 pixels to the left takes the picture with it.
+    const QPoint from(picture.center().x(), picture.top() + row);
+    const QPoint dragged = placeAt(from);
+    xdotool({QStringLiteral("mousemove"), number(from.x()), number(from.y()), QStringLiteral("mousedown"),
+             QStringLiteral("1")});
+    for (int step = 1; step <= 6; ++step)
+        xdotool({QStringLiteral("mousemove"), number(from.x() - 10 * step), number(from.y())});
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    const QPoint to = from - QPoint(60, 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(samePlace(placeAt(to), dragged),
+                              qPrintable(text(placeAt(to)) + " where the drag ended, wanted " + text(dragged)), 10000);
+
+    // The wheel the other way goes back to the fitted picture, and no further.
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("8"), QStringLiteral("--delay"),
+             QStringLiteral("50"), QStringLiteral("5")});
+    QTRY_VERIFY2_WITH_TIMEOUT(std::abs(cellWidth(grab(picture), row) - fitted) < 1.0,
+                              qPrintable(QStringLiteral("cells %1 wide, wanted %2").arg(cellWidth(grab(picture), row)).arg(fitted)),
+                              10000);
+    QVERIFY2(program.isRunning(), qPrintable(program.errors()));
+}
+
+QTEST_MAIN(ZoomWalkTest)
+#include "tst_zoomwalk.moc"
