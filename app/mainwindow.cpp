@@ -9,7 +9,8 @@
 #include "help/helpcommands.h"
 #include "settings/opendialog.h"
 #include "app/playercommands.h"
-#include "app/panelink.h"
+#include "link/panelink.h"
+#include "soundalign/soundaligner.h"
 #include "pane/playerpane.h"
 
 #include <QApplication>
@@ -112,6 +113,7 @@ MainWindow::MainWindow(const players::EngineFactory &engines, std::optional<QPoi
     m_dialog = std::make_unique<players::OpenFileDialog>(*this, players::defaultDialogSettings());
     m_playerCommands = std::make_unique<players::PlayerCommands>(m_panes, *m_dialog);
     m_paneLink = std::make_unique<players::PaneLink>(m_panes);
+    m_soundAligner = std::make_unique<players::SoundAligner>(m_panes, *m_paneLink);
     m_helpCommands = std::make_unique<help::HelpCommands>(*m_label, *this);
     buildMenuBar(*menuBar(), MenuTargets{*m_playerCommands, *m_helpCommands, *this});
 

@@ -13,6 +13,7 @@ class QLabel;
 namespace players {
 class OpenFileDialog;
 class PaneLink;
+class SoundAligner;
 class PlayerCommands;
 class PlayerPane;
 } // namespace players
@@ -39,6 +40,7 @@ public:
     players::OpenFileDialog &openDialog() const { return *m_dialog; }
     // The link between the panes, that every pane's menu turns on and off.
     players::PaneLink &paneLink() const { return *m_paneLink; }
+    players::SoundAligner &soundAligner() const { return *m_soundAligner; }
 
     // Ends the program at once: nothing is asked or saved.
     void mnuexit();
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<players::OpenFileDialog> m_dialog;
     std::unique_ptr<players::PlayerCommands> m_playerCommands;
     std::unique_ptr<players::PaneLink> m_paneLink;
+    std::unique_ptr<players::SoundAligner> m_soundAligner; // after the link, which it sets
     std::unique_ptr<help::HelpCommands> m_helpCommands;
 };
 

@@ -2,7 +2,7 @@
 
 #include "settings/opendialog.h"
 #include "pane/playerpane.h"
-#include "app/starttogether.h"
+#include "link/starttogether.h"
 
 #include <utility>
 

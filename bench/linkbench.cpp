@@ -2,8 +2,14 @@
 // prints one JSON line of what a viewer would see: for every frame number, how far apart in time
 // the panes first showed it, and the process's CPU time per second of playback. Linked, it then
 // seeks and steps frames from pane 1's keys and times how far apart the panes show the new frame.
+// With --moves, after the run the panes are set apart, one move at a time, and it times how soon
+// every frame is shown within a frame's time on every pane again, and the worst spread from 0.3 s
+// after the move: "knock" holds pane 3 at a third of its speed for a second, as a pane whose engine
+// gets no core (about 0.7 s behind); "stall" stops the whole process for --stall-ms, as a stall of
+// the machine. With --joint the four panes are given CLIP1 together, as Open In All does, unlinked.
 //
-//   fourplayers_linkbench [--linked] [--seconds N] [--events N] [--ao OUTPUT] CLIP1 CLIP2 CLIP3 CLIP4
+//   fourplayers_linkbench [--linked | --joint] [--seconds N] [--events N] [--moves knock,stall]
+//                         [--stall-ms N] [--ao OUTPUT] CLIP1 CLIP2 CLIP3 CLIP4
 //
 // OUTPUT is the engines' sound output: null (the default) or, e.g., pulse for a real sound server.
 //
@@ -12,7 +18,8 @@
 #include "framenumber.h"
 
 #include "app/mainwindow.h"
-#include "app/panelink.h"
+#include "link/panelink.h"
+#include "link/starttogether.h"
 #include "engine/mpvengine.h"
 #include "pane/playerpane.h"
 
@@ -23,7 +30,10 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <signal.h>
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -51,8 +61,10 @@ int numberIn(const QImage &frame)
 
 class LinkRun final : public QObject {
 public:
-    LinkRun(QStringList clips, bool linked, int seconds, int events, const QByteArray &soundOutput)
-        : m_clips(std::move(clips)), m_linked(linked), m_seconds(seconds), m_events(events),
+    LinkRun(QStringList clips, bool linked, bool joint, int seconds, int events, QStringList moves, int stallMs,
+            const QByteArray &soundOutput)
+        : m_clips(std::move(clips)), m_linked(linked), m_joint(joint), m_seconds(seconds), m_events(events),
+          m_moves(std::move(moves)), m_stallMs(stallMs),
           m_window(players::mpvEngineFactory({{"ao", soundOutput}}), QPointF(96, 96))
     {
         for (int n = 1; n <= 4; ++n) {
@@ -97,7 +109,7 @@ public:
     {
         m_window.show();
         QTimer::singleShot(0, this, &LinkRun::open);
-        QTimer::singleShot((m_seconds + 60 + 4 * m_events) * 1000, this, [this] { finish(3); });
+        QTimer::singleShot((m_seconds + 60 + 4 * m_events + 20 * int(m_moves.size())) * 1000, this, [this] { finish(3); });
         return QApplication::exec();
     }
 
@@ -141,6 +153,8 @@ private:
 
     void open()
     {
+        if (m_joint)
+            return openTogether();
         for (int n = 1; n <= 4; ++n)
             pane(n).setFileName(m_clips.at(n - 1));
         when([this] { return all([this](int n) { return pane(n).engine().state() == players::PlaybackState::Playing; }); },
@@ -152,6 +166,21 @@ private:
                  when([this] { return all([this](int n) { return m_panes.at(std::size_t(n - 1)).shown == 0; }); },
                       [this] { after(500, [this] { start(); }); });
              });
+    }
+
+    // As Open In All: one file held in every pane, and started together once all are ready.
+    void openTogether()
+    {
+        QList<players::PlaybackEngine *> engines;
+        for (int n = 1; n <= 4; ++n) {
+            pane(n).setFileNameHeld(m_clips.first());
+            engines << &pane(n).engine();
+        }
+        m_recording = true;
+        m_cpuAtStart = cpuSeconds();
+        m_startedAt = bench::nowNs();
+        new players::StartTogether(engines, &pane(1));
+        after(m_seconds * 1000, [this] { endPlaying(); });
     }
 
     void start()
@@ -172,6 +201,15 @@ private:
     void endPlaying()
     {
         m_cpu = (cpuSeconds() - m_cpuAtStart) / (double(bench::nowNs() - m_startedAt) / 1e9);
+        m_playedUntil = bench::nowNs();
+        if (!m_moves.isEmpty())
+            return nextMove(0);
+        seeksAndSteps();
+    }
+
+    // Paused, the seeks and the frame steps, once the moves (if any) are done.
+    void seeksAndSteps()
+    {
         m_recording = false;
         if (!m_linked || m_events == 0)
             return finish(0);
@@ -202,6 +240,92 @@ private:
              });
     }
 
+    // One move, then 7 s of playing on, then the next.
+    void nextMove(int done)
+    {
+        if (done == m_moves.size())
+            return seeksAndSteps();
+        const QString move = m_moves.at(done);
+        if (move == QLatin1String("stall")) {
+            stallProcess(m_stallMs);
+            m_movedAt.append({move, bench::nowNs()});
+        } else {
+            // Held at a third of its speed for a second, whatever else sets its speed meanwhile.
+            players::PlaybackEngine &engine = pane(3).engine();
+            auto *hold = new QTimer(this);
+            const std::int64_t from = bench::nowNs();
+            connect(hold, &QTimer::timeout, this, [this, hold, from, &engine, move] {
+                if (bench::nowNs() - from < 1000 * 1000 * 1000LL) {
+                    engine.setSpeedTrim(1.0 / 3);
+                    return;
+                }
+                hold->deleteLater();
+                engine.setSpeedTrim(1.0);
+                m_movedAt.append({move, bench::nowNs()});
+            });
+            hold->start(20);
+        }
+        after(8000, [this, done] { nextMove(done + 1); });
+    }
+
+    // The whole process stops, every thread of it, and goes on after that long: a child wakes it.
+    static void stallProcess(int ms)
+    {
+        const pid_t parent = getpid();
+        const pid_t child = fork();
+        if (child == 0) {
+            const timespec wait{ms / 1000, long(ms % 1000) * 1000000L};
+            nanosleep(&wait, nullptr);
+            kill(parent, SIGCONT);
+            _exit(0);
+        }
+        if (child > 0)
+            raise(SIGSTOP);
+    }
+
+    // After each move: how long until every frame is shown on the four panes within a frame's time
+    // of each other again (-1 when not within the 6 s watched), and the worst spread from 0.3 s on.
+    QJsonArray moveFigures(double frameMs) const
+    {
+        QJsonArray figures;
+        for (const auto &[move, at] : m_movedAt) {
+            double worstAfter = 0.0, backAfter = 0.0;
+            QList<double> course(12, 0.0); // the widest spread in each half second after the move
+            bool seen = false;
+            const std::size_t frames = std::min_element(m_panes.begin(), m_panes.end(), [](const Pane &a, const Pane &b) {
+                                           return a.firstShown.size() < b.firstShown.size();
+                                       })->firstShown.size();
+            for (std::size_t k = 0; k < frames; ++k) {
+                std::int64_t first = -1, last = -1;
+                for (const Pane &p : m_panes) {
+                    const std::int64_t t = p.firstShown.at(k);
+                    if (t < 0) {
+                        first = -1;
+                        break;
+                    }
+                    first = first < 0 ? t : std::min(first, t);
+                    last = std::max(last, t);
+                }
+                if (first < at || first > at + 6000LL * 1000 * 1000)
+                    continue;
+                seen = true;
+                const double spread = double(last - first) / 1e6, since = double(last - at) / 1e6;
+                const auto half = qsizetype(double(first - at) / 5e8);
+                if (half < course.size())
+                    course[half] = std::max(course[half], std::round(spread));
+                if (spread > frameMs + 1.0)
+                    backAfter = std::max(backAfter, since);
+                if (first >= at + 300LL * 1000 * 1000)
+                    worstAfter = std::max(worstAfter, spread);
+            }
+            figures.append(QJsonObject{{QStringLiteral("move"), move},
+                                       {QStringLiteral("back_within_frame_ms"), seen && backAfter < 5500 ? backAfter : -1.0},
+                                       {QStringLiteral("worst_after_300ms_ms"), seen ? worstAfter : -1.0},
+                                       {QStringLiteral("course_ms"), QJsonArray::fromVariantList(QVariantList(course.begin(), course.end()))}});
+        }
+        return figures;
+    }
+
     void finish(int status)
     {
         if (m_done)
@@ -225,6 +349,8 @@ private:
                 first = first < 0 ? at : std::min(first, at);
                 last = std::max(last, at);
             }
+            if (everyPane && m_playedUntil > 0 && first > m_playedUntil)
+                continue; // the moves after the run are figured on their own
             if (everyPane) {
                 spreads.push_back(double(last - first) / 1e6);
                 widest.emplace_back(spreads.back(), k);
@@ -282,6 +408,7 @@ private:
             {QStringLiteral("seek_latency_ms"), QJsonArray::fromVariantList(m_seekLatencies)},
             {QStringLiteral("step_spread_ms"), QJsonArray::fromVariantList(m_stepSpreads)},
             {QStringLiteral("step_latency_ms"), QJsonArray::fromVariantList(m_stepLatencies)},
+            {QStringLiteral("moves"), moveFigures(fps > 0 ? 1000.0 / fps : 0.0)},
         };
         std::printf("RESULT %s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
         std::fflush(stdout);
@@ -290,8 +417,13 @@ private:
 
     QStringList m_clips;
     bool m_linked;
+    bool m_joint;
     int m_seconds;
     int m_events;
+    QStringList m_moves;
+    int m_stallMs;
+    std::int64_t m_playedUntil = 0;
+    QList<std::pair<QString, std::int64_t>> m_movedAt; // each move, and when it ended
     app::MainWindow m_window;
     std::array<Pane, 4> m_panes;
     bool m_recording = false;
@@ -313,14 +445,21 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     std::setlocale(LC_NUMERIC, "C"); // libmpv needs it
     QStringList args = QApplication::arguments().mid(1);
-    bool linked = false;
-    int seconds = 60, events = 0;
+    bool linked = false, joint = false;
+    int seconds = 60, events = 0, stallMs = 700;
+    QStringList moves;
     QByteArray soundOutput = "null";
     QStringList clips;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
         if (arg == QLatin1String("--linked"))
             linked = true;
+        else if (arg == QLatin1String("--joint"))
+            joint = true;
+        else if (arg == QLatin1String("--moves") && !args.isEmpty())
+            moves = args.takeFirst().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (arg == QLatin1String("--stall-ms") && !args.isEmpty())
+            stallMs = args.takeFirst().toInt();
         else if (arg == QLatin1String("--seconds") && !args.isEmpty())
             seconds = args.takeFirst().toInt();
         else if (arg == QLatin1String("--events") && !args.isEmpty())
@@ -331,10 +470,10 @@ int main(int argc, char *argv[])
             clips << arg;
     }
     if (clips.size() != 4 || seconds <= 0) {
-        std::fprintf(stderr, "usage: fourplayers_linkbench [--linked] [--seconds N] [--events N] [--ao OUTPUT] "
-                             "CLIP1 CLIP2 CLIP3 CLIP4\n");
+        std::fprintf(stderr, "usage: fourplayers_linkbench [--linked | --joint] [--seconds N] [--events N] "
+                             "[--moves knock,stall] [--stall-ms N] [--ao OUTPUT] CLIP1 CLIP2 CLIP3 CLIP4\n");
         return 2;
     }
-    LinkRun run(clips, linked, seconds, events, soundOutput);
+    LinkRun run(clips, linked, joint, seconds, events, moves, stallMs, soundOutput);
     return run.run();
 }

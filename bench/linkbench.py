@@ -12,6 +12,12 @@ frame step from one pane's keys; and CPU time per second of playback, linked ove
 --compare runs another build's benchmark in the same rounds, in alternation, for a table of them
 side by side (e.g. before and after a change; given more than once, each of them). --ao pulse plays
 the sound through a real sound server.
+
+--moves knock,stall adds, after each linked run, and after a run of Open In All's panes (one clip in
+all four, started together, unlinked), the moves that set the panes apart: a pane held at a third
+of its speed for a second (about 0.7 s behind), and a stall of the whole process (--stall-ms). For
+each: how soon every frame is shown on the four panes within a frame's time again, and the worst
+spread from 0.3 s after the move on.
 Needs an X server (run it under scripts/with-x11.sh, or with a sound server under
 tests/desktop/desktop-session.sh none server); clips are made once with ffmpeg and kept.
 """
@@ -55,11 +61,15 @@ def clip(media, case, letter, source, tone, seconds=CLIP_SECONDS):
     return path
 
 
-def run(binary, cores, linked, seconds, events, clips, ao):
+def run(binary, cores, linked, seconds, events, clips, ao, moves="", stall_ms=700, joint=False):
     command = ["nice", "-n", "10", "taskset", "-c", cores, binary, "--seconds", str(seconds), "--ao", ao]
     if linked:
         command += ["--linked", "--events", str(events)]
-    out = subprocess.run(command + clips, capture_output=True, text=True, timeout=seconds + 120)
+    if joint:
+        command += ["--joint"]
+    if moves:
+        command += ["--moves", moves, "--stall-ms", str(stall_ms)]
+    out = subprocess.run(command + clips, capture_output=True, text=True, timeout=seconds + 180)
     for line in out.stdout.splitlines():
         if line.startswith("RESULT "):
             return json.loads(line[len("RESULT "):])
@@ -79,6 +89,8 @@ def main():
     parser.add_argument("--two-cores", default="11,12")
     parser.add_argument("--only", default="", help="comma-separated case names, e.g. 1080p30")
     parser.add_argument("--core-sets", default="all,2", help="which of the two core sets: all, 2 or both")
+    parser.add_argument("--moves", default="", help="moves after the linked run and an Open In All run: knock,stall")
+    parser.add_argument("--stall-ms", type=int, default=700, help="how long the stall move stops the process")
     args = parser.parse_args()
     builds = [args.build] + args.compare
     binaries = {b: os.path.join(b, "bench", "fourplayers_linkbench") for b in builds}
@@ -94,30 +106,36 @@ def main():
         frame_ms = 1000.0 / CASES[case][1]
         sets = [("all cores", args.cores, "all"), ("2 cores", args.two_cores, "2")]
         for label, cores, _ in (s for s in sets if s[2] in args.core_sets.split(",")):
-            runs = {b: ([], [], []) for b in builds}
+            runs = {b: ([], [], [], []) for b in builds}
             for r in range(args.rounds):
                 # Alternate which goes first, so that neither always gets the quieter moment.
                 order = (True, False) if r % 2 == 0 else (False, True)
                 for build in (builds if r % 2 == 0 else builds[::-1]):
-                    ratios, linked_runs, unlinked_runs = runs[build]
+                    ratios, linked_runs, unlinked_runs, joint_runs = runs[build]
                     got = {}
                     for linked in order:
                         log(f"{case} {label} {build} round {r + 1} {'linked' if linked else 'unlinked'}")
-                        got[linked] = run(binaries[build], cores, linked, args.seconds, args.events, clips, args.ao)
+                        got[linked] = run(binaries[build], cores, linked, args.seconds, args.events, clips, args.ao,
+                                          args.moves if linked else "", args.stall_ms)
                         log(json.dumps(got[linked]))
+                    if args.moves:
+                        log(f"{case} {label} {build} round {r + 1} open in all")
+                        joint_runs.append(run(binaries[build], cores, False, args.seconds, 0, clips, args.ao,
+                                              args.moves, args.stall_ms, joint=True))
+                        log(json.dumps(joint_runs[-1]))
                     linked_runs.append(got[True])
                     unlinked_runs.append(got[False])
                     ratios.append(got[True]["cpu_s_per_s"] / got[False]["cpu_s_per_s"])
             for build in builds:
-                ratios, linked_runs, unlinked_runs = runs[build]
-                rows.append((case, label, build, frame_ms, linked_runs, unlinked_runs, ratios))
+                ratios, linked_runs, unlinked_runs, joint_runs = runs[build]
+                rows.append((case, label, build, frame_ms, linked_runs, unlinked_runs, ratios, joint_runs))
 
     print(f"{args.seconds} s of playback per run, {args.rounds} round(s); cores {args.cores} and {args.two_cores}; "
           f"sound output {args.ao}")
     print("| case | cores | build | frame | spread worst / p99, linked | unlinked | seek: spread worst / median | "
           "frame step: spread worst / median | CPU s/s linked / unlinked | ratio | sound |")
     print("|---|---|---|---|---|---|---|---|---|---|---|")
-    for case, label, build, frame_ms, linked, unlinked, ratios in rows:
+    for case, label, build, frame_ms, linked, unlinked, ratios, _ in rows:
         lost = any(r.get("sound_lost", False) for r in linked + unlinked)
         seeks = [v for run_ in linked for v in run_["seek_spread_ms"]]
         steps = [v for run_ in linked for v in run_["step_spread_ms"]]
@@ -131,6 +149,23 @@ def main():
               f"{statistics.mean(r['cpu_s_per_s'] for r in unlinked):.2f} "
               f"| {statistics.mean(ratios):.3f} ({', '.join(f'{x:.3f}' for x in ratios)}) "
               f"| {'lost' if lost else args.ao} |")
+    if not args.moves:
+        return
+
+    def figures(runs, move, key):
+        values = [m[key] for r in runs for m in r.get("moves", []) if m["move"] == move]
+        return ", ".join("not back" if v < 0 else f"{v:.0f}" for v in values) or "-"
+
+    print()
+    print(f"Moves (stall {args.stall_ms} ms): time until every frame is within a frame on all four panes again "
+          f"/ worst spread from 0.3 s after the move, by round")
+    print("| case | cores | build | panes | move | back within a frame, ms | worst from 0.3 s on, ms |")
+    print("|---|---|---|---|---|---|---|")
+    for case, label, build, frame_ms, linked, _, _, joint in rows:
+        for panes, runs_ in (("linked", linked), ("Open In All", joint)):
+            for move in args.moves.split(","):
+                print(f"| {case} | {label} | {build} | {panes} | {move} | {figures(runs_, move, 'back_within_frame_ms')} "
+                      f"| {figures(runs_, move, 'worst_after_300ms_ms')} |")
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@
 // are saved at full resolution. Prints one line per figure. Run it pinned, e.g.
 //   taskset -c 7,8 build/bench/fourplayers_lookbench CLIP_1080P30 [seconds per round]
 #include "app/mainwindow.h"
-#include "app/panelink.h"
+#include "link/panelink.h"
 #include "clock.h"
 #include "engine/mpvengine.h"
 #include "pane/fourframes.h"

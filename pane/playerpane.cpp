@@ -627,6 +627,7 @@ QMenu *PlayerPane::buildContextMenu()
         menu->addSeparator();
         menu->addActions(m_linkActions);
     }
+    addSoundAlignItem(menu);
     menu->addSeparator();
     QMenu *size = menu->addMenu(tr("Video size"));
     size->setEnabled(m_settings.allowChangeDisplaySize);
@@ -654,6 +655,21 @@ QMenu *PlayerPane::buildContextMenu()
     menu->addSeparator();
     m_lookClosely->addMenuItems(*menu);
     return menu;
+}
+
+// Aligning the other panes to this one by sound, beside the link's items.
+void PlayerPane::addSoundAlignItem(QMenu *menu)
+{
+    if (!m_soundAlignAction)
+        return;
+    if (m_linkActions.isEmpty())
+        menu->addSeparator();
+    menu->addAction(m_soundAlignAction);
+}
+
+void PlayerPane::showNote(const QString &text)
+{
+    m_video->showNote(text);
 }
 
 void PlayerPane::fillSubtitleMenu()

@@ -69,6 +69,10 @@ public:
     QString linkMark() const;
     // Items of the window's link, placed in the pane's right-click menu.
     void setLinkActions(const QList<QAction *> &actions) { m_linkActions = actions; }
+    // The item that aligns the other panes to this one by their sound, placed in the same menu.
+    void setSoundAlignAction(QAction *action) { m_soundAlignAction = action; }
+    // A small line at the foot of the picture, until the next file opens; empty clears it.
+    void showNote(const QString &text);
 
     PlaybackEngine &engine() { return *m_engine; }
     const PlaybackEngine &engine() const { return *m_engine; }
@@ -131,6 +135,7 @@ private:
     QList<QWidget *> tabControls() const;
     bool leavePane(bool next);
     QMenu *buildContextMenu();
+    void addSoundAlignItem(QMenu *menu);
     void fillSubtitleMenu();
 
     int m_number;
@@ -156,6 +161,7 @@ private:
     bool m_fullScreen = false;
     bool m_linked = false;
     QList<QAction *> m_linkActions;
+    QPointer<QAction> m_soundAlignAction;
 
     PaneFinder m_findPane;
     FocusMark *m_focusMark = nullptr;

@@ -244,7 +244,7 @@ void VideoView::clearFailure()
 void VideoView::showNote(const QString &text)
 {
     m_note->setText(text);
-    m_note->show();
+    m_note->setVisible(!text.isEmpty());
 }
 
 QString VideoView::failureText() const

@@ -35,7 +35,7 @@ public:
     void setPaneName(const QString &paneName);
     // The name of the file shown while the pointer is over the picture; empty otherwise.
     QString captionText() const;
-    // A small line at the foot of the picture, until the next file opens.
+    // A small line at the foot of the picture, until the next file opens; empty clears it.
     void showNote(const QString &text);
 
     // Looking closely: the picture area in device pixels, and a point of the widget in them.

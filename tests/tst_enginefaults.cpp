@@ -4,7 +4,7 @@
 // what a decoder has no business doing, and the window takes every process with it when it goes.
 #include "app/engineloader.h"
 #include "app/mainwindow.h"
-#include "app/panelink.h"
+#include "link/panelink.h"
 #include "engine/lateengine.h"
 #include "engine/process/remoteengine.h"
 #include "pane/playerpane.h"

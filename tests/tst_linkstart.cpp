@@ -2,7 +2,7 @@
 // go, a pane whose picture starts behind the one furthest ahead is brought up to it at once, by as
 // much as it is behind; panes within half a frame are left to the link's trims, and a pane that
 // leaves the link is rid of them.
-#include "app/panelink.h"
+#include "link/panelink.h"
 #include "support/menu.h"
 #include "support/recordedwindow.h"
 
@@ -125,7 +125,7 @@ void LinkStartTest::aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain()
     pretendFourClips(w, PlaybackState::Playing);
     w.engine(4).pretendPosition(10.05); // 50 ms ahead: slowed, not sought
     w.window.paneLink().setOn(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QRegularExpression(QStringLiteral("^4 setSpeedTrim 0\\.9"))).isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QRegularExpression(QStringLiteral("^4 setSpeedTrim 0\\.[5-9]"))).isEmpty(),
                              10000);
     QVERIFY(w.log.calls.contains(QStringLiteral("4 setTrimmed on")));
 

@@ -3,7 +3,7 @@
 // the frames saved as pictures. The grid clip tells from its colours which point of it is shown:
 // red grows across it, green down, and its blue cells are 20 of its pixels wide.
 #include "app/mainwindow.h"
-#include "app/panelink.h"
+#include "link/panelink.h"
 #include "framenumber.h"
 #include "pane/fourframes.h"
 #include "pane/lookclosely.h"

@@ -246,8 +246,9 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
             sizes = action->menu();
     }
     QCOMPARE(captions, (QStringList{"Play\tSpace", "Pause\tSpace", "Stop", "Previous frame\t,", "Next frame\t.",
-                                    "Link panes", "Align panes here", "Video size", "Subtitles", "Solo sound\tS",
-                                    "Look closely", "Compare with", "Save the four frames...\tP"}));
+                                    "Link panes", "Align panes here", "Align the others to this pane by sound",
+                                    "Video size", "Subtitles", "Solo sound\tS", "Look closely", "Compare with",
+                                    "Save the four frames...\tP"}));
     QVERIFY(sizes);
     QStringList sizeCaptions;
     for (QAction *action : sizes->actions())

@@ -1,7 +1,8 @@
 // Linked panes through real engines, read from the frame numbers the panes show: what the user does
 // with one linked pane lands every linked pane on the frame for the same time, offsets included.
 #include "app/mainwindow.h"
-#include "app/panelink.h"
+#include "link/panelink.h"
+#include "link/starttogether.h"
 #include "framenumber.h"
 #include "pane/controlbar.h"
 #include "pane/playerpane.h"
@@ -20,6 +21,8 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 using players::PaneIntent;
 using players::PlaybackState;
@@ -63,6 +66,7 @@ struct Clip {
 constexpr Clip k30{"numbered30.mp4", 30};
 constexpr Clip k60{"numbered60.mp4", 60};
 constexpr Clip kShort30{"numbered30short.mp4", 30}; // 3 s: its last frame is number 89
+constexpr Clip kSparse30{"numbered30sparse.mp4", 30}; // one keyframe in its 10 s
 constexpr int kShortLastFrame = 89;
 
 // The frame a clip shows at a time: the last one that began by then.
@@ -137,6 +141,60 @@ public:
     std::array<Clip, 4> clips{k30, k30, k30, k30};
 };
 
+// The number on the frame the engine shows now; -1 when none can be read.
+int frameOf(const players::PlaybackEngine &engine)
+{
+    const QImage &frame = engine.frame();
+    const QList<QRect> pictures = framenumber::findPictures(frame);
+    return pictures.size() == 1 ? framenumber::readNumber(frame, pictures.first()) : -1;
+}
+
+// How far apart, in seconds of common time, the frames the panes show now are: 0 when some moment
+// is on every one of them (each frame stands for the time from its start to the next one's). Read
+// at one instant, from the engines' pictures; a large number when one cannot be read.
+double apartNow(const std::vector<std::pair<const players::PlaybackEngine *, std::pair<Clip, double>>> &panes)
+{
+    double latestStart = -1e9, earliestEnd = 1e9;
+    for (const auto &[engine, clipAndOffset] : panes) {
+        const int frame = frameOf(*engine);
+        if (frame < 0)
+            return 1e9;
+        const auto &[clip, offset] = clipAndOffset;
+        latestStart = std::max(latestStart, double(frame) / clip.framesPerSecond - offset);
+        earliestEnd = std::min(earliestEnd, double(frame + 1) / clip.framesPerSecond - offset);
+    }
+    return std::max(0.0, latestStart - earliestEnd);
+}
+
+// Panes knocked apart while they play are within one frame again in this long. The link's gentle
+// trims of a few per cent took six seconds and more to make up 0.3 s; Open In All's panes never came
+// back. A loaded machine is given its slack.
+constexpr int kBackTogetherMs = 3000;
+
+// True once the panes have been within one frame of the coarsest clip at a few readings running.
+class TogetherAgain {
+public:
+    using Panes = std::vector<std::pair<const players::PlaybackEngine *, std::pair<Clip, double>>>;
+    explicit TogetherAgain(Panes panes) : m_panes(std::move(panes))
+    {
+        for (const auto &pane : m_panes)
+            m_frame = std::max(m_frame, 1.0 / pane.second.first.framesPerSecond);
+    }
+    bool operator()()
+    {
+        m_worst = apartNow(m_panes);
+        m_running = m_worst <= m_frame + 1e-6 ? m_running + 1 : 0;
+        return m_running >= 4;
+    }
+    QString last() const { return QStringLiteral("%1 ms apart").arg(m_worst * 1000, 0, 'f', 1); }
+
+private:
+    Panes m_panes;
+    double m_frame = 0.0;
+    double m_worst = 0.0;
+    int m_running = 0;
+};
+
 } // namespace
 
 class PaneLinkTest : public QObject {
@@ -158,6 +216,9 @@ private slots:
     void linkedPlayStartsEveryPaneFromTheFrameItStoodOn();
     void linkedPlayShowsEveryPaneStartingAtOnce_data();
     void linkedPlayShowsEveryPaneStartingAtOnce();
+    void aFollowerKnockedOffComesBackAtOnce_data();
+    void aFollowerKnockedOffComesBackAtOnce();
+    void openInAllPanesComeBackTogetherAfterAStall();
 };
 
 void PaneLinkTest::linkIsOneCheckInEveryPanesMenu()
@@ -650,6 +711,83 @@ void PaneLinkTest::linkedPlayShowsEveryPaneStartingAtOnce()
     for (int n : linked)
         QTRY_COMPARE_WITH_TIMEOUT(offered(w.pane(n)), stillLinked.contains(n) ? QStringLiteral("Pl--St") : QStringLiteral("--PaSt"),
                                   kTimeoutMs);
+}
+
+void PaneLinkTest::aFollowerKnockedOffComesBackAtOnce_data()
+{
+    QTest::addColumn<int>("knocked");
+    QTest::addColumn<double>("by"); // sought by this much, from where it plays
+    // Sought back a little while it plays, a pane lands further back by as long as its seek took:
+    // about 0.3 s behind in all.
+    QTest::newRow("the 60 fps follower falls behind") << 2 << -0.1;
+    QTest::newRow("the clock falls behind: every follower is ahead") << 1 << -0.1;
+    QTest::newRow("the follower of sparse keyframes falls behind") << 3 << -0.1;
+}
+
+// A follower that comes away from the others while they play (a stall, a late sound, a seek that
+// landed late) is brought back within about a second, never left to drift back over many.
+void PaneLinkTest::aFollowerKnockedOffComesBackAtOnce()
+{
+    QFETCH(int, knocked);
+    QFETCH(double, by);
+    Window w;
+    // Pane 2 (60 frames/s) half a second ahead of pane 1, pane 3 (one keyframe) half a second behind.
+    w.openPausedAt(1, k30, 1.0);
+    w.openPausedAt(2, k60, 1.5);
+    w.openPausedAt(3, kSparse30, 0.5);
+    menuItem(w.pane(1), QStringLiteral("alignPanes"))->trigger();
+    const QList<int> linked{1, 2, 3};
+    TogetherAgain::Panes panes;
+    for (int n : linked)
+        panes.push_back({&w.pane(n).engine(), {w.clips.at(std::size_t(n - 1)), w.link().offset(n)}});
+    QTest::keyClick(&w.pane(1), Qt::Key_Space);
+    TogetherAgain started(panes);
+    QTRY_VERIFY2_WITH_TIMEOUT(started(), qPrintable(started.last()), kTimeoutMs);
+    // Past the joint start's own catch-up, the follower's engine is moved by something other than the
+    // user: the link did not ask for it.
+    QTest::qWait(1600);
+    players::PlaybackEngine &engine = w.pane(knocked).engine();
+    engine.showFrameAt(engine.playbackPosition() + by);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(apartNow(panes)) > 0.2, kTimeoutMs);
+    TogetherAgain back(panes);
+    QTRY_VERIFY2_WITH_TIMEOUT(back(), qPrintable(back.last()), kBackTogetherMs);
+    for (int n : linked)
+        QCOMPARE(w.pane(n).engine().state(), PlaybackState::Playing);
+}
+
+// Open In All's panes of one file stay held together for as long as they play together: one that
+// falls behind when the machine stalls is brought back to the others, not let go.
+void PaneLinkTest::openInAllPanesComeBackTogetherAfterAStall()
+{
+    Window w;
+    QList<players::PlaybackEngine *> engines;
+    TogetherAgain::Panes panes;
+    for (int n = 1; n <= 4; ++n) {
+        w.pane(n).setFileNameHeld(mediaPath(QString::fromLatin1(kSparse30.name)));
+        engines << &w.pane(n).engine();
+        panes.push_back({&w.pane(n).engine(), {kSparse30, 0.0}});
+    }
+    new players::StartTogether(engines, &w.pane(1)); // as Open In All starts them
+    TogetherAgain started(panes);
+    QTRY_VERIFY2_WITH_TIMEOUT(started(), qPrintable(started.last()), kTimeoutMs);
+    // Past the first rounds of the start's catch-up: pane 3 falls half a second behind, its picture
+    // and its sound alike, as a pane whose engine gets no core for a while. Held at half speed for a
+    // second, whatever else sets its speed meanwhile.
+    QTest::qWait(3000);
+    players::PlaybackEngine &stalled = w.pane(3).engine();
+    QElapsedTimer stalling;
+    stalling.start();
+    while (stalling.elapsed() < 1000) {
+        stalled.setSpeedTrim(0.5);
+        QTest::qWait(20);
+    }
+    stalled.setSpeedTrim(1.0);
+    // The sound already handed to its output plays out at the old speed first.
+    QTRY_VERIFY_WITH_TIMEOUT(apartNow(panes) > 0.1, 1500);
+    TogetherAgain back(panes);
+    QTRY_VERIFY2_WITH_TIMEOUT(back(), qPrintable(back.last()), kBackTogetherMs);
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(w.pane(n).engine().state(), PlaybackState::Playing);
 }
 
 QTEST_MAIN(PaneLinkTest)

@@ -2,7 +2,7 @@
 // moment, and while they play on, a pane whose picture runs behind is brought up to the first one,
 // until the user takes a pane. The waits run on a clock of the test's own (support/virtualclock.h),
 // which jumps from one timer to the next.
-#include "app/starttogether.h"
+#include "link/starttogether.h"
 #include "support/recordingengine.h"
 #include "support/virtualclock.h"
 
@@ -56,6 +56,7 @@ private slots:
     void aPaneBehindIsCaughtUpForAsLongAsTheyPlayTogether();
     void holdingEndsOnceTheUserTakesAPane_data();
     void holdingEndsOnceTheUserTakesAPane();
+    void panesFarApartWithoutTheUserAreBroughtBack();
 };
 
 void StartTogetherTest::aPaneTakenWhileTheOthersPrimeDoesNotHoldThemBack()
@@ -105,7 +106,8 @@ void StartTogetherTest::holdingEndsOnceTheUserTakesAPane_data()
     QTest::newRow("stopped") << "stopped";
     QTest::newRow("ended") << "ended";
     QTest::newRow("scanned") << "scanned";
-    QTest::newRow("sought far away") << "sought";
+    QTest::newRow("sought") << "sought";
+    QTest::newRow("stepped a frame") << "stepped";
 }
 
 void StartTogetherTest::holdingEndsOnceTheUserTakesAPane()
@@ -124,11 +126,39 @@ void StartTogetherTest::holdingEndsOnceTheUserTakesAPane()
     else if (taken == QLatin1String("scanned"))
         pane.pretendScan(5.0);
     else
-        pane.pretendShownZeroAt(10.5);
-    if (taken != QLatin1String("sought"))
+        pane.pretendSettled(); // a seek or a frame step has ended: only the user moves a pane so
+    if (taken != QLatin1String("sought") && taken != QLatin1String("stepped"))
         pane.pretend(PlaybackState::Playing); // and played on again, apart from the others now
     // Gone, so nothing moves the panes' pictures against their sound any more.
     QTRY_VERIFY_WITH_TIMEOUT(four.start.isNull(), 30000);
+}
+
+// A stall of the whole machine leaves the panes apart with no user's move: they are held together
+// still, the one behind run faster (its pitch kept) until it is near, then at its own speed again.
+void StartTogetherTest::panesFarApartWithoutTheUserAreBroughtBack()
+{
+    FourHeld four;
+    four.allReadyAndPlaying(0.030);
+    for (int pane = 1; pane <= 4; ++pane) {
+        four.engine(pane).pretendFramesPerSecond(30.0);
+        four.engine(pane).pretendPosition(20.0);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(four.catchUps() >= 1, 30000);
+    four.log.calls.clear();
+    // 0.7 s behind, from what it plays and from what it shows.
+    four.engine(2).pretendPosition(19.3);
+    four.engine(2).pretendShownZeroAt(10.7);
+    QTRY_VERIFY_WITH_TIMEOUT(four.log.calls.contains(QStringLiteral("2 setSpeedTrim 2")), 30000);
+    QVERIFY(four.log.calls.contains(QStringLiteral("2 setTrimmed on")));
+    QVERIFY2(four.log.calls.filter(QRegularExpression(QStringLiteral("^[134] setSpeedTrim"))).isEmpty(),
+             qPrintable(four.log.calls.join(QLatin1Char('|'))));
+    // Near again: at its own speed, and still held.
+    four.engine(2).pretendPosition(20.0);
+    four.engine(2).pretendShownZeroAt(10.0);
+    QTRY_VERIFY_WITH_TIMEOUT(four.log.calls.contains(QStringLiteral("2 setSpeedTrim 1")), 30000);
+    QVERIFY(four.start);
+    QTest::qWait(1500); // more than a round once they are together
+    QVERIFY(four.start);
 }
 
 FOURPLAYERS_VIRTUAL_CLOCK_MAIN(StartTogetherTest)

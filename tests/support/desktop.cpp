@@ -52,9 +52,14 @@ unsigned long activeWindow()
 
 bool openInAllByKeyboard(unsigned long window, const QString &path)
 {
+    return openByKeyboard(window, QStringLiteral("ctrl+a"), path);
+}
+
+bool openByKeyboard(unsigned long window, const QString &key, const QString &path)
+{
     const QString id = QString::number(window);
     runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
     QElapsedTimer timer;
     timer.start();
     unsigned long dialog = 0;
@@ -69,11 +74,11 @@ bool openInAllByKeyboard(unsigned long window, const QString &path)
         QTest::qWait(50);
     }
     if (dialog == 0) {
-        qWarning("no file dialog took the keyboard within %lld ms of Ctrl+A", qint64(timer.elapsed()));
+        qWarning("no file dialog took the keyboard within %lld ms of %s", qint64(timer.elapsed()), qPrintable(key));
         return false;
     }
     if (timer.elapsed() > 3000)
-        qInfo("the file dialog took the keyboard %lld ms after Ctrl+A", qint64(timer.elapsed()));
+        qInfo("the file dialog took the keyboard %lld ms after %s", qint64(timer.elapsed()), qPrintable(key));
     QTest::qWait(300); // the dialog takes the keyboard once it has drawn itself
     runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), path});
     runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});

@@ -16,6 +16,8 @@ unsigned long findWindow(const QString &title, int timeoutMs);
 // Chooses Open In All with its key, then types the path into the file dialog and presses Return.
 // False when no dialog came up.
 bool openInAllByKeyboard(unsigned long window, const QString &path);
+// The same with another of the File menu's keys ("ctrl+b" opens into pane 1).
+bool openByKeyboard(unsigned long window, const QString &key, const QString &path);
 
 // Asks the window manager to close the window, as its close box does.
 void closeWindow(unsigned long window);

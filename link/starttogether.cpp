@@ -1,26 +1,19 @@
-#include "app/starttogether.h"
+#include "link/starttogether.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace players {
 
-namespace {
-
-// Each engine's sound output sets when its picture moves, and the outputs start a few milliseconds
-// apart even when primed: once the panes run steadily, the ones behind catch up with the first.
-// After the first rounds the panes are only watched, less often, for as long as they play together.
-constexpr int kAlignEveryMs = 500;
-constexpr int kFirstRounds = 5;
-constexpr int kHoldEveryMs = 1000;
-constexpr double kInStepSeconds = 0.004;
-// Primed panes start within a frame or two; further apart than this, the user has moved one.
-constexpr double kFurthestBehindSeconds = 0.1;
-
-} // namespace
-
 StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *parent, Afterwards afterwards)
-    : QObject(parent), m_waiting(engines), m_afterwards(afterwards)
+    : QObject(parent), m_waiting(engines),
+      // Each engine's sound output sets when its picture moves, and the outputs start a few
+      // milliseconds apart even when primed: once the panes run steadily, the ones behind catch up
+      // with the first. After the first rounds the panes are only watched, less often, for as long
+      // as they play together; one further behind is brought back by a larger trim.
+      m_catchUp([this] { return running(); },
+                {link::kJointCatchUpEveryMs, link::kJointCatchUpFirstRounds, link::kJointCatchUpThenEveryMs, true,
+                 link::kJointShortestCatchUpSeconds}),
+      m_afterwards(afterwards)
 {
     for (PlaybackEngine *engine : engines) {
         m_engines << engine;
@@ -41,12 +34,16 @@ StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *pa
             if (m_released)
                 finish();
         });
+        // A seek or a frame step on one of them, once let go, is the user's: none comes from here.
+        // However far apart they come otherwise (a stall of the whole machine), they are brought back.
+        connect(engine, &PlaybackEngine::settled, this, [this] {
+            if (m_released)
+                finish();
+        });
     }
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &StartTogether::releaseAll);
     m_deadline.start(kLongestWaitMs);
-    m_align.setInterval(kAlignEveryMs);
-    connect(&m_align, &QTimer::timeout, this, &StartTogether::alignRunning);
 }
 
 void StartTogether::settle(PlaybackEngine *engine)
@@ -64,42 +61,35 @@ void StartTogether::releaseAll()
     m_deadline.stop();
     for (const QPointer<PlaybackEngine> &engine : std::as_const(m_engines))
         if (engine)
-            engine->release();
+            link::LinkedEngine(*engine).release();
     // Released: from now on a change of state is the user's, or a file's end.
     m_released = true;
     emit released();
     if (m_afterwards == Afterwards::CatchUp)
-        m_align.start();
+        m_catchUp.start();
     else
         finish();
 }
 
 void StartTogether::finish()
 {
-    m_align.stop();
+    m_catchUp.stop();
     deleteLater();
 }
 
-void StartTogether::alignRunning()
+// The engines that play, each read from what its picture shows (the later its picture showed the
+// file's time 0, the further behind it is), and from where it plays now: all play one file.
+std::vector<link::CatchUp::Reading> StartTogether::running() const
 {
-    QList<QPair<PlaybackEngine *, double>> running;
-    for (const QPointer<PlaybackEngine> &engine : std::as_const(m_engines))
-        if (engine && engine->state() == PlaybackState::Playing && std::isfinite(engine->shownZeroAt()))
-            running.append({engine.data(), engine->shownZeroAt()});
-    if (running.size() >= 2) {
-        const auto [first, last] = std::minmax_element(running.begin(), running.end(),
-                                                       [](const auto &a, const auto &b) { return a.second < b.second; });
-        // A pane sought on its own is far from the others: the user has taken it.
-        if (m_alignRounds >= kFirstRounds && last->second - first->second >= kFurthestBehindSeconds)
-            return finish();
-        for (const auto &[engine, zeroAt] : running) {
-            const double behind = zeroAt - first->second;
-            if (behind > kInStepSeconds && behind < kFurthestBehindSeconds)
-                engine->catchUp(behind);
-        }
+    std::vector<link::CatchUp::Reading> readings;
+    for (const QPointer<PlaybackEngine> &engine : std::as_const(m_engines)) {
+        if (!engine)
+            continue;
+        const link::LinkedEngine door(*engine);
+        if (door.plays() && std::isfinite(door.shownZeroAt()))
+            readings.push_back({door, -door.shownZeroAt(), door.playsAt()});
     }
-    if (++m_alignRounds == kFirstRounds)
-        m_align.setInterval(kHoldEveryMs);
+    return readings;
 }
 
 } // namespace players

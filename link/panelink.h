@@ -1,6 +1,9 @@
 #pragma once
 
-#include "app/starttogether.h"
+#include "link/catchup.h"
+#include "link/linkedengine.h"
+#include "link/starttogether.h"
+#include "link/thresholds.h"
 #include "pane/playerpane.h"
 
 #include <QAction>
@@ -9,6 +12,7 @@
 #include <QTimer>
 
 #include <array>
+#include <vector>
 #include <optional>
 
 namespace players {
@@ -32,20 +36,26 @@ public:
     QAction &alignAction() { return m_alignAction; }
     // Seconds pane number is ahead of the others' common time; 0 until aligned.
     double offset(int number) const { return member(number).offset; }
+    // Sets pane number's offset (as offset() reads it) and links it if it is not: the link brings
+    // it there as it brings any follower back, with no visible jump. A pane that holds no file
+    // keeps none. Turning the link on for it takes in no other pane that was not linked already.
+    void setOffset(int number, double seconds);
     // The pane the others follow, by number; 0 when none is linked.
     int clockPane() const;
 
     // Every this often the followers' positions are compared with the clock's.
-    static constexpr int kHoldIntervalMs = 250;
+    static constexpr int kFollowIntervalMs = link::kFollowIntervalMs;
 
 private:
     struct Member {
-        PlayerPane *pane = nullptr;
+        explicit Member(PlayerPane &p) : pane(p) {}
+        link::LinkedEngine pane; // the one door to the pane's engine
         double offset = 0.0;
         bool linked = false;
         bool letGo = false;   // taken out by a command of the window's until it opens a new file
         bool waiting = false; // its time has not come yet: it shows its first frame
-        double drift = 0.0;   // how far ahead of the clock, smoothed over the last few holds
+        double drift = 0.0;   // how far ahead of the clock, smoothed over the last few turns
+        double trim = 1.0;    // the speed trim the link last gave it
         std::optional<double> soughtTo; // where the link last sent it while standing still
     };
 
@@ -58,8 +68,6 @@ private:
     void intended(Member &from, PaneIntent intent, double value);
     Member *clock();
     double commonTime(const Member &m) const;
-    double targetFor(const Member &m, double common) const;
-    bool sameFrames(const Member &a, const Member &b) const;
     void seekFollower(Member &m, double to);
     bool placeToPlay(Member &m, double common);
     void playTogether(Member &from);
@@ -68,21 +76,21 @@ private:
     void holdPictures();
     void releasePicturesWhenSettled();
     void releasePictures();
-    void hold();
-    void catchUpLate();
+    void follow();
+    void trimTo(Member &m, double factor);
+    std::vector<link::CatchUp::Reading> playingTogether();
 
-    std::array<Member, 4> m_members;
+    std::vector<Member> m_members;
     Member *m_clock = nullptr; // the pane the user last acted on
     QAction m_linkAction;
     QAction m_alignAction;
-    QTimer m_holdTimer;
+    QTimer m_followTimer;
     bool m_picturesHeld = false;
     // Linked panes told to play from standing still wait for each other's sound outputs, and start
     // together; nothing else moves them until then.
     QPointer<StartTogether> m_jointStart;
     bool m_starting = false;
-    QTimer m_catchUpTimer; // after a joint start: a pane that started behind is moved on at once
-    int m_catchUpRounds = 0;
+    link::CatchUp m_catchUp; // after a joint start: a pane that started behind is moved on at once
     bool m_movingFreely = false; // a scan or a dragged seek bar: the panes go where the user takes them
 };
 

@@ -1,0 +1,110 @@
+#include "link/catchup.h"
+
+#include "link/thresholds.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace players::link {
+
+CatchUp::CatchUp(Read read, Rounds rounds, QObject *parent) : QObject(parent), m_read(std::move(read)), m_rounds(rounds)
+{
+    connect(&m_timer, &QTimer::timeout, this, &CatchUp::round);
+}
+
+void CatchUp::start()
+{
+    m_done = 0;
+    m_timer.start(m_rounds.everyMs);
+}
+
+void CatchUp::stop()
+{
+    m_timer.stop();
+    m_done = 0;
+    m_recovering = false;
+    untrim();
+}
+
+void CatchUp::untrim()
+{
+    for (const auto &[engine, trim] : m_trimmed)
+        if (engine)
+            LinkedEngine(*engine).trim(1.0);
+    m_trimmed.clear();
+}
+
+// Panes off the middle of the others by more than a frame or two run faster or slower until they
+// are near; the turns come quicker meanwhile. The middle, not the one furthest ahead: one pane that
+// stalled, or overshot, moves no other. True while any of them is so far off.
+bool CatchUp::recover(const std::vector<Reading> &readings)
+{
+    std::vector<double> at;
+    for (const Reading &r : readings)
+        at.push_back(r.playsAhead);
+    const double middle = median(at);
+    std::vector<std::pair<QPointer<PlaybackEngine>, double>> trimmed;
+    auto trimOf = [this](const PlaybackEngine *engine) {
+        for (const auto &[e, trim] : m_trimmed)
+            if (e == engine)
+                return trim;
+        return 1.0;
+    };
+    for (const Reading &r : readings) {
+        const double off = r.playsAhead - middle;
+        if (std::abs(off) <= recoverBeyondSeconds(r.engine.framesPerSecond()))
+            continue;
+        // A trim of its sound's speed: the filter that keeps its pitch stays in from now on.
+        r.engine.setTrimmed(true);
+        const double trim = recoveryTrim(off, trimOf(&r.engine.engine()));
+        r.engine.trim(trim);
+        trimmed.emplace_back(&r.engine.engine(), trim);
+    }
+    for (const auto &[was, trim] : m_trimmed)
+        if (was && std::none_of(trimmed.begin(), trimmed.end(), [&was](const auto &t) { return t.first == was; }))
+            LinkedEngine(*was).trim(1.0);
+    m_trimmed = trimmed;
+    const bool recovering = !trimmed.empty();
+    if (recovering != std::exchange(m_recovering, recovering))
+        m_timer.setInterval(recovering ? kRecoverEveryMs
+                                       : (m_done >= m_rounds.first && m_rounds.thenEveryMs > 0 ? m_rounds.thenEveryMs
+                                                                                                : m_rounds.everyMs));
+    return recovering;
+}
+
+void CatchUp::round()
+{
+    ++m_done;
+    if (m_done == m_rounds.first && !m_recovering) {
+        if (m_rounds.thenEveryMs > 0)
+            m_timer.setInterval(m_rounds.thenEveryMs);
+        else
+            m_timer.stop();
+    }
+    const std::vector<Reading> readings = m_read();
+    if (readings.size() < 2)
+        return;
+    std::vector<double> ahead, shortest;
+    for (const Reading &r : readings) {
+        ahead.push_back(r.ahead);
+        shortest.push_back(m_rounds.shortestSeconds > 0 ? m_rounds.shortestSeconds
+                                                        : inStepSeconds(r.engine.framesPerSecond()));
+    }
+    if (m_rounds.recovers) {
+        const bool wasRecovering = m_recovering;
+        // Just back: what the pictures showed while they ran faster is no reading for a catch-up.
+        if (recover(readings) || wasRecovering)
+            return;
+    }
+    const std::vector<double> by = catchUps(ahead, shortest);
+    bool moved = false;
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        if (by[i] > 0.0) {
+            readings[i].engine.catchUp(by[i]);
+            moved = true;
+        }
+    if (moved)
+        emit caughtUp();
+}
+
+} // namespace players::link

@@ -1,0 +1,130 @@
+// Aligning panes by their sound, as a user meets it: four frame-numbered clips whose sound is one
+// track at known offsets (and one of another sound) opened into the four panes through the real
+// dialog, "Align the others to this pane by sound" chosen from pane 1's right-click menu by X
+// events, and each pane's frame number read from screenshots of the whole screen.
+#include "numberedrun.h"
+#include "soundclips.h"
+
+#include <QtTest>
+
+namespace {
+
+using numbered::describe;
+using numbered::framesOnScreen;
+using numbered::screen;
+
+constexpr int kFramesPerSecond = 30;
+constexpr int kClipSeconds = 40;
+constexpr int kTimeoutMs = 20000;
+
+void xdotool(const QStringList &arguments)
+{
+    testing::runTool(QStringLiteral("xdotool"), arguments);
+}
+
+bool clickPaneOne(int button)
+{
+    const QList<QRect> pictures = framenumber::findPictures(screen());
+    if (pictures.size() != 4)
+        return false;
+    const QPoint centre = pictures.first().center();
+    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+             QStringLiteral("click"), QString::number(button)});
+    return true;
+}
+
+// A frame-numbered clip whose sound is the given ffmpeg source.
+QString makeClip(const QString &path, const QString &sound)
+{
+    QStringList arguments = framenumber::ffmpegArguments(path, kFramesPerSecond, kClipSeconds);
+    for (QString &a : arguments)
+        if (a.startsWith(QLatin1String("sine=")))
+            a = sound;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+        return QString::fromLocal8Bit(ffmpeg.readAllStandardError());
+    return {};
+}
+
+} // namespace
+
+class SoundWalkDesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void alignTheOthersByTheirSoundFromTheMenu();
+};
+
+void SoundWalkDesktopTest::alignTheOthersByTheirSoundFromTheMenu()
+{
+    QVERIFY(qEnvironmentVariableIsSet("PULSE_SERVER"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Pane 1 has the track from its 10th second; pane 2 from its 11th, a second of its clip behind
+    // (30 frames); pane 3 from 8.5 s, 45 frames ahead; pane 4 another sound.
+    const QString sounds[] = {soundclips::trackSource(10.0, kClipSeconds), soundclips::trackSource(11.0, kClipSeconds),
+                              soundclips::trackSource(8.5, kClipSeconds), soundclips::unrelatedSource(kClipSeconds)};
+    QStringList clips;
+    for (int n = 1; n <= 4; ++n) {
+        clips << dir.filePath(QStringLiteral("pane%1.mp4").arg(n));
+        const QString failed = makeClip(clips.last(), sounds[n - 1]);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
+    QProcess program;
+    program.start(QStringLiteral(FOURPLAYERS_BINARY), {});
+    QVERIFY(program.waitForStarted());
+    const unsigned long window = testing::findWindow(testing::kWindowTitle, 15000);
+    QVERIFY(window != 0);
+    for (int n = 1; n <= 4; ++n) {
+        QVERIFY(testing::openByKeyboard(window, QStringLiteral("ctrl+%1").arg(QChar(u'a' + n)), clips[n - 1]));
+        // Each plays once it is open (the panes are read in their order); the next dialog waits for that.
+        QList<int> shown;
+        QTRY_VERIFY2_WITH_TIMEOUT((shown = framesOnScreen()).size() == n && shown.last() > 0,
+                                  qPrintable(describe(shown)), kTimeoutMs);
+    }
+    // Pane 1 paused a few seconds in, by a click on its picture; the others play on, unlinked.
+    QTRY_VERIFY_WITH_TIMEOUT(framesOnScreen().first() > 3 * kFramesPerSecond, kTimeoutMs);
+    QVERIFY(clickPaneOne(1));
+    QList<int> frames;
+    int pausedAt = -1;
+    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.first() >= 0 &&
+                                  std::exchange(pausedAt, frames.first()) == frames.first(),
+                              qPrintable(describe(frames)), kTimeoutMs);
+
+    // Pane 1's right-click menu, paused: its enabled items run Play, Stop, Previous frame, Next
+    // frame, Link panes, Align panes here, then "Align the others to this pane by sound".
+    QVERIFY(clickPaneOne(3));
+    for (int i = 0; i < 7; ++i)
+        xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+
+    // Panes 2 and 3 come to stand beside pane 1 at their clips' offsets; pane 4, whose sound is
+    // another, is left alone and plays on.
+    auto aligned = [&frames, pausedAt] {
+        return frames.size() == 4 && frames.at(0) == pausedAt && frames.at(1) == pausedAt - kFramesPerSecond &&
+               frames.at(2) == pausedAt + kFramesPerSecond * 3 / 2;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen(), aligned()), qPrintable(describe(frames)), kTimeoutMs);
+    const int fourth = frames.at(3);
+    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen(), aligned() && frames.at(3) > fourth + kFramesPerSecond / 2),
+                              qPrintable(describe(frames)), kTimeoutMs);
+
+    // Linked now: Space in pane 1 plays the three together, and again stops them where they keep
+    // their offsets to the frame.
+    xdotool({QStringLiteral("key"), QStringLiteral("space")});
+    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.at(1) > pausedAt,
+                              qPrintable(describe(frames)), kTimeoutMs);
+    QTest::qWait(1500);
+    xdotool({QStringLiteral("key"), QStringLiteral("space")});
+    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.at(0) > pausedAt &&
+                                  frames.at(1) == frames.at(0) - kFramesPerSecond &&
+                                  frames.at(2) == frames.at(0) + kFramesPerSecond * 3 / 2,
+                              qPrintable(describe(frames)), kTimeoutMs);
+    program.kill();
+    program.waitForFinished();
+}
+
+QTEST_MAIN(SoundWalkDesktopTest)
+#include "tst_soundwalk.moc"
