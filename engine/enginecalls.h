@@ -73,6 +73,7 @@ struct NoArgument {
     CALL(SetMuted, setMuted, bool)                                                                                     \
     CALL(SetVideoScale, setVideoScale, VideoScale)                                                                     \
     CALL(SetFrameSize, setFrameSize, QSize)                                                                            \
+    CALL(SetRate, setRate, double)                                                                                     \
     CALL(SetSpeedTrim, setSpeedTrim, double)                                                                           \
     CALL(SetTrimmed, setTrimmed, bool)                                                                                 \
     CALL(ShowFrameAt, showFrameAt, double)                                                                             \

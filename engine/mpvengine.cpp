@@ -572,6 +572,13 @@ void MpvEngine::scanStep()
     seekTo(to);
 }
 
+void MpvEngine::setRate(double rate)
+{
+    // A fast forward goes on at its factor of the new rate.
+    if (m_speed.setRate(rate))
+        scanFactor() > 0.0 ? m_speed.fastForward(scanFactor()) : m_speed.apply();
+}
+
 void MpvEngine::setSpeedTrim(double factor)
 {
     // A fast forward keeps its own speed; the trim applies again when it ends.
@@ -632,7 +639,7 @@ void MpvEngine::grabFrame()
     }
     if (!m_grab->isUnderWay())
         m_grabbedAt = playbackPosition();
-    m_grab->start();
+    m_grab->start(pictureSize());
 }
 
 void MpvEngine::setShrinkInFilters(bool on)

@@ -62,6 +62,7 @@ public:
     void setMuted(bool muted);
     void setVideoScale(VideoScale scale);
     void setFrameSize(QSize devicePixels);
+    void setRate(double rate);
     void setSpeedTrim(double factor);
     void setTrimmed(bool on);
     void showFrameAt(double seconds);

@@ -89,6 +89,9 @@ public:
     //   void setVideoScale(VideoScale scale);
     // Size, in device pixels, of the picture the engine renders into frame().
     //   void setFrameSize(QSize devicePixels);
+    // The pane's own rate of playback, pitch kept: 1 is normal speed. A scan is that many times as
+    // fast; the link's trim is on top of it.
+    //   void setRate(double rate);
     // A small change of speed on top of the pane's own rate, pitch kept: linked panes are held in
     // step with it. 1 is none.
     //   void setSpeedTrim(double factor);

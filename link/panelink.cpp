@@ -1,6 +1,6 @@
 #include "link/panelink.h"
 
-#include <QSignalBlocker>
+#include "link/linktiming.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,6 @@ using link::FollowStep;
 using link::pastEnd;
 using link::reachable;
 using link::showsFrameFor;
-using link::targetFor;
 
 QString markFor(double offset)
 {
@@ -48,6 +47,7 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
     for (PlayerPane *pane : panes) {
         Member &m = m_members.emplace_back(*pane);
         pane->setLinkActions({&m_linkAction, &m_alignAction});
+        connectTiming(m);
         connect(pane, &PlayerPane::intended, this,
                 [this, &m](PaneIntent intent, double value) { intended(m, intent, value); });
         // A command of the window's on one pane is that pane's alone: it leaves, and shows it.
@@ -67,6 +67,7 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
             releasePicturesWhenSettled();
         });
     }
+    setUpTiming();
 }
 
 int PaneLink::clockPane() const
@@ -120,6 +121,7 @@ void PaneLink::refresh()
         m.linked = linked;
         showMark(m);
     }
+    holdOneSpeed();
     m_alignAction.setEnabled(std::count_if(m_members.begin(), m_members.end(), [](const Member &m) {
                                  return m.pane.holdsFile();
                              }) > 1);
@@ -140,11 +142,12 @@ void PaneLink::alignHere()
             reference = &m;
     if (!reference)
         return;
-    const double at = reference->pane.playsAt();
+    // The reference reads zero: its common time is its own, on the scale of its clock.
+    const double common = reference->pane.playsAt() / scaleOf(*reference);
     for (Member &m : m_members) {
         if (!eligible(m))
             continue;
-        m.offset = m.pane.playsAt() - at;
+        m.offset = m.pane.playsAt() - link::scaledTarget(common, 0.0, scaleOf(m));
         m.letGo = false;
         m.waiting = false;
     }
@@ -152,35 +155,6 @@ void PaneLink::alignHere()
         refresh();
     else
         setOn(true);
-}
-
-void PaneLink::setOffset(int number, double seconds)
-{
-    Member &m = member(number);
-    if (!m.pane.holdsFile())
-        return;
-    if (!isOn()) {
-        // Only the pane given an offset comes in with the ones linked already (none, when off):
-        // the link is turned on without turned(), which would take in every pane.
-        for (Member &other : m_members)
-            other.letGo = &other != &m;
-        const QSignalBlocker quiet(&m_linkAction);
-        m_linkAction.setChecked(true);
-        m_followTimer.start();
-    }
-    m.offset = seconds;
-    m.letGo = false;
-    m.drift = 0.0;
-    m.soughtTo.reset();
-    refresh();
-    // The pane given a new place is brought there by the others' time, not they by its own.
-    if (m_clock == &m)
-        for (Member &other : m_members)
-            if (other.linked && &other != &m) {
-                m_clock = &other;
-                break;
-            }
-    follow();
 }
 
 PaneLink::Member *PaneLink::clock()
@@ -195,7 +169,7 @@ PaneLink::Member *PaneLink::clock()
 
 double PaneLink::commonTime(const Member &m) const
 {
-    return m.pane.playsAt() - m.offset;
+    return commonAt(m, m.pane.playsAt());
 }
 
 void PaneLink::intended(Member &from, PaneIntent intent, double value)
@@ -204,6 +178,11 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         from.pane.apply(intent, value);
         return;
     }
+    if (isTimingIntent(intent))
+        return intendedTiming(from, intent, value);
+    // What the user does meanwhile ends a loop's coming round.
+    if (!m_roundMoves)
+        m_comingRound = false;
     m_clock = &from;
     // What the user does now sets the panes apart, or together, by itself.
     m_catchUp.stop();
@@ -228,12 +207,12 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
     // The clock goes first; the others are told where its time will be.
     from.pane.apply(intent, value);
     const bool toValue = intent == PaneIntent::SeekTo || intent == PaneIntent::Scrub;
-    const double common = toValue ? value - from.offset : commonTime(from);
+    const double common = toValue ? commonAt(from, value) : commonTime(from);
     for (Member &m : m_members) {
         if (!m.linked || &m == &from)
             continue;
         const link::LinkedEngine &engine = m.pane;
-        const double target = targetFor(common, m.offset);
+        const double target = targetOf(m, common);
         const double to = reachable(engine.clip(), target);
         switch (intent) {
         case PaneIntent::Play:
@@ -268,6 +247,8 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
             // As quickly as the dragged pane: each of its moves is one of every pane's.
             engine.apply(intent, to);
             break;
+        default: // the timing's, handled above
+            break;
         }
     }
     // Paused followers are put on the clock's frame as each pane settles, and at every turn.
@@ -279,7 +260,7 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
 bool PaneLink::placeToPlay(Member &m, double common)
 {
     const link::LinkedEngine &engine = m.pane;
-    const double target = targetFor(common, m.offset);
+    const double target = targetOf(m, common);
     const double to = reachable(engine.clip(), target);
     if (std::abs(engine.playsAt() - to) > link::kPlaceBeyondSeconds || engine.state() == PlaybackState::Ended)
         engine.showFrameAt(to);
@@ -373,12 +354,12 @@ void PaneLink::settlePaused()
         return;
     if (c->pane.plays() || !c->pane.settled())
         return;
-    const double common = c->pane.shownAt() - c->offset;
+    const double common = commonAt(*c, c->pane.shownAt());
     for (Member &m : m_members) {
         if (!m.linked || &m == c)
             continue;
         const link::LinkedEngine &engine = m.pane;
-        const double target = targetFor(common, m.offset);
+        const double target = targetOf(m, common);
         m.waiting = target < 0.0;
         if (engine.plays()) {
             engine.pause();
@@ -404,7 +385,7 @@ std::vector<link::CatchUp::Reading> PaneLink::playingTogether()
         return readings;
     const double common = commonTime(*c);
     for (const Member &m : m_members) {
-        const double target = targetFor(common, m.offset);
+        const double target = targetOf(m, common);
         if (m.linked && m.pane.plays() && m.pane.settled() && target >= 0.0 && !pastEnd(m.pane.clip(), target))
             readings.push_back({m.pane, m.pane.playsAt() - target, m.pane.playsAt() - target});
     }
@@ -441,12 +422,12 @@ void PaneLink::follow()
         return;
     const double common = commonTime(*c);
     for (Member &m : m_members) {
-        if (!m.linked || &m == c)
+        if (!m.linked || &m == c || m.nudging)
             continue;
         const link::LinkedEngine &engine = m.pane;
-        const double target = targetFor(common, m.offset);
-        const FollowStep step = link::follow({target, engine.clip(), engine.settled(), engine.plays(), engine.playsAt(),
-                                              m.drift, std::max(engine.framesPerSecond(), c->pane.framesPerSecond()), m.trim});
+        const double target = targetOf(m, common);
+        const FollowStep step = link::follow(onSteadyClock({target, engine.clip(), engine.settled(), engine.plays(), engine.playsAt(),
+                                              m.drift, std::max(engine.framesPerSecond(), c->pane.framesPerSecond()), m.trim}, m));
         m.drift = step.drift;
         switch (step.action) {
         case FollowStep::Action::Wait:

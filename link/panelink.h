@@ -36,12 +36,14 @@ public:
     QAction &alignAction() { return m_alignAction; }
     // Seconds pane number is ahead of the others' common time; 0 until aligned.
     double offset(int number) const { return member(number).offset; }
-    // Sets pane number's offset (as offset() reads it) and links it if it is not: the link brings
-    // it there as it brings any follower back, with no visible jump. A pane that holds no file
-    // keeps none. Turning the link on for it takes in no other pane that was not linked already.
-    void setOffset(int number, double seconds);
     // The pane the others follow, by number; 0 when none is linked.
     int clockPane() const;
+    // Sets pane number's offset (seconds ahead of the others' common time, as offset() gives it)
+    // and links it if it is not. The link brings it there without a jump: a trim of its speed for
+    // a moment while it plays, an exact seek while it stands; the others stay where they are. A
+    // pane that holds no file keeps none. Turning the link on for it takes in no other pane that
+    // was not linked already.
+    void setOffset(int number, double seconds);
 
     // Every this often the followers' positions are compared with the clock's.
     static constexpr int kFollowIntervalMs = link::kFollowIntervalMs;
@@ -57,6 +59,8 @@ private:
         double drift = 0.0;   // how far ahead of the clock, smoothed over the last few turns
         double trim = 1.0;    // the speed trim the link last gave it
         std::optional<double> soughtTo; // where the link last sent it while standing still
+        bool nudging = false; // trimmed to a new offset: the follow rule leaves it alone meanwhile
+        int nudges = 0;       // which nudge is the latest
     };
 
     Member &member(int number) { return m_members.at(std::size_t(number - 1)); }
@@ -79,6 +83,20 @@ private:
     void follow();
     void trimTo(Member &m, double factor);
     std::vector<link::CatchUp::Reading> playingTogether();
+    // Offsets, speed, time scale and loop (link/panelinktiming.cpp).
+    void setUpTiming();
+    void connectTiming(Member &m);
+    double scaleOf(const Member &m) const;
+    double targetOf(const Member &m, double common) const;
+    double commonAt(const Member &m, double time) const;
+    static bool isTimingIntent(PaneIntent intent);
+    void intendedTiming(Member &from, PaneIntent intent, double value);
+    void keepOthersStill(Member &moved);
+    void bringToOffset(Member &m, double by);
+    void holdOneSpeed();
+    link::FollowInput onSteadyClock(link::FollowInput in, const Member &m) const;
+    void comeRound(Member &from, double start);
+    void goOnFromLoop();
 
     std::vector<Member> m_members;
     Member *m_clock = nullptr; // the pane the user last acted on
@@ -92,6 +110,11 @@ private:
     bool m_starting = false;
     link::CatchUp m_catchUp; // after a joint start: a pane that started behind is moved on at once
     bool m_movingFreely = false; // a scan or a dragged seek bar: the panes go where the user takes them
+    // A loop come round: the panes are put on its start, standing, and started together from there.
+    bool m_comingRound = false;
+    bool m_roundMoves = false; // the moves below are the loop's, not the user's
+    QTimer m_roundTimer;
+    int m_roundPolls = 0;
 };
 
 } // namespace players

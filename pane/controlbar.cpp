@@ -357,11 +357,30 @@ void ControlBar::showPosition()
     QString text;
     // While the seek bar is dragged, the time it is dragged to.
     if (m_duration > 0)
-        text = clock(m_seek && m_seek->isSliderDown() ? shownPosition() : shown) + QStringLiteral(" / ") +
-               clock(m_duration);
+        text = frametime::formatTime(m_seek && m_seek->isSliderDown() ? shownPosition() : shown, m_framesPerSecond, m_timeFormat) +
+               QStringLiteral(" / ") + frametime::formatTime(m_duration, m_framesPerSecond, m_timeFormat);
     if (m_state == PlaybackState::Stopped)
         text = text.isEmpty() ? tr("Stopped") : tr("Stopped %1").arg(text);
     m_time->setText(text);
+}
+
+void ControlBar::setTimeFormat(frametime::TimeFormat format)
+{
+    m_timeFormat = format;
+    showPosition();
+}
+
+void ControlBar::setFrameRate(double framesPerSecond)
+{
+    if (framesPerSecond == m_framesPerSecond)
+        return;
+    m_framesPerSecond = framesPerSecond;
+    showPosition();
+}
+
+QString ControlBar::positionText() const
+{
+    return frametime::formatTime(m_state == PlaybackState::Ended ? m_duration : m_position, m_framesPerSecond, m_timeFormat);
 }
 
 void ControlBar::setLinkMark(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/playbackengine.h"
+#include "pane/frametime.h"
 #include "settings/settingsblock.h"
 
 #include <QTimer>
@@ -38,6 +39,11 @@ public:
     void setLinkMark(const QString &text);
     QString linkMark() const;
     static QString spokenLinkMark(const QString &mark);
+    // The form the time is shown in, and the clip's frame rate it is counted in (0: not known).
+    void setTimeFormat(frametime::TimeFormat format);
+    void setFrameRate(double framesPerSecond);
+    // The position as the time shows it, in its form.
+    QString positionText() const;
     // Names every control after its pane for screen readers: "Player 2: Volume".
     void setPaneName(const QString &paneName);
 
@@ -105,6 +111,8 @@ private:
     double m_duration = 0.0;
     double m_position = 0.0;
     double m_scanFactor = 0.0;
+    frametime::TimeFormat m_timeFormat = frametime::TimeFormat::Clock;
+    double m_framesPerSecond = 0.0;
     bool m_enablePositionControls = true;
     bool m_allowScan = true;
     bool m_enableTracker = true;

@@ -144,6 +144,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
 
     if (const VideoScale scale = scaleFor(settings.displaySize); scale != VideoScale::Fit)
         setVideoScale(scale);
+    setUpTiming();
 }
 
 PlayerPane::~PlayerPane()
@@ -214,6 +215,13 @@ void PlayerPane::apply(PaneIntent intent, double value)
     case PaneIntent::Scrub:
         m_engine->scrub(value);
         break;
+    case PaneIntent::SetSpeed:
+    case PaneIntent::LoopStart:
+    case PaneIntent::LoopEnd:
+    case PaneIntent::LoopClear:
+    case PaneIntent::LoopRound:
+        applyTiming(intent, value);
+        break;
     }
 }
 
@@ -221,6 +229,7 @@ void PlayerPane::setLinked(bool linked, const QString &mark)
 {
     m_linked = linked;
     m_controls->setLinkMark(linked ? mark : QString());
+    applyRate(); // a time scale holds while linked
 }
 
 QString PlayerPane::linkMark() const
@@ -421,6 +430,8 @@ bool PlayerPane::handleKey(QKeyEvent *event)
     // Ctrl, Alt and Meta are the window's: its sixteen keys work from every control.
     if (!m_settings.enabled || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
+    if (handleTimingKey(event))
+        return true;
     const bool loaded = holdsMedia(m_engine->state());
     switch (event->key()) {
     case Qt::Key_Space:
@@ -606,6 +617,7 @@ void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
     m_previousFrameAction->setEnabled(holdsMedia(state) && m_settings.enablePositionControls);
     m_nextFrameAction->setEnabled(holdsMedia(state) && m_settings.enablePositionControls);
     fillSubtitleMenu();
+    updateTimingMenu();
     m_soloAction->setChecked(m_solo);
     m_lookClosely->updateMenuItems();
     m_contextMenu->popup(event->globalPos());
@@ -628,6 +640,7 @@ QMenu *PlayerPane::buildContextMenu()
         menu->addActions(m_linkActions);
     }
     addSoundAlignItem(menu);
+    addTimingMenu(menu);
     menu->addSeparator();
     QMenu *size = menu->addMenu(tr("Video size"));
     size->setEnabled(m_settings.allowChangeDisplaySize);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/playbackengine.h"
+#include "pane/frametime.h"
 #include "settings/settingsblock.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +35,12 @@ enum class PaneIntent {
     StepForward, // one frame
     StepBack,
     Scrub,       // value: the time, in seconds, a dragged seek bar shows
+    // Time to the frame (pane/panetiming.cpp):
+    SetSpeed,    // value: the speed, 1 normal
+    LoopStart,   // value: the loop's start, in seconds of the pane's clip
+    LoopEnd,     // value: the loop's end
+    LoopClear,
+    LoopRound,   // playback reached the loop's end; value: the loop's start, to go on from
 };
 
 // One whole player: its engine, its picture and its own controls. The window drives it through
@@ -103,9 +111,34 @@ public:
     void toggleSolo();
     bool isSolo() const { return m_solo; }
 
+    // --- Time to the frame (pane/panetiming.cpp): the time shown and typed, speed, time scale,
+    // loop, and the link's offset nudged from the pane.
+    frametime::TimeFormat timeFormat() const { return m_timeFormat; }
+    // This pane's form of time; the menu's choice sets it in every pane.
+    void setTimeFormat(frametime::TimeFormat format);
+    // The pane's time as it shows it, in the chosen form; "Copy time" copies it.
+    QString timeText() const;
+    // Goes to a time typed in any form the pane shows (linked: every pane, at its offset); false
+    // when it cannot be read, and nothing moves.
+    bool goToTime(const QString &typed);
+    double speed() const { return m_speed; }
+    // Seconds of this pane's clip for each second of the other linked panes' time.
+    double timeScale() const { return m_timeScale; }
+    void setTimeScale(double ratio);
+    frametime::LoopSpan loop() const { return m_loop; }
+    void setLoop(frametime::LoopSpan loop);
+    // The link's offset of this pane, for "Offset..." to start from.
+    void setOffsetReader(std::function<double()> reader) { m_readOffset = std::move(reader); }
+    // The frame rate of the pane's clip, or 0 when not known.
+    double framesPerSecond() const { return m_engine->framesPerSecond(); }
+
 signals:
     void intended(players::PaneIntent intent, double value);
     void leftLink();
+    // The user moves this linked pane's offset by that many seconds, or sets it.
+    void offsetNudged(double by);
+    void offsetTyped(double seconds);
+    void timeScaleChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -137,6 +170,18 @@ private:
     QMenu *buildContextMenu();
     void addSoundAlignItem(QMenu *menu);
     void fillSubtitleMenu();
+    // Time to the frame (pane/panetiming.cpp).
+    void setUpTiming();
+    void addTimingMenu(QMenu *menu);
+    void updateTimingMenu();
+    bool handleTimingKey(QKeyEvent *event);
+    void applyTiming(PaneIntent intent, double value);
+    void applyRate();
+    void checkLoop();
+    void nudgeOffset(double by);
+    void askGoToTime();
+    void askOffset();
+    void copyTime();
 
     int m_number;
     PaneSettings m_settings;
@@ -173,6 +218,17 @@ private:
     // The play state before a click on the picture toggled it, for a double click to put back.
     std::optional<PlaybackState> m_stateBeforeClick;
     QElapsedTimer m_sinceClick;
+
+    // Time to the frame.
+    frametime::TimeFormat m_timeFormat = frametime::TimeFormat::Clock;
+    double m_speed = frametime::kNormalSpeed;
+    double m_timeScale = 1.0;
+    double m_rateApplied = 1.0; // the rate the engine was last given
+    frametime::LoopSpan m_loop;
+    bool m_loopArmed = false; // played up to the loop's end from before it
+    QTimer m_loopTimer;       // when the loop's end comes, between two positions
+    std::function<double()> m_readOffset;
+    QMenu *m_timingMenu = nullptr;
 };
 
 } // namespace players

@@ -211,6 +211,32 @@ void LookCloselyTest::zoomKeepsThePointUnderThePointerAndDragPans()
                               5000);
     QCOMPARE(pane.engine().state(), PlaybackState::Paused);
 
+    // It holds through a frame step, a seek and playing on, and in full screen it is the same part
+    // of the picture at the screen's size.
+    const QImage held = videoPixels(pane);
+    const QPoint heldPlace = gridPlace(held, from);
+    const double heldCell = cellWidth(held, row);
+    QTest::keyClick(&pane, Qt::Key_Period);
+    QTRY_VERIFY_WITH_TIMEOUT(pane.engine().isSettled() && pane.engine().position() > 0.0, 5000);
+    QTest::keyClick(&pane, Qt::Key_Home);
+    QTest::keyClick(&pane, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(pane.engine().state(), PlaybackState::Playing, 5000);
+    QTest::qWait(300);
+    QVERIFY(samePlace(gridPlace(videoPixels(pane), from), heldPlace));
+    QVERIFY(std::abs(cellWidth(videoPixels(pane), row) - heldCell) < 1.0);
+    QTest::keyClick(&pane, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(pane.engine().state(), PlaybackState::Paused, 5000);
+    pane.setFullScreen(true);
+    QTRY_VERIFY_WITH_TIMEOUT(view.width() > held.width() * 2, 5000);
+    const double wider = double(view.width()) / held.width();
+    QTRY_VERIFY2_WITH_TIMEOUT(std::abs(cellWidth(testing::grabPixels(view), view.height() / 2) - heldCell * wider) < 2.0,
+                              qPrintable(QStringLiteral("cells %1 wide in full screen, wanted %2")
+                                             .arg(cellWidth(testing::grabPixels(view), view.height() / 2))
+                                             .arg(heldCell * wider)),
+                              5000);
+    pane.setFullScreen(false);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(cellWidth(videoPixels(pane), row) - heldCell) < 1.0, 5000);
+
     // As far as it goes, on the edge of a cell: 16 pixels of the pane to one of the clip, each a
     // square, so the edge is sharp.
     QPoint edge;

@@ -247,8 +247,9 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
     }
     QCOMPARE(captions, (QStringList{"Play\tSpace", "Pause\tSpace", "Stop", "Previous frame\t,", "Next frame\t.",
                                     "Link panes", "Align panes here", "Align the others to this pane by sound",
-                                    "Video size", "Subtitles", "Solo sound\tS", "Look closely", "Compare with",
-                                    "Save the four frames...\tP"}));
+                                    "Offset", "Go to time...	G", "Copy time", "Time shown as", "Speed", "Time scale",
+                                    "Loop", "Video size", "Subtitles", "Solo sound	S", "Look closely", "Compare with",
+                                    "Save the four frames...	P"}));
     QVERIFY(sizes);
     QStringList sizeCaptions;
     for (QAction *action : sizes->actions())

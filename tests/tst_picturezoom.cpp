@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 using players::PictureZoom;
 using players::ZoomFrame;
 
@@ -130,6 +133,11 @@ void PictureZoomTest::backToFittedIsWhole()
     QVERIFY(zoom.regionIn(hd()).isWhole());
     zoom.zoomAt(QPointF(10, 10), 2.0, hd());
     QVERIFY(zoom.reset());
+    QVERIFY(zoom.regionIn(hd()).isWhole());
+    // A place past reason is no place: the whole picture.
+    QVERIFY(!zoom.setPlace({4.0, QPointF(std::nan(""), 0.5)}, hd()) || !zoom.isZoomed());
+    QVERIFY(zoom.regionIn(hd()).isWhole());
+    zoom.setPlace({std::numeric_limits<double>::infinity(), QPointF(0.5, 0.5)}, hd());
     QVERIFY(zoom.regionIn(hd()).isWhole());
     // Not known yet: nothing is enlarged.
     QVERIFY(!zoom.zoomAt(QPointF(10, 10), 2.0, ZoomFrame{}));

@@ -121,6 +121,8 @@ private slots:
     void rotationOfTheVideoThatPlays();
     void decoderDemandOfTheFirstMovingPicture_data();
     void decoderDemandOfTheFirstMovingPicture();
+    void pictureSizeUprightOfTheVideoThatPlays_data();
+    void pictureSizeUprightOfTheVideoThatPlays();
 };
 
 void TracksTest::trackListToldToThePane_data()
@@ -218,6 +220,36 @@ void TracksTest::rotationOfTheVideoThatPlays()
     const TrackListNode list(tracks);
     QTEST(players::rotationOf(list.node()), "rotation");
     QTEST(players::tracksOf(list.node())->rotation, "rotation");
+}
+
+void TracksTest::pictureSizeUprightOfTheVideoThatPlays_data()
+{
+    QTest::addColumn<QList<Track>>("tracks");
+    QTest::addColumn<QSize>("size");
+    auto sized = [](qlonglong id, qlonglong w, qlonglong h, qlonglong degrees, bool selected) {
+        Track track = videoTrack(id, selected);
+        track.insert("demux-w", w);
+        track.insert("demux-h", h);
+        track.insert("demux-rotation", degrees);
+        return track;
+    };
+    QTest::newRow("no video") << QList<Track>{subtitleTrack(1, "eng")} << QSize();
+    QTest::newRow("upright") << QList<Track>{sized(1, 1920, 1080, 0, true)} << QSize(1920, 1080);
+    QTest::newRow("a phone's, turned a quarter") << QList<Track>{sized(1, 1920, 1080, 90, true)} << QSize(1080, 1920);
+    QTest::newRow("upside down") << QList<Track>{sized(1, 640, 360, 180, true)} << QSize(640, 360);
+    QTest::newRow("the selected video") << QList<Track>{sized(1, 640, 360, 0, false), sized(2, 320, 240, 270, true)}
+                                        << QSize(240, 320);
+    QTest::newRow("no size told") << QList<Track>{videoTrack(1)} << QSize();
+    QTest::newRow("a size past reason") << QList<Track>{sized(1, 1 << 20, 1080, 0, true)} << QSize();
+    QTest::newRow("no height") << QList<Track>{sized(1, 640, 0, 0, true)} << QSize();
+}
+
+void TracksTest::pictureSizeUprightOfTheVideoThatPlays()
+{
+    QFETCH(QList<Track>, tracks);
+    const TrackListNode list(tracks);
+    QTEST(players::pictureSizeOf(list.node()), "size");
+    QTEST(players::tracksOf(list.node())->pictureSize, "size");
 }
 
 void TracksTest::decoderDemandOfTheFirstMovingPicture_data()

@@ -9,6 +9,8 @@ namespace players {
 namespace {
 
 constexpr int kGrabDeadlineMs = 2000;
+// Frames taken before the opened filters' came are taken again, so many times at most.
+constexpr int kMostTries = 3;
 
 const mpv_node *member(const mpv_node &map, const char *key)
 {
@@ -59,11 +61,19 @@ FrameGrab::FrameGrab(MpvClient &client, FrameRenderer &renderer, std::function<v
     });
 }
 
-void FrameGrab::start()
+void FrameGrab::start(QSize picture)
 {
     if (m_underWay)
         return;
     m_underWay = true;
+    m_expected = picture;
+    m_tries = 0;
+    openFilters();
+}
+
+void FrameGrab::openFilters()
+{
+    ++m_tries;
     m_reconfigured = false;
     m_frameCame = false;
     m_asked = false;
@@ -98,11 +108,22 @@ void FrameGrab::ask()
     m_renderer.setFullResolution(false);
 }
 
+// The news of a new shape and a frame may both have been of an earlier change of the pane's
+// filters, still on its way: a picture of another size than the file's is of the pane's filters,
+// and is taken again. (A picture of non-square pixels is widened or narrowed to its shape, so one
+// side is enough.)
 void FrameGrab::answered(const mpv_node *picture)
 {
     if (!m_underWay || !m_asked)
         return;
-    finish(picture ? pictureOfScreenshot(*picture) : QImage());
+    const QImage taken = picture ? pictureOfScreenshot(*picture) : QImage();
+    const bool whole = m_expected.isEmpty() || taken.isNull() || taken.width() == m_expected.width() ||
+                       taken.height() == m_expected.height();
+    if (!whole && m_tries < kMostTries) {
+        openFilters();
+        return;
+    }
+    finish(whole ? taken : QImage());
 }
 
 void FrameGrab::cancel()

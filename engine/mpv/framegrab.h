@@ -21,8 +21,9 @@ public:
     // done: the picture, or a null one when none could be taken.
     FrameGrab(MpvClient &client, FrameRenderer &renderer, std::function<void(const QImage &)> done);
 
-    // Asks for the frame; a grab under way already answers for this one too.
-    void start();
+    // Asks for the frame of the picture of this size (its own, upright); a grab under way already
+    // answers for this one too.
+    void start(QSize picture);
     bool isUnderWay() const { return m_underWay; }
     // mpv's video output took pictures of a new shape: the opened filters' frames have come.
     void videoReconfigured();
@@ -34,6 +35,7 @@ public:
     void cancel();
 
 private:
+    void openFilters();
     void ask();
     void finish(const QImage &picture);
 
@@ -45,6 +47,8 @@ private:
     bool m_reconfigured = false;
     bool m_frameCame = false;
     bool m_asked = false;
+    QSize m_expected;
+    int m_tries = 0;
 };
 
 // The picture of mpv's screenshot-raw answer, copied; a null picture for anything else.

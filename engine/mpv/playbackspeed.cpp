@@ -28,6 +28,14 @@ bool PlaybackSpeed::setTrim(double factor)
     return true;
 }
 
+bool PlaybackSpeed::setRate(double rate)
+{
+    if (!(rate > 0) || rate == m_rate)
+        return false;
+    m_rate = rate;
+    return true;
+}
+
 // mpv keeps the pitch with a filter that it puts in while the speed is not 1 and takes out at 1,
 // restarting the sound each time; one of our own stays in and is told each new speed instead. At
 // a speed of 1 it passes the sound through as it is.

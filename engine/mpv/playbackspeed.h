@@ -17,6 +17,8 @@ public:
     void fastForward(double factor);
     // False when the trim was that already.
     bool setTrim(double factor);
+    // False when the rate was that already.
+    bool setRate(double rate);
     void setTrimmed(bool on);
 
 private:

@@ -1,0 +1,100 @@
+// A linked pane's offset nudged by a frame, and a time typed in, as a user meets them on a desktop:
+// the real program driven by xdotool's keys and clicks, each pane's frame number read from
+// screenshots of the whole screen.
+#include "numberedrun.h"
+
+#include <QtTest>
+
+namespace {
+
+using numbered::describe;
+using numbered::framesOnScreen;
+using numbered::screen;
+
+constexpr int kClipSeconds = 20;
+constexpr int kFramesPerSecond = 30;
+constexpr int kTimeoutMs = 20000;
+
+void xdotool(const QStringList &arguments)
+{
+    testing::runTool(QStringLiteral("xdotool"), arguments);
+}
+
+void key(const QString &name)
+{
+    xdotool({QStringLiteral("key"), name});
+}
+
+bool clickPaneOne(int button)
+{
+    const QList<QRect> pictures = framenumber::findPictures(screen());
+    if (pictures.size() != 4)
+        return false;
+    const QPoint centre = pictures.first().center();
+    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+             QStringLiteral("click"), QString::number(button)});
+    return true;
+}
+
+// Pane 1 one frame on from the other three, which show one frame; `at`, when given, is that frame.
+bool oneFrameAhead(const QList<int> &frames, int at = -1)
+{
+    return frames.size() == 4 && !frames.contains(-1) && frames.at(1) == frames.at(2) && frames.at(2) == frames.at(3) &&
+           frames.at(0) == frames.at(1) + 1 && (at < 0 || frames.at(1) == at);
+}
+
+} // namespace
+
+class FrameTimeDesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void nudgeAPaneAFrameThenGoToATypedTime();
+};
+
+void FrameTimeDesktopTest::nudgeAPaneAFrameThenGoToATypedTime()
+{
+    numbered::Run run;
+    const QString failed = run.start(kFramesPerSecond, kClipSeconds);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QTRY_VERIFY_WITH_TIMEOUT(framesOnScreen().size() == 4 && framesOnScreen().first() > kFramesPerSecond, kTimeoutMs);
+
+    // Pane 1 paused by a click on it, then "Link panes" from its menu: all four stand on its frame.
+    QVERIFY(clickPaneOne(1));
+    QList<int> frames;
+    QTRY_VERIFY_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.first() >= 0 &&
+                                 frames.at(1) > frames.first() + kFramesPerSecond,
+                             kTimeoutMs);
+    QVERIFY(clickPaneOne(3));
+    for (int i = 0; i < 5; ++i)
+        key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && !frames.contains(-1) &&
+                                  frames.count(frames.first()) == 4,
+                              qPrintable(describe(frames)), kTimeoutMs);
+    const int standing = frames.first();
+
+    // "]" in pane 1: it alone goes one frame on, the others stand where they were.
+    key(QStringLiteral("bracketright"));
+    QTRY_VERIFY2_WITH_TIMEOUT(oneFrameAhead(frames = framesOnScreen(), standing), qPrintable(describe(frames)), kTimeoutMs);
+
+    // "G" and a time with its frame, typed: pane 1 goes there, the others a frame behind it.
+    key(QStringLiteral("g"));
+    QTest::qWait(700); // the box takes the keyboard once it shows
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("0:00:12.05")});
+    key(QStringLiteral("Return"));
+    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.first() == 12 * kFramesPerSecond + 5 &&
+                                  oneFrameAhead(frames),
+                              qPrintable(describe(frames)), kTimeoutMs);
+
+    // Played and paused again by Space: still a frame apart, standing.
+    key(QStringLiteral("space"));
+    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.at(1) > 12 * kFramesPerSecond + 20,
+                              qPrintable(describe(frames)), kTimeoutMs);
+    key(QStringLiteral("space"));
+    QTRY_VERIFY2_WITH_TIMEOUT(oneFrameAhead(frames = framesOnScreen()), qPrintable(describe(frames)), kTimeoutMs);
+}
+
+QTEST_MAIN(FrameTimeDesktopTest)
+#include "tst_frametime.moc"
