@@ -34,9 +34,11 @@ void CatchUp::untrim()
     m_trimmed.clear();
 }
 
-// Panes off the middle of the others by more than a frame or two run faster or slower until they
-// are near; the turns come quicker meanwhile. The middle, not the one furthest ahead: one pane that
-// stalled, or overshot, moves no other. True while any of them is so far off.
+// Panes off the middle of the others by more than a frame run faster or slower until they are within
+// a frame; the turns come quicker meanwhile. The middle, not the one furthest ahead: one pane that
+// stalled, or overshot, moves no other. In the first rounds after the start, a start's late sound
+// (tens of milliseconds) is the catch-up's: brought back by a change of speed, such a pane stood a
+// few frames behind for a second. True while any of them is so far off.
 bool CatchUp::recover(const std::vector<Reading> &readings)
 {
     std::vector<double> at;
@@ -52,11 +54,10 @@ bool CatchUp::recover(const std::vector<Reading> &readings)
     };
     for (const Reading &r : readings) {
         const double off = r.playsAhead - middle;
-        if (std::abs(off) <= recoverBeyondSeconds(r.engine.framesPerSecond()))
+        const double now = trimOf(&r.engine.engine());
+        if (!recovers(off, r.engine.framesPerSecond(), now != 1.0 || m_done > m_rounds.first))
             continue;
-        // A trim of its sound's speed: the filter that keeps its pitch stays in from now on.
-        r.engine.setTrimmed(true);
-        const double trim = recoveryTrim(off, trimOf(&r.engine.engine()));
+        const double trim = recoveryTrim(off, now);
         r.engine.trim(trim);
         trimmed.emplace_back(&r.engine.engine(), trim);
     }

@@ -38,6 +38,11 @@ double recoverBeyondSeconds(double framesPerSecond)
     return framesPerSecond > 0 ? kRecoverBeyondFrames / framesPerSecond : kRecoverBeyondSeconds;
 }
 
+bool recovers(double off, double framesPerSecond, bool closely)
+{
+    return std::abs(off) > (closely ? recoverBeyondSeconds(framesPerSecond) : kLongestCatchUpSeconds);
+}
+
 double recoveryTrim(double off, double now)
 {
     const double coming = off + (now - 1.0) * kTrimShowsAfterSeconds;
@@ -62,6 +67,10 @@ FollowStep follow(const FollowInput &in)
     const double off = in.position - in.target;
     if (std::abs(off) > kSeekBeyondSeconds)
         return {Action::Seek, 1.0, 0.0};
+    // Right after a start, a pane whose sound started a little late is moved on at once: trimmed as
+    // well, it overshot.
+    if (std::abs(off) < in.caughtUpBelow)
+        return {Action::Trim, 1.0, 0.0};
     // Off by a frame or two or more (a stall, a late start, a seek that landed late): brought back
     // within about a second. The reading itself counts: smoothing would hold the recovery back.
     if (std::abs(off) > recoverBeyondSeconds(in.framesPerSecond))

@@ -37,6 +37,11 @@ double inStepSeconds(double framesPerSecond);
 // Off by more than this, a pane is brought back quickly (recoveryTrim()), not only trimmed.
 double recoverBeyondSeconds(double framesPerSecond);
 
+// Whether a recovery brings a pane off the middle of the others by `off` seconds back. Right after a
+// start, a pane off by less than a catch-up moves a picture at once is left to the catch-up; later,
+// or once it is being brought back (`closely`), one off by more than a frame is brought back.
+bool recovers(double off, double framesPerSecond, bool closely);
+
 // The speed trim that brings a pane off by `off` seconds (ahead when above 0), now played at the
 // trim `now`, back in about kRecoverSeconds, within the fastest and slowest recovery.
 double recoveryTrim(double off, double now);
@@ -54,6 +59,8 @@ struct FollowInput {
     double drift = 0.0;    // its smoothed drift so far
     double framesPerSecond = 0.0; // the finer of its own and the clock's
     double trim = 1.0;     // the speed trim it plays at now
+    // Off by less than this, it is the catch-up's, which moves its picture at once (0: none runs).
+    double caughtUpBelow = 0.0;
 };
 
 struct FollowStep {

@@ -3,7 +3,9 @@
 #include "link/linktiming.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace players {
@@ -14,6 +16,12 @@ using link::FollowStep;
 using link::pastEnd;
 using link::reachable;
 using link::showsFrameFor;
+
+// The steady clock, in seconds, as the engines tell when a picture showed a time.
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 QString markFor(double offset)
 {
@@ -65,6 +73,7 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
                 return;
             settlePaused();
             releasePicturesWhenSettled();
+            startTogetherWhenSettled();
         });
     }
     setUpTiming();
@@ -114,6 +123,7 @@ void PaneLink::refresh()
         if (linked != m.linked)
             m.pane.setTrimmed(linked);
         if (m.linked && !linked) {
+            cancelJoin(m);
             trimTo(m, 1.0);
             m.pane.holdPicture(false);
             m.waiting = false;
@@ -191,6 +201,11 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         return;
     // Paused or stopped meanwhile, none of them starts; anything else acts on playing panes.
     endJointStart(intent != PaneIntent::Pause && intent != PaneIntent::Stop);
+    m_startWhenSettled = false;
+    for (Member &m : m_members)
+        cancelJoin(m);
+    // A seek of playing panes is a start from where it lands.
+    const bool seeksPlaying = intent == PaneIntent::SeekTo && from.pane.plays();
     if (intent == PaneIntent::Play && !from.pane.plays())
         return playTogether(from);
     for (Member &m : m_members) {
@@ -252,6 +267,107 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
         }
     }
     // Paused followers are put on the clock's frame as each pane settles, and at every turn.
+    // A scan ends where the clock stands: from there, playing panes start together.
+    if (seeksPlaying || (intent == PaneIntent::Scan && value == 0.0 && from.pane.plays()))
+        standThenStartTogether(from);
+}
+
+// Each engine ends a seek, or a scan, at moments of its own, and plays on from there: they came out
+// of a move up to a third of a second apart, and a scan's end up to a second and a half. So the
+// linked panes stand, go to the frames for the clock's time, and once every one shows its frame they
+// start together, as from standing still.
+void PaneLink::standThenStartTogether(Member &from)
+{
+    m_clock = &from;
+    holdPictures();
+    for (Member &m : m_members)
+        if (m.linked && m.pane.plays())
+            m.pane.pause();
+    // A pane sought starts a moment later than one that only stood (its sound is taken up again
+    // from the new place): the clock, where a scan left it, is sought to the frame it shows too, so
+    // that every pane starts alike. Left out, the others came in a fifth of a second after it.
+    if (from.pane.settled())
+        from.pane.showFrameAt(from.pane.shownAt());
+    m_startWhenSettled = true;
+    settlePaused();
+    startTogetherWhenSettled();
+}
+
+void PaneLink::startTogetherWhenSettled()
+{
+    Member *c = clock();
+    if (!m_startWhenSettled || !c)
+        return;
+    for (const Member &m : m_members)
+        if (m.linked && (!m.pane.settled() || m.pane.plays()))
+            return;
+    const double common = c->pane.shownAt() - c->offset;
+    for (const Member &m : m_members) {
+        if (!m.linked || &m == c)
+            continue;
+        const double target = targetOf(m, common);
+        const double to = reachable(m.pane.clip(), target);
+        if (target >= 0.0 && !pastEnd(m.pane.clip(), target) && !showsFrameFor(m.pane.clip(), m.pane.shownAt(), to) &&
+            !(m.soughtTo && std::abs(*m.soughtTo - to) < 1e-6))
+            return; // still on its way there
+    }
+    m_startWhenSettled = false;
+    playTogether(*c);
+}
+
+// A pane whose clip starts later waits on its first frame while the clock plays. It is primed as for
+// a joint start (its sound output has run once, and it stands held at its start), and let go at the
+// moment its time comes. Started only then, from a follow rule's turn, it came in a fifth of a second
+// late, and was brought back over seconds.
+void PaneLink::prepareToJoin(Member &m, double inSeconds)
+{
+    if (m.join == Member::Join::None) {
+        m.pane.playHeld();
+        m.join = Member::Join::Held;
+    }
+    // The moment is set at the last turns before it comes, from the clock's time then. A held pane's
+    // picture moves a while after it is let go (its sound output starts again: 0.15 s with no sound
+    // server), as the clock's did at its start: it is let go that much earlier, and shows its first
+    // frame meanwhile, as it did while it waited.
+    if (inSeconds * 1000.0 > 2 * kFollowIntervalMs)
+        return;
+    const double early = startsAfter().value_or(0.0);
+    const int number = ++m.joinNumber;
+    QTimer::singleShot(std::max(0, int(std::lround((inSeconds - early) * 1000.0))), Qt::PreciseTimer, this, [this, &m, number] {
+        if (m.join != Member::Join::Held || m.joinNumber != number)
+            return;
+        m.join = Member::Join::LetGo;
+        m.waiting = false;
+        m.drift = 0.0;
+        m.pane.release();
+        // Its sound output starts a moment after the others' run: caught up at once, as after a start.
+        m_catchUp.start();
+    });
+}
+
+// How long the clock's picture took to move after the last joint start let it go: the time gone by
+// since, less how far it has played. Read again at every turn for its first second, once it has
+// moved; nothing until then.
+std::optional<double> PaneLink::startsAfter()
+{
+    Member *c = clock();
+    if (m_releasedAt && c && c->pane.plays()) {
+        const auto [at, from] = *m_releasedAt;
+        const double since = steadySeconds() - at, played = c->pane.playsAt() - from;
+        if (played > 0.0)
+            m_startsAfter = std::clamp(since - played, 0.0, link::kLongestStartDelaySeconds);
+        if (since > 1.0)
+            m_releasedAt.reset();
+    }
+    return m_startsAfter;
+}
+
+// A pane held to join is left standing, for whatever moves it next.
+void PaneLink::cancelJoin(Member &m)
+{
+    ++m.joinNumber;
+    if (std::exchange(m.join, Member::Join::None) == Member::Join::Held)
+        m.pane.pause();
 }
 
 // A follower about to play with the clock goes to the clock's common time, unless it is near enough
@@ -281,8 +397,14 @@ void PaneLink::playTogether(Member &from)
     QList<PlaybackEngine *> starting{&from.pane.engine()};
     from.pane.playHeld();
     for (Member &m : m_members) {
-        if (!m.linked || &m == &from || !placeToPlay(m, common))
+        if (!m.linked || &m == &from)
             continue;
+        if (!placeToPlay(m, common)) {
+            // Its time comes later: primed meanwhile, and let go when it comes.
+            if (targetOf(m, common) < 0.0)
+                prepareToJoin(m, std::numeric_limits<double>::infinity());
+            continue;
+        }
         if (m.pane.plays()) {
             m.pane.apply(PaneIntent::Play);
             continue;
@@ -292,7 +414,9 @@ void PaneLink::playTogether(Member &from)
     }
     m_starting = true;
     m_jointStart = new StartTogether(starting, this, StartTogether::Afterwards::Nothing);
-    connect(m_jointStart, &StartTogether::released, this, [this] {
+    connect(m_jointStart, &StartTogether::released, this, [this, &from] {
+        m_releasedAt = {steadySeconds(), from.pane.shownAt()};
+        m_startsAfter.reset();
         m_starting = false;
         m_catchUp.start();
         follow();
@@ -415,6 +539,7 @@ void PaneLink::follow()
         if (!c->pane.plays()) {
             settlePaused();
             releasePicturesWhenSettled();
+            startTogetherWhenSettled();
             return;
         }
     }
@@ -426,18 +551,29 @@ void PaneLink::follow()
             continue;
         const link::LinkedEngine &engine = m.pane;
         const double target = targetOf(m, common);
+        using Join = Member::Join;
+        if (m.join == Join::Held) {
+            prepareToJoin(m, std::max(0.0, -target));
+            continue;
+        }
+        // Let go a moment before its time: it shows its first frame until then.
+        if (m.join == Join::LetGo && target < 0.0)
+            continue;
+        m.join = Join::None;
         const FollowStep step = link::follow(onSteadyClock({target, engine.clip(), engine.settled(), engine.plays(), engine.playsAt(),
-                                              m.drift, std::max(engine.framesPerSecond(), c->pane.framesPerSecond()), m.trim}, m));
+                                                            m.drift, std::max(engine.framesPerSecond(), c->pane.framesPerSecond()), m.trim,
+                                                            m_catchUp.isActive() ? link::kLongestCatchUpSeconds : 0.0}, m));
         m.drift = step.drift;
         switch (step.action) {
         case FollowStep::Action::Wait:
-            // Its clip starts later: its first frame until its time comes.
+            // Its clip starts later: its first frame until its time comes, when it joins.
             if (engine.plays() || !m.waiting) {
                 engine.pause();
                 engine.showFrameAt(0.0);
             }
             m.waiting = true;
             trimTo(m, 1.0);
+            prepareToJoin(m, -target);
             break;
         case FollowStep::Action::Leave:
             break; // ended: it keeps its last frame; or a seek under way: judged once it shows where it went

@@ -14,6 +14,7 @@
 #include <array>
 #include <vector>
 #include <optional>
+#include <utility>
 
 namespace players {
 
@@ -59,6 +60,10 @@ private:
         double drift = 0.0;   // how far ahead of the clock, smoothed over the last few turns
         double trim = 1.0;    // the speed trim the link last gave it
         std::optional<double> soughtTo; // where the link last sent it while standing still
+        // Its clip starts later: primed and held while it waits, let go just before its time comes.
+        enum class Join { None, Held, LetGo };
+        Join join = Join::None;
+        int joinNumber = 0; // which let-go is due: a later one replaces it
         bool nudging = false; // trimmed to a new offset: the follow rule leaves it alone meanwhile
         int nudges = 0;       // which nudge is the latest
     };
@@ -75,6 +80,11 @@ private:
     void seekFollower(Member &m, double to);
     bool placeToPlay(Member &m, double common);
     void playTogether(Member &from);
+    void standThenStartTogether(Member &from);
+    void startTogetherWhenSettled();
+    void prepareToJoin(Member &m, double inSeconds);
+    void cancelJoin(Member &m);
+    std::optional<double> startsAfter();
     void endJointStart(bool letGo = true);
     void settlePaused();
     void holdPictures();
@@ -110,6 +120,13 @@ private:
     bool m_starting = false;
     link::CatchUp m_catchUp; // after a joint start: a pane that started behind is moved on at once
     bool m_movingFreely = false; // a scan or a dragged seek bar: the panes go where the user takes them
+    // A move of playing panes (a seek, a scan's end): they stand, go to their frames, and start
+    // together once every one has settled there, as from standing still.
+    bool m_startWhenSettled = false;
+    // The last joint start: when it let the panes go (steady-clock seconds) and the clock's time then;
+    // and how long the clock's picture took to move after it.
+    std::optional<std::pair<double, double>> m_releasedAt;
+    std::optional<double> m_startsAfter;
     // A loop come round: the panes are put on its start, standing, and started together from there.
     bool m_comingRound = false;
     bool m_roundMoves = false; // the moves below are the loop's, not the user's

@@ -17,6 +17,11 @@ StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *pa
 {
     for (PlaybackEngine *engine : engines) {
         m_engines << engine;
+        // Panes held together may be brought back by a change of speed: the filter that keeps the
+        // pitch goes in before they start. Put in while a pane plays, it restarts the pane's sound,
+        // and the picture stands for a few frames.
+        if (afterwards == Afterwards::CatchUp)
+            link::LinkedEngine(*engine).setTrimmed(true);
         connect(engine, &PlaybackEngine::readyToStart, this, [this, engine] { settle(engine); });
         // Failed, paused or stopped: nothing to wait for. A held engine shows that it is starting
         // to play from the moment it is told to; one the user took over says so with readyToStart().

@@ -62,6 +62,9 @@ inline constexpr int kJointCatchUpThenEveryMs = 1000;
 
 // --- The joint start: a slow file holds the others back no longer than this.
 inline constexpr int kLongestStartWaitMs = 3000;
+// A pane let go moves this long after at most, as its sound output starts again: a pane that joins
+// when its time comes is let go as much earlier as the clock took at its start, never more than this.
+inline constexpr double kLongestStartDelaySeconds = 0.3;
 
 // --- Time arithmetic: frame times in a container are rounded to its time base.
 inline constexpr double kFrameTimeSlack = 0.001;

@@ -88,9 +88,10 @@ void CommandsTest::openInAllShowsOneDialogAndFillsPanesInOrder()
     helper.chooseFile(path);
     testing::trigger(window, "mnuall");
     QCOMPARE(helper.dialogsSeen(), 1);
-    // Held, for their joint start.
-    QCOMPARE(log.calls,
-             (QStringList{"1 openHeld " + path, "2 openHeld " + path, "3 openHeld " + path, "4 openHeld " + path}));
+    // Held, for their joint start, each with the filter in that keeps its pitch should it be sped up
+    // to come back to the others.
+    QCOMPARE(log.calls, (QStringList{"1 openHeld " + path, "2 openHeld " + path, "3 openHeld " + path, "4 openHeld " + path,
+                                     "1 trimmed on", "2 trimmed on", "3 trimmed on", "4 trimmed on"}));
 }
 
 void CommandsTest::openInAllStartsThePanesTogether()

@@ -40,6 +40,8 @@ private slots:
     void stillPictureShowsTheFrameForATime();
     void followRule_data();
     void followRule();
+    void recoveryLeavesWhatTheCatchUpMakesUp_data();
+    void recoveryLeavesWhatTheCatchUpMakesUp();
     void recoveryCountsTheTrimUnderWay_data();
     void recoveryCountsTheTrimUnderWay();
     void middleOfTheReadings();
@@ -119,27 +121,33 @@ void LinkTimeTest::followRule_data()
     QTest::addColumn<Action>("action");
     QTest::addColumn<double>("trim");
     QTest::addColumn<double>("newDrift");
+    QTest::addColumn<double>("caughtUpBelow");
     // Followers of 30 fps clips: in step within a sixtieth of a second of smoothed drift, trimmed
     // gently up to a frame off, brought back quickly beyond, and sought beyond a second.
-    QTest::newRow("its time has not come") << -0.5 << k30For10 << true << true << 1.0 << 0.02 << Action::Wait << 1.0 << 0.02;
-    QTest::newRow("its clip has ended") << 11.0 << k30For10 << true << true << 9.98 << 0.0 << Action::Leave << 1.0 << 0.0;
-    QTest::newRow("a seek under way") << 4.0 << k30For10 << false << true << 3.0 << 0.01 << Action::Leave << 1.0 << 0.01;
-    QTest::newRow("standing while its time has come") << 4.0 << k30For10 << true << false << 3.0 << 0.0 << Action::Start << 1.0 << 0.0;
-    QTest::newRow("more than a second behind") << 4.0 << k30For10 << true << true << 2.9 << 0.1 << Action::Seek << 1.0 << 0.0;
-    QTest::newRow("more than a second ahead") << 4.0 << k30For10 << true << true << 5.2 << 0.0 << Action::Seek << 1.0 << 0.0;
-    QTest::newRow("within a share of a frame") << 4.0 << k30For10 << true << true << 4.01 << 0.0 << Action::Trim << 1.0 << 0.003;
+    QTest::newRow("its time has not come") << -0.5 << k30For10 << true << true << 1.0 << 0.02 << Action::Wait << 1.0 << 0.02 << 0.0;
+    QTest::newRow("its clip has ended") << 11.0 << k30For10 << true << true << 9.98 << 0.0 << Action::Leave << 1.0 << 0.0 << 0.0;
+    QTest::newRow("a seek under way") << 4.0 << k30For10 << false << true << 3.0 << 0.01 << Action::Leave << 1.0 << 0.01 << 0.0;
+    QTest::newRow("standing while its time has come") << 4.0 << k30For10 << true << false << 3.0 << 0.0 << Action::Start << 1.0 << 0.0 << 0.0;
+    QTest::newRow("more than a second behind") << 4.0 << k30For10 << true << true << 2.9 << 0.1 << Action::Seek << 1.0 << 0.0 << 0.0;
+    QTest::newRow("more than a second ahead") << 4.0 << k30For10 << true << true << 5.2 << 0.0 << Action::Seek << 1.0 << 0.0 << 0.0;
+    QTest::newRow("within a share of a frame") << 4.0 << k30For10 << true << true << 4.01 << 0.0 << Action::Trim << 1.0 << 0.003 << 0.0;
     // 0.3 of a reading 30 ms off, on a drift of 20 ms: 23 ms, over half a frame.
-    QTest::newRow("under a frame ahead: slowed gently") << 4.0 << k30For10 << true << true << 4.03 << 0.02 << Action::Trim << 0.977 << 0.023;
-    QTest::newRow("under a frame behind: sped up gently") << 4.0 << k30For10 << true << true << 3.97 << -0.02 << Action::Trim << 1.023 << -0.023;
-    QTest::newRow("a smoothed drift under half a frame: left") << 4.0 << k30For10 << true << true << 4.03 << 0.0 << Action::Trim << 1.0 << 0.009;
-    QTest::newRow("gently, never more than the largest trim") << 4.0 << k30For10 << true << true << 4.03 << 0.1 << Action::Trim << 0.96 << 0.079;
+    QTest::newRow("under a frame ahead: slowed gently") << 4.0 << k30For10 << true << true << 4.03 << 0.02 << Action::Trim << 0.977 << 0.023 << 0.0;
+    QTest::newRow("under a frame behind: sped up gently") << 4.0 << k30For10 << true << true << 3.97 << -0.02 << Action::Trim << 1.023 << -0.023 << 0.0;
+    QTest::newRow("a smoothed drift under half a frame: left") << 4.0 << k30For10 << true << true << 4.03 << 0.0 << Action::Trim << 1.0 << 0.009 << 0.0;
+    QTest::newRow("gently, never more than the largest trim") << 4.0 << k30For10 << true << true << 4.03 << 0.1 << Action::Trim << 0.96 << 0.079 << 0.0;
     // Beyond a frame the reading itself counts, and the gap is closed in about 0.35 s.
-    QTest::newRow("70 ms ahead: slowed to close it") << 4.0 << k30For10 << true << true << 4.07 << 0.0 << Action::Recover << 0.8 << 0.07;
-    QTest::newRow("0.175 s behind: sped up to close it") << 4.0 << k30For10 << true << true << 3.825 << 0.0 << Action::Recover << 1.5 << -0.175;
-    QTest::newRow("0.7 s behind: at most twice as fast") << 4.0 << k30For10 << true << true << 3.3 << 0.0 << Action::Recover << 2.0 << -0.7;
-    QTest::newRow("0.7 s ahead: at most half as fast") << 4.0 << k30For10 << true << true << 4.7 << 0.0 << Action::Recover << 0.5 << 0.7;
-    QTest::newRow("a frame is fewer seconds at 60 fps") << 4.0 << k60For10 << true << true << 4.021 << 0.0 << Action::Recover << 0.94 << 0.021;
-    QTest::newRow("rate not known: beyond 40 ms") << 4.0 << kRateNotKnown << true << true << 3.93 << 0.0 << Action::Recover << 1.2 << -0.07;
+    QTest::newRow("70 ms ahead: slowed to close it") << 4.0 << k30For10 << true << true << 4.07 << 0.0 << Action::Recover << 0.8 << 0.07 << 0.0;
+    QTest::newRow("0.175 s behind: sped up to close it") << 4.0 << k30For10 << true << true << 3.825 << 0.0 << Action::Recover << 1.5 << -0.175 << 0.0;
+    QTest::newRow("0.7 s behind: at most twice as fast") << 4.0 << k30For10 << true << true << 3.3 << 0.0 << Action::Recover << 2.0 << -0.7 << 0.0;
+    QTest::newRow("0.7 s ahead: at most half as fast") << 4.0 << k30For10 << true << true << 4.7 << 0.0 << Action::Recover << 0.5 << 0.7 << 0.0;
+    QTest::newRow("a frame is fewer seconds at 60 fps") << 4.0 << k60For10 << true << true << 4.021 << 0.0 << Action::Recover << 0.94 << 0.021 << 0.0;
+    // Right after a start, the catch-up moves a picture a little behind on at once: a trim as well
+    // made it overshoot. Further off than a catch-up goes, it is recovered.
+    QTest::newRow("60 ms behind while the catch-up runs: left to it") << 4.0 << k30For10 << true << true << 3.94 << 0.01 << Action::Trim << 1.0 << 0.0 << 0.1;
+    QTest::newRow("60 ms ahead while the catch-up runs: left to it") << 4.0 << k30For10 << true << true << 4.06 << 0.0 << Action::Trim << 1.0 << 0.0 << 0.1;
+    QTest::newRow("0.175 s behind while the catch-up runs: recovered") << 4.0 << k30For10 << true << true << 3.825 << 0.0 << Action::Recover << 1.5 << -0.175 << 0.1;
+    QTest::newRow("rate not known: beyond 40 ms") << 4.0 << kRateNotKnown << true << true << 3.93 << 0.0 << Action::Recover << 1.2 << -0.07 << 0.0;
 }
 
 void LinkTimeTest::followRule()
@@ -153,10 +161,39 @@ void LinkTimeTest::followRule()
     QFETCH(Action, action);
     QFETCH(double, trim);
     QFETCH(double, newDrift);
-    const FollowStep step = players::link::follow({target, clip, settled, playing, position, drift, clip.framesPerSecond});
+    QFETCH(double, caughtUpBelow);
+    const FollowStep step =
+        players::link::follow({target, clip, settled, playing, position, drift, clip.framesPerSecond, 1.0, caughtUpBelow});
     QCOMPARE(step.action, action);
     QVERIFY2(near(step.trim, trim), qPrintable(QString::number(step.trim, 'f', 6)));
     QVERIFY2(near(step.drift, newDrift), qPrintable(QString::number(step.drift, 'f', 6)));
+}
+
+void LinkTimeTest::recoveryLeavesWhatTheCatchUpMakesUp_data()
+{
+    QTest::addColumn<double>("off");
+    QTest::addColumn<double>("framesPerSecond");
+    QTest::addColumn<bool>("closely");
+    QTest::addColumn<bool>("recovers");
+    // Right after a start, a late sound of tens of milliseconds: the catch-up moves the picture on.
+    QTest::newRow("60 ms behind at 30 fps: the catch-up's") << -0.06 << 30.0 << false << false;
+    QTest::newRow("60 ms ahead at 60 fps: the catch-up's") << 0.06 << 60.0 << false << false;
+    QTest::newRow("0.15 s behind: recovered") << -0.15 << 30.0 << false << true;
+    QTest::newRow("0.7 s ahead: recovered") << 0.7 << 60.0 << false << true;
+    // Once being brought back, or past the start's first rounds: until it is within a frame.
+    QTest::newRow("being brought back, 50 ms behind at 30 fps") << -0.05 << 30.0 << true << true;
+    QTest::newRow("being brought back, within a frame at 30 fps") << -0.03 << 30.0 << true << false;
+    QTest::newRow("being brought back, 20 ms behind at 60 fps") << -0.02 << 60.0 << true << true;
+    QTest::newRow("being brought back, rate not known, 30 ms") << 0.03 << 0.0 << true << false;
+}
+
+void LinkTimeTest::recoveryLeavesWhatTheCatchUpMakesUp()
+{
+    QFETCH(double, off);
+    QFETCH(double, framesPerSecond);
+    QFETCH(bool, closely);
+    QFETCH(bool, recovers);
+    QCOMPARE(players::link::recovers(off, framesPerSecond, closely), recovers);
 }
 
 void LinkTimeTest::recoveryCountsTheTrimUnderWay_data()

@@ -67,6 +67,7 @@ constexpr Clip k30{"numbered30.mp4", 30};
 constexpr Clip k60{"numbered60.mp4", 60};
 constexpr Clip kShort30{"numbered30short.mp4", 30}; // 3 s: its last frame is number 89
 constexpr Clip kSparse30{"numbered30sparse.mp4", 30}; // one keyframe in its 10 s
+constexpr Clip kSparse60{"numbered60sparse.mp4", 60};
 constexpr int kShortLastFrame = 89;
 
 // The frame a clip shows at a time: the last one that began by then.
@@ -171,6 +172,10 @@ double apartNow(const std::vector<std::pair<const players::PlaybackEngine *, std
 // back. A loaded machine is given its slack.
 constexpr int kBackTogetherMs = 3000;
 
+// After a move of the user's (a seek, a scan's end, a pane joining), the panes are within one frame
+// again in this long, with the few readings that count them as together.
+constexpr int kTogetherAfterAMoveMs = 1200;
+
 // True once the panes have been within one frame of the coarsest clip at a few readings running.
 class TogetherAgain {
 public:
@@ -186,7 +191,14 @@ public:
         m_running = m_worst <= m_frame + 1e-6 ? m_running + 1 : 0;
         return m_running >= 4;
     }
-    QString last() const { return QStringLiteral("%1 ms apart").arg(m_worst * 1000, 0, 'f', 1); }
+    double worst() const { return m_worst; }
+    QString last() const
+    {
+        QStringList frames;
+        for (const auto &pane : m_panes)
+            frames << QString::number(frameOf(*pane.first));
+        return QStringLiteral("%1 ms apart, frames %2").arg(m_worst * 1000, 0, 'f', 1).arg(frames.join(QLatin1Char(' ')));
+    }
 
 private:
     Panes m_panes;
@@ -219,6 +231,9 @@ private slots:
     void aFollowerKnockedOffComesBackAtOnce_data();
     void aFollowerKnockedOffComesBackAtOnce();
     void openInAllPanesComeBackTogetherAfterAStall();
+    void everyLinkedMoveEndsWithThePanesTogether_data();
+    void everyLinkedMoveEndsWithThePanesTogether();
+    void aPaneWhoseTimeComesJoinsOnItsFrame();
 };
 
 void PaneLinkTest::linkIsOneCheckInEveryPanesMenu()
@@ -351,20 +366,18 @@ void PaneLinkTest::seekWhilePlayingHoldsALatePaneOnItsFirstFrame()
     // and stands there until its time comes (every picture it shows until then is that one), then
     // plays in step.
     QTest::keyClick(&w.pane(1), Qt::Key_Home);
+    // Meanwhile it is held to join, as a joint start holds a pane: it shows that it is to play.
     QList<int> whileWaiting;
-    bool cameIn = false;
     players::PlaybackEngine &late = w.pane(2).engine();
-    connect(&late, &players::PlaybackEngine::stateChanged, &w.window,
-            [&cameIn](PlaybackState state) { cameIn = cameIn || state == PlaybackState::Playing; });
     connect(&late, &players::PlaybackEngine::frameChanged, &w.window, [&] {
         const QList<QRect> pictures = framenumber::findPictures(late.frame());
-        if (!cameIn && pictures.size() == 1)
+        if (frameOf(w.pane(1).engine()) < frameAt(k30, 0.9) && pictures.size() == 1)
             whileWaiting << framenumber::readNumber(late.frame(), pictures.first());
     });
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) >= 3 && shownFrame(w.pane(1)) < frameAt(k30, 0.8), kTimeoutMs);
     QCOMPARE(shownFrame(w.pane(2)), 0);
-    QVERIFY(w.pane(2).engine().state() != PlaybackState::Playing);
-    QTRY_COMPARE_WITH_TIMEOUT(w.pane(2).engine().state(), PlaybackState::Playing, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(frameOf(w.pane(1).engine()) > frameAt(k30, 1.2), kTimeoutMs);
+    QCOMPARE(w.pane(2).engine().state(), PlaybackState::Playing);
     QCOMPARE(whileWaiting.size(), whileWaiting.count(0));
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(2)) > 10, kTimeoutMs);
     QTest::keyClick(&w.pane(1), Qt::Key_Space);
@@ -788,6 +801,102 @@ void PaneLinkTest::openInAllPanesComeBackTogetherAfterAStall()
     QTRY_VERIFY2_WITH_TIMEOUT(back(), qPrintable(back.last()), kBackTogetherMs);
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(w.pane(n).engine().state(), PlaybackState::Playing);
+}
+
+// Four clips of one 60 frames/s timeline, as one compares encodes: pane 1 with half a second more at
+// its head, pane 3 at 30 frames/s, pane 4 with one keyframe in its 10 s. Linked, and playing.
+struct FourEncodes {
+    explicit FourEncodes(double at = 2.0)
+    {
+        w.openPausedAt(1, k60, at + 0.5);
+        w.openPausedAt(2, k60, at);
+        w.openPausedAt(3, k30, at);
+        w.openPausedAt(4, kSparse60, at);
+        menuItem(w.pane(1), QStringLiteral("alignPanes"))->trigger();
+        for (int n = 1; n <= 4; ++n)
+            panes.push_back({&w.pane(n).engine(), {w.clips.at(std::size_t(n - 1)), w.link().offset(n)}});
+    }
+    void play()
+    {
+        QTest::keyClick(&w.pane(1), Qt::Key_Space);
+        TogetherAgain started(panes);
+        QTRY_VERIFY2_WITH_TIMEOUT(started(), qPrintable(started.last()), kTimeoutMs);
+    }
+    // Together within a moment of a move (a loaded machine given its slack), and staying so: within a
+    // frame of the coarsest clip for a second, but for one frame drawn late once (at one reading) on
+    // a loaded machine.
+    void expectTogetherAndStaying(const char *after)
+    {
+        TogetherAgain back(panes);
+        QTRY_VERIFY2_WITH_TIMEOUT(back(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(after), back.last())),
+                                  kTogetherAfterAMoveMs);
+        QElapsedTimer staying;
+        staying.start();
+        for (bool apartBefore = false; staying.elapsed() < 1000;) {
+            back();
+            const bool apart = back.worst() > 1.0 / 30 + 1e-6;
+            QVERIFY2(!(apart && apartBefore), qPrintable(QStringLiteral("%1: apart again, %2").arg(QLatin1String(after), back.last())));
+            apartBefore = apart;
+            QTest::qWait(20);
+        }
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(w.pane(n).engine().state(), PlaybackState::Playing);
+    }
+    Window w;
+    TogetherAgain::Panes panes;
+};
+
+void PaneLinkTest::everyLinkedMoveEndsWithThePanesTogether_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<int>("forMs");
+    // Scans of five times the speed, in 10 s clips.
+    QTest::newRow("fast forward, then off") << QStringLiteral("Fast forward") << 1.0 << 1000;
+    QTest::newRow("rewind, then off") << QStringLiteral("Rewind") << 7.0 << 1000;
+    QTest::newRow("a skip on while playing") << QStringLiteral("Right") << 2.0 << 0;
+}
+
+// A scan or a seek of playing linked panes: each engine ended it at moments of its own and played on
+// from there, the panes a fifth of a second to a second and a half apart, for many seconds. They
+// start together from where the move ends.
+void PaneLinkTest::everyLinkedMoveEndsWithThePanesTogether()
+{
+    QFETCH(QString, move);
+    QFETCH(double, from);
+    QFETCH(int, forMs);
+    FourEncodes four(from);
+    four.play();
+    QTest::qWait(500);
+    if (move == QLatin1String("Right")) {
+        QTest::keyClick(&four.w.pane(2), Qt::Key_Right);
+    } else {
+        button(four.w.pane(2), move)->click();
+        QTest::qWait(forMs);
+        button(four.w.pane(2), move)->click();
+    }
+    four.expectTogetherAndStaying(qPrintable(move));
+}
+
+// Skip back in the pane with the longer head, then Play: the others wait on their first frames, and
+// each starts when its time comes, on its frame, not a fifth of a second late.
+void PaneLinkTest::aPaneWhoseTimeComesJoinsOnItsFrame()
+{
+    FourEncodes four;
+    // Played a while first, as a user does before going back.
+    four.play();
+    QTest::qWait(1000);
+    QTest::keyClick(&four.w.pane(1), Qt::Key_Space);
+    button(four.w.pane(1), QStringLiteral("Skip back"))->click();
+    for (int n = 2; n <= 4; ++n)
+        QTRY_COMPARE_WITH_TIMEOUT(shownFrame(four.w.pane(n)), 0, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(shownFrame(four.w.pane(1)), 0, kTimeoutMs);
+    QTest::keyClick(&four.w.pane(1), Qt::Key_Space);
+    // The others' time comes at half a second; 0.3 s after it they are within a frame of pane 1.
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(four.w.pane(1)) >= frameAt(k60, 0.8), kTimeoutMs);
+    const double apart = apartNow(four.panes);
+    QVERIFY2(apart <= 1.0 / 30 + 1e-6, qPrintable(QStringLiteral("%1 ms apart 0.3 s after their time came").arg(apart * 1000)));
+    four.expectTogetherAndStaying("after joining");
 }
 
 QTEST_MAIN(PaneLinkTest)

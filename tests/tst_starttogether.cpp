@@ -57,6 +57,7 @@ private slots:
     void holdingEndsOnceTheUserTakesAPane_data();
     void holdingEndsOnceTheUserTakesAPane();
     void panesFarApartWithoutTheUserAreBroughtBack();
+    void aPaneWhoseSoundStartedLateIsCaughtUpNotSpedUp();
 };
 
 void StartTogetherTest::aPaneTakenWhileTheOthersPrimeDoesNotHoldThemBack()
@@ -149,7 +150,6 @@ void StartTogetherTest::panesFarApartWithoutTheUserAreBroughtBack()
     four.engine(2).pretendPosition(19.3);
     four.engine(2).pretendShownZeroAt(10.7);
     QTRY_VERIFY_WITH_TIMEOUT(four.log.calls.contains(QStringLiteral("2 setSpeedTrim 2")), 30000);
-    QVERIFY(four.log.calls.contains(QStringLiteral("2 setTrimmed on")));
     QVERIFY2(four.log.calls.filter(QRegularExpression(QStringLiteral("^[134] setSpeedTrim"))).isEmpty(),
              qPrintable(four.log.calls.join(QLatin1Char('|'))));
     // Near again: at its own speed, and still held.
@@ -159,6 +159,25 @@ void StartTogetherTest::panesFarApartWithoutTheUserAreBroughtBack()
     QVERIFY(four.start);
     QTest::qWait(1500); // more than a round once they are together
     QVERIFY(four.start);
+}
+
+// One pane's sound output starts a step of the sound server's after the others' (60 ms): it is
+// caught up at the first round, and its speed is left as it is. Sped up instead, it stood a few frames
+// behind for a second. The filter that keeps the pitch in a change of speed is in before they start,
+// so that a later one restarts no pane's sound.
+void StartTogetherTest::aPaneWhoseSoundStartedLateIsCaughtUpNotSpedUp()
+{
+    FourHeld four;
+    for (int pane = 1; pane <= 4; ++pane)
+        QVERIFY2(four.log.calls.contains(QStringLiteral("%1 trimmed on").arg(pane)), qPrintable(four.log.calls.join(QLatin1Char('|'))));
+    for (int pane = 1; pane <= 4; ++pane) {
+        four.engine(pane).pretendFramesPerSecond(30.0);
+        four.engine(pane).pretendPosition(pane == 3 ? 0.44 : 0.5);
+    }
+    four.allReadyAndPlaying(0.060);
+    QTRY_VERIFY_WITH_TIMEOUT(four.catchUps() >= 1, 30000);
+    QCOMPARE(four.log.calls.filter(QStringLiteral("catch up")), QStringList{QStringLiteral("3 catch up 60 ms")});
+    QVERIFY2(four.log.calls.filter(QStringLiteral("speed trim")).isEmpty(), qPrintable(four.log.calls.join(QLatin1Char('|'))));
 }
 
 FOURPLAYERS_VIRTUAL_CLOCK_MAIN(StartTogetherTest)
