@@ -169,15 +169,15 @@ void StartTogetherTest::aPaneWhoseSoundStartedLateIsCaughtUpNotSpedUp()
 {
     FourHeld four;
     for (int pane = 1; pane <= 4; ++pane)
-        QVERIFY2(four.log.calls.contains(QStringLiteral("%1 trimmed on").arg(pane)), qPrintable(four.log.calls.join(QLatin1Char('|'))));
+        QVERIFY2(four.log.calls.contains(QStringLiteral("%1 setTrimmed on").arg(pane)), qPrintable(four.log.calls.join(QLatin1Char('|'))));
     for (int pane = 1; pane <= 4; ++pane) {
         four.engine(pane).pretendFramesPerSecond(30.0);
         four.engine(pane).pretendPosition(pane == 3 ? 0.44 : 0.5);
     }
     four.allReadyAndPlaying(0.060);
     QTRY_VERIFY_WITH_TIMEOUT(four.catchUps() >= 1, 30000);
-    QCOMPARE(four.log.calls.filter(QStringLiteral("catch up")), QStringList{QStringLiteral("3 catch up 60 ms")});
-    QVERIFY2(four.log.calls.filter(QStringLiteral("speed trim")).isEmpty(), qPrintable(four.log.calls.join(QLatin1Char('|'))));
+    QCOMPARE(four.log.calls.filter(QStringLiteral("catchUp")), QStringList{QStringLiteral("3 catchUp 0.06")});
+    QVERIFY2(four.log.calls.filter(QStringLiteral("setSpeedTrim")).isEmpty(), qPrintable(four.log.calls.join(QLatin1Char('|'))));
 }
 
 FOURPLAYERS_VIRTUAL_CLOCK_MAIN(StartTogetherTest)
