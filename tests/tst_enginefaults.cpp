@@ -98,12 +98,15 @@ void EngineFaultsTest::faultInOnePaneCostsThatPaneAlone_data()
         const char *reason;
     } faults[] = {
         {"abort", Fault::Abort, "it aborted on an internal fault"},
-        {"segfault", Fault::Segfault, "it crashed (segmentation fault)"},
-        {"hang", Fault::Hang, "it stopped answering"},
 #if defined(__SANITIZE_ADDRESS__)
-        // The sanitizer's allocator ends the process its own way when memory runs out.
+        // The sanitizer catches a bad access itself, and ends the process with a status of its own;
+        // its allocator, too, ends it its own way when memory runs out.
+        {"segfault", Fault::Segfault, ""},
+        {"hang", Fault::Hang, "it stopped answering"},
         {"endless allocation", Fault::Allocate, ""},
 #else
+        {"segfault", Fault::Segfault, "it crashed (segmentation fault)"},
+        {"hang", Fault::Hang, "it stopped answering"},
         {"endless allocation", Fault::Allocate, "it ran out of memory"},
 #endif
     };
