@@ -301,7 +301,7 @@ void PaneLink::startTogetherWhenSettled()
     for (const Member &m : m_members)
         if (m.linked && (!m.pane.settled() || m.pane.plays()))
             return;
-    const double common = c->pane.shownAt() - c->offset;
+    const double common = commonAt(*c, c->pane.shownAt());
     for (const Member &m : m_members) {
         if (!m.linked || &m == c)
             continue;
@@ -312,7 +312,7 @@ void PaneLink::startTogetherWhenSettled()
             return; // still on its way there
     }
     m_startWhenSettled = false;
-    playTogether(*c);
+    playTogether(*c, true);
 }
 
 // A pane whose clip starts later waits on its first frame while the clock plays. It is primed as for
@@ -373,19 +373,19 @@ void PaneLink::cancelJoin(Member &m)
 // A follower about to play with the clock goes to the clock's common time, unless it is near enough
 // to it already. Whether it plays now: a clip whose time has not come shows its first frame, one
 // that has ended keeps its last.
-bool PaneLink::placeToPlay(Member &m, double common)
+bool PaneLink::placeToPlay(Member &m, double common, bool placed)
 {
     const link::LinkedEngine &engine = m.pane;
     const double target = targetOf(m, common);
     const double to = reachable(engine.clip(), target);
-    if (std::abs(engine.playsAt() - to) > link::kPlaceBeyondSeconds || engine.state() == PlaybackState::Ended)
+    if (!placed && (std::abs(engine.playsAt() - to) > link::kPlaceBeyondSeconds || engine.state() == PlaybackState::Ended))
         engine.showFrameAt(to);
     return target >= 0.0 && !pastEnd(engine.clip(), target);
 }
 
 // Like the Play of intended(), but each pane that is to play is held until every one of them is
 // ready to start at once.
-void PaneLink::playTogether(Member &from)
+void PaneLink::playTogether(Member &from, bool placed)
 {
     for (Member &m : m_members) {
         m.drift = 0.0;
@@ -393,13 +393,14 @@ void PaneLink::playTogether(Member &from)
     }
     m_movingFreely = false;
     releasePictures();
-    const double common = commonTime(from);
+    // Placed already, every pane shows its frame for the time the clock shows.
+    const double common = placed ? commonAt(from, from.pane.shownAt()) : commonTime(from);
     QList<PlaybackEngine *> starting{&from.pane.engine()};
     from.pane.playHeld();
     for (Member &m : m_members) {
         if (!m.linked || &m == &from)
             continue;
-        if (!placeToPlay(m, common)) {
+        if (!placeToPlay(m, common, placed)) {
             // Its time comes later: primed meanwhile, and let go when it comes.
             if (targetOf(m, common) < 0.0)
                 prepareToJoin(m, std::numeric_limits<double>::infinity());

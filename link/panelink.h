@@ -78,8 +78,9 @@ private:
     Member *clock();
     double commonTime(const Member &m) const;
     void seekFollower(Member &m, double to);
-    bool placeToPlay(Member &m, double common);
-    void playTogether(Member &from);
+    // `placed`: every pane stands on its frame already, and none is sought again.
+    bool placeToPlay(Member &m, double common, bool placed = false);
+    void playTogether(Member &from, bool placed = false);
     void standThenStartTogether(Member &from);
     void startTogetherWhenSettled();
     void prepareToJoin(Member &m, double inSeconds);

@@ -125,7 +125,11 @@ void PaneLink::bringToOffset(Member &m, double by)
     if (!m.pane.plays() || !m.pane.settled())
         return follow(); // waiting for its time, or ended: the follow rule places it
     const double rate = m.pane.pane()->speed() * scaleOf(m);
-    const std::optional<link::NudgeTrim> nudge = link::nudgeTrim(by, rate);
+    // As far as it is from its new place now: the follow rule leaves a pane up to half a frame off,
+    // and the nudge takes that up too, where the readings agree with the move asked for.
+    const double away = targetOf(m, commonTime(*c)) - m.pane.playsAt();
+    const double frame = m.pane.framesPerSecond() > 0 ? 1.0 / m.pane.framesPerSecond() : link::kInStepSeconds;
+    const std::optional<link::NudgeTrim> nudge = link::nudgeTrim(std::abs(away - by) < frame ? away : by, rate);
     if (!nudge) {
         // Too far to make up by a trim: sought there, at its own speed.
         trimTo(m, 1.0);

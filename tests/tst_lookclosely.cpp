@@ -383,8 +383,22 @@ void LookCloselyTest::differenceIsBlackForTheSameClipAndLightForAnEncode()
     openPaused(window.pane(2), QStringLiteral("grid.mkv"));
     openPaused(window.pane(3), QStringLiteral("grid_lossy.mp4"));
 
+    // The menu offers the four players and the gains, the one chosen checked.
+    QMenu *menu = testing::openContextMenu(pane);
+    QVERIFY(menu);
+    menu->hide();
+    auto *compare = menu->findChild<QMenu *>(QStringLiteral("compareWith"));
+    QVERIFY(compare);
+    QStringList offered;
+    for (QAction *action : compare->actions())
+        offered << action->text();
+    QCOMPARE(offered, (QStringList{"Player 1", "Player 2", "Player 3", "Player 4", "Difference gain"}));
     gainItem(pane, QStringLiteral("16x"))->trigger();
+    for (const QString &gain : {QStringLiteral("1x"), QStringLiteral("4x"), QStringLiteral("16x")})
+        QCOMPARE(gainItem(pane, gain)->isChecked(), gain == QLatin1String("16x"));
     compareItem(pane, 2, QStringLiteral("Difference"))->trigger();
+    QVERIFY(compareItem(pane, 2, QStringLiteral("Difference"))->isChecked());
+    QVERIFY(compareItem(pane, 3, QStringLiteral("Off"))->isChecked());
     QTRY_VERIFY2_WITH_TIMEOUT(shareLight(videoPixels(pane), 8) < 0.001,
                               qPrintable(QString::number(shareLight(videoPixels(pane), 8))), 5000);
 

@@ -830,6 +830,15 @@ struct FourEncodes {
         TogetherAgain back(panes);
         QTRY_VERIFY2_WITH_TIMEOUT(back(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(after), back.last())),
                                   kTogetherAfterAMoveMs);
+        // Standing together, or playing: from 0.3 s after they play on (a start's sound comes a
+        // step of the output's late now and then, and is caught up at once), staying together.
+        QList<int> stood;
+        for (const auto &pane : panes)
+            stood << frameOf(*pane.first);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(panes.begin(), panes.end(),
+                                             [&](const auto &pane) { return frameOf(*pane.first) > stood.at(&pane - &panes.front()); }),
+                                 kTimeoutMs);
+        QTest::qWait(300);
         QElapsedTimer staying;
         staying.start();
         for (bool apartBefore = false; staying.elapsed() < 1000;) {
