@@ -273,11 +273,22 @@ public:
             stalls.start();
             QElapsedTimer took;
             took.start();
+            std::vector<double> grabbedAt;
+            std::vector<QMetaObject::Connection> grabs;
+            for (int n = 1; n <= 4; ++n)
+                grabs.push_back(QObject::connect(&pane(n).engine(), &players::PlaybackEngine::frameGrabbed,
+                                                 [&grabbedAt, &took] { grabbedAt.push_back(took.elapsed()); }));
             players::FourFrames::save(pane(1));
             const bool done = waitFor(
                 [&] { return QDir(folder.path()).entryList({QStringLiteral("*.png")}, QDir::Files).size() == before + 5; },
                 10000);
             const double ms = took.elapsed();
+            for (const auto &c : grabs)
+                QObject::disconnect(c);
+            std::printf("  frames taken at (ms):");
+            for (const double at : grabbedAt)
+                std::printf(" %.0f", at);
+            std::printf("\n");
             std::printf("save four 1080p frames round %d: %s in %.0f ms, window's longest stall %.1f ms (idle %.1f ms)\n",
                         round + 1, done ? "written" : "NOT written", ms, stalls.longestMs(), idle);
         }

@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
 constexpr int kScanIntervalMs = 200;
+constexpr int kSoundWatchIntervalMs = 50;
 // Playlists opened in a row without any media among them: a playlist that lists itself would go on
 // for ever.
 constexpr int kMaxPlaylistHops = 100;
@@ -100,6 +101,8 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
     connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
     m_scanTimer.setInterval(kScanIntervalMs);
     connect(&m_scanTimer, &QTimer::timeout, this, &MpvEngine::scanStep);
+    m_soundTimer.setInterval(kSoundWatchIntervalMs);
+    connect(&m_soundTimer, &QTimer::timeout, this, &MpvEngine::watchSound);
 }
 
 MpvEngine::~MpvEngine()
@@ -196,6 +199,8 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
     m_moves.reset();
     m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
     m_sound.newFile();
+    m_soundReturn.moved();
+    applySoundClock();
     // Nor anything of its place, whether or not the new one plays.
     m_clock.setLatest(0.0);
     setPosition(0.0);
@@ -245,7 +250,7 @@ void MpvEngine::release()
     sendPause();
     if (m_loaded) {
         setState(m_requested);
-        updatePositionTimer();
+        updatePlayingTimers();
         flushPosition();
     }
 }
@@ -374,7 +379,7 @@ void MpvEngine::request(PlaybackState wanted)
     m_requested = wanted;
     if (m_loaded)
         setState(wanted);
-    updatePositionTimer();
+    updatePlayingTimers();
     flushPosition();
 }
 
@@ -477,6 +482,9 @@ void MpvEngine::sendStep(bool forward)
 
 void MpvEngine::moveCommand(std::initializer_list<const char *> args)
 {
+    // A move starts picture and sound together again: the picture waits for its sound from then.
+    m_soundReturn.moved();
+    applySoundClock();
     m_moves.seekSent();
     m_priming.soundInterrupted();
     m_client->command(args, {Reply::Move});
@@ -534,7 +542,7 @@ void MpvEngine::scan(double factor)
     }
     sendPause();
     setState(PlaybackState::Playing);
-    updatePositionTimer();
+    updatePlayingTimers();
 }
 
 void MpvEngine::endScan()
@@ -556,7 +564,7 @@ void MpvEngine::finishScan()
     endScan();
     if (m_loaded)
         setState(m_requested);
-    updatePositionTimer();
+    updatePlayingTimers();
 }
 
 void MpvEngine::scanStep()
@@ -707,7 +715,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         // release().
         setState(m_requested);
         sendPause();
-        updatePositionTimer();
+        updatePlayingTimers();
         break;
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
@@ -782,6 +790,7 @@ void MpvEngine::propertyChanged(const mpv_event &event)
         break;
     case Reply::FrameRate:
         m_framesPerSecond = doubleOf(property, 0.0);
+        m_soundReturn.setFramesPerSecond(m_framesPerSecond);
         break;
     case Reply::Tracks:
         trackListChanged(property);
@@ -859,7 +868,7 @@ void MpvEngine::failFile(const QString &why)
     m_grab->cancel();
     leaveThreadShare();
     fail(why);
-    updatePositionTimer();
+    updatePlayingTimers();
 }
 
 void MpvEngine::timePosChanged(const mpv_event_property &property)
@@ -925,18 +934,57 @@ void MpvEngine::currentAoChanged(const mpv_event_property &property)
 {
     if (property.format != MPV_FORMAT_STRING)
         return;
-    if (m_sound.outputIs(QByteArray(*static_cast<const char *const *>(property.data))))
+    const QByteArray current(*static_cast<const char *const *>(property.data));
+    if (current.isEmpty())
+        return; // between two outputs
+    switch (m_sound.outputIs(current)) {
+    case SoundFallback::Note::Show:
         emit noticed(tr("No sound: playing the picture alone"));
+        break;
+    case SoundFallback::Note::Hide:
+        emit noticed(QString());
+        break;
+    case SoundFallback::Note::Stays:
+        break;
+    }
+    m_soundReturn.outputLost(m_sound.isLost());
+    applySoundClock();
 }
 
 // A stopped file that fell back to silence keeps that output when played again; the sound may be
 // back, so the real outputs are tried again (in mpv's own thread: nothing waits here).
 void MpvEngine::retrySound()
 {
-    if (!m_sound.isLost())
-        return;
+    if (m_sound.isLost())
+        reloadSound();
+}
+
+// The outputs are tried again, best first, with the picture on its own clock: it goes on while an
+// output that is back starts.
+void MpvEngine::reloadSound()
+{
+    applySoundClock();
     m_client->command({"ao-reload"});
     m_priming.forgetSound();
+}
+
+void MpvEngine::watchSound()
+{
+    const bool plays = m_loaded && state() == PlaybackState::Playing && !pauseWanted() && !isScanning() &&
+                       !m_priming.plays() && m_moves.isSettled() && m_sound.playsAloud();
+    if (!plays) {
+        m_soundReturn.notPlaying();
+    } else if (m_soundReturn.playing(steadySeconds(), m_clock.latest(), m_timing.avSyncSeconds)) {
+        reloadSound();
+    }
+    applySoundClock();
+}
+
+void MpvEngine::applySoundClock()
+{
+    const bool own = m_soundReturn.clock() == SoundReturn::Clock::Own;
+    if (std::exchange(m_pictureOwnClock, own) != own)
+        m_client->setString("video-sync", own ? "desync" : "audio");
 }
 
 void MpvEngine::reachEnd()
@@ -951,17 +999,21 @@ void MpvEngine::reachEnd()
         m_requested = PlaybackState::Paused;
         setState(PlaybackState::Ended);
     }
-    updatePositionTimer();
+    updatePlayingTimers();
     flushPosition();
 }
 
-void MpvEngine::updatePositionTimer()
+void MpvEngine::updatePlayingTimers()
 {
     const bool moving = m_loaded && state() == PlaybackState::Playing && !m_awaitingStart;
-    if (moving && !m_positionTimer.isActive())
+    if (moving && !m_positionTimer.isActive()) {
         m_positionTimer.start();
-    else if (!moving)
+        m_soundTimer.start();
+    } else if (!moving) {
         m_positionTimer.stop();
+        m_soundTimer.stop();
+        m_soundReturn.notPlaying();
+    }
 }
 
 void MpvEngine::flushPosition()

@@ -7,6 +7,7 @@
 #include "engine/mpv/playbackspeed.h"
 #include "engine/mpv/priming.h"
 #include "engine/mpv/soundfallback.h"
+#include "engine/mpv/soundreturn.h"
 #include "engine/enginefactory.h"
 #include "engine/mpvoptions.h"
 #include "engine/playbackengine.h"
@@ -121,6 +122,9 @@ private:
     void reachEnd();
     void currentAoChanged(const mpv_event_property &property);
     void retrySound();
+    void reloadSound();
+    void watchSound();
+    void applySoundClock();
     void endScan();
     void finishScan();
     void seekTo(double seconds);
@@ -132,7 +136,7 @@ private:
     void settle();
     void moveTimedOut();
     void scanStep();
-    void updatePositionTimer();
+    void updatePlayingTimers();
     void flushPosition();
 
     void handleEvent(const mpv_event &event);
@@ -158,6 +162,7 @@ private:
     PlaybackClock m_clock;
     PlaybackSpeed m_speed;
     SoundFallback m_sound;
+    SoundReturn m_soundReturn;
     Timing m_timing;
 
     PlaybackState m_requested = PlaybackState::Idle; // what the user asked for once the file is loaded
@@ -167,8 +172,10 @@ private:
     int m_playlistHops = 0; // playlists opened since the last file that had media
     bool m_awaitingStart = false; // loaded or loading, waiting for release() to start with others
     bool m_muted = false;      // the user's mute, kept while priming mutes the engine
+    bool m_pictureOwnClock = false; // as last sent to mpv
     QTimer m_positionTimer;
     QTimer m_scanTimer;
+    QTimer m_soundTimer;
 };
 
 // Real mpv engines for the four panes, each with the extra options on top of its own.

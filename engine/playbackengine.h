@@ -171,7 +171,8 @@ signals:
     void durationChanged(double seconds);
     void frameChanged();
     void failed(const QString &reason);
-    // Something the user should know about the file that still plays, e.g. that it plays without sound.
+    // Something the user should know about the file that still plays, e.g. that it plays without sound;
+    // an empty text once it no longer holds.
     void noticed(const QString &text);
     void readyToStart();
     // A seek or frame step has ended: the picture shows its frame, and position() is its time.

@@ -8,13 +8,22 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMutex>
 #include <QPainter>
 #include <QRunnable>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThreadPool>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace players {
 
@@ -22,6 +31,27 @@ namespace {
 
 constexpr int kPaneCount = 4;
 constexpr int kMostNumbered = 1000; // names tried beside one that is taken
+
+// Gives the file the name only where no file has it, in one step: a file made meanwhile under that
+// name, by another save or anyone else, is never replaced. (QFile::rename falls back to copying
+// over the other file when the rename is refused.)
+bool renameWithoutReplacing(const QString &from, const QString &to)
+{
+#ifdef Q_OS_LINUX
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot refuse in the rename: a second link is refused where the name is taken.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
+#else
+    return !QFile::exists(to) && QFile::rename(from, to);
+#endif
+}
 
 QString &chosenFolder()
 {
@@ -61,7 +91,10 @@ QString FourFrames::writeNew(const QImage &picture, const QString &folder, const
 {
     const QDir dir(folder);
     QTemporaryFile file(dir.filePath(QStringLiteral(".saving-XXXXXX.png")));
-    if (!file.open() || !picture.save(&file, "PNG") || !file.flush()) {
+    // zlib's fastest level: a noisy 1080p frame takes a tenth of the time of its default, for a
+    // file a fifth larger.
+    constexpr int kFastestCompression = 80; // Qt's PNG quality for zlib level 1
+    if (!file.open() || !picture.save(&file, "PNG", kFastestCompression) || !file.flush()) {
         *why = file.errorString().isEmpty() ? QObject::tr("the picture could not be written") : file.errorString();
         return {};
     }
@@ -72,7 +105,7 @@ QString FourFrames::writeNew(const QImage &picture, const QString &folder, const
             dir.filePath(n == 1 ? name : QStringLiteral("%1 (%2).png").arg(stem).arg(n));
         if (QFile::exists(target))
             continue;
-        if (QFile::rename(file.fileName(), target)) {
+        if (renameWithoutReplacing(file.fileName(), target)) {
             file.setAutoRemove(false);
             return target;
         }
@@ -173,24 +206,34 @@ void FourFrames::writeAll()
         return;
     }
     work.push_back({m_sheet, sheetName});
-    const QPointer<FourFrames> self(this);
-    const QString folder = m_folder;
-    QThreadPool::globalInstance()->start([self, folder, work = std::move(work)] {
+    // One worker for each picture, so that they are written side by side; the last to finish tells.
+    struct Results {
+        QMutex lock;
         QStringList written;
         QString why;
-        for (const Work &each : work) {
+        std::size_t left = 0;
+    };
+    auto results = std::make_shared<Results>();
+    results->left = work.size();
+    const QPointer<FourFrames> self(this);
+    const QString folder = m_folder;
+    for (Work &each : work) {
+        QThreadPool::globalInstance()->start([self, folder, results, each = std::move(each)] {
             QString failed;
             const QString path = writeNew(each.picture, folder, each.name, &failed);
+            QMutexLocker locked(&results->lock);
             if (path.isEmpty())
-                why = failed;
+                results->why = failed;
             else
-                written << path;
-        }
-        QMetaObject::invokeMethod(qApp, [self, written, why] {
-            if (self)
-                self->tell(written, why);
+                results->written << path;
+            if (--results->left > 0)
+                return;
+            QMetaObject::invokeMethod(qApp, [self, written = results->written, why = results->why] {
+                if (self)
+                    self->tell(written, why);
+            });
         });
-    });
+    }
 }
 
 void FourFrames::tell(const QStringList &written, const QString &why)

@@ -9,8 +9,8 @@ namespace players {
 namespace {
 
 constexpr int kGrabDeadlineMs = 2000;
-// Frames taken before the opened filters' came are taken again, so many times at most.
-constexpr int kMostTries = 3;
+// How soon a frame that was still of the pane's filters is asked for again.
+constexpr int kAgainMs = 25;
 
 const mpv_node *member(const mpv_node &map, const char *key)
 {
@@ -51,10 +51,16 @@ FrameGrab::FrameGrab(MpvClient &client, FrameRenderer &renderer, std::function<v
 {
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(kGrabDeadlineMs);
+    m_again.setSingleShot(true);
+    m_again.setInterval(kAgainMs);
+    QObject::connect(&m_again, &QTimer::timeout, [this] {
+        if (m_underWay && !m_asked)
+            ask();
+    });
     QObject::connect(&m_deadline, &QTimer::timeout, [this] {
-        // A frame that came without a new shape is taken as it is: the opened filters may give
-        // pictures of the shape the pane's gave.
-        if (m_frameCame && !m_asked)
+        // Asked once more, late; whatever it gives then is the answer.
+        m_late = true;
+        if (!m_asked)
             ask();
         else
             finish({});
@@ -67,16 +73,10 @@ void FrameGrab::start(QSize picture)
         return;
     m_underWay = true;
     m_expected = picture;
-    m_tries = 0;
-    openFilters();
-}
-
-void FrameGrab::openFilters()
-{
-    ++m_tries;
     m_reconfigured = false;
     m_frameCame = false;
     m_asked = false;
+    m_late = false;
     m_renderer.setFullResolution(true);
     m_deadline.start();
 }
@@ -104,14 +104,12 @@ void FrameGrab::ask()
 {
     m_asked = true;
     m_client.command({"screenshot-raw", "video"}, {Reply::Screenshot});
-    // mpv answers in order: the screenshot is of this frame, and the pane's filters come back after.
-    m_renderer.setFullResolution(false);
 }
 
 // The news of a new shape and a frame may both have been of an earlier change of the pane's
 // filters, still on its way: a picture of another size than the file's is of the pane's filters,
-// and is taken again. (A picture of non-square pixels is widened or narrowed to its shape, so one
-// side is enough.)
+// and mpv is asked again a moment later, until the deadline. (A picture of non-square pixels is
+// widened or narrowed to its shape, so one side is enough.)
 void FrameGrab::answered(const mpv_node *picture)
 {
     if (!m_underWay || !m_asked)
@@ -119,8 +117,9 @@ void FrameGrab::answered(const mpv_node *picture)
     const QImage taken = picture ? pictureOfScreenshot(*picture) : QImage();
     const bool whole = m_expected.isEmpty() || taken.isNull() || taken.width() == m_expected.width() ||
                        taken.height() == m_expected.height();
-    if (!whole && m_tries < kMostTries) {
-        openFilters();
+    if (!whole && !m_late) {
+        m_asked = false;
+        m_again.start();
         return;
     }
     finish(whole ? taken : QImage());
@@ -135,6 +134,7 @@ void FrameGrab::cancel()
 void FrameGrab::finish(const QImage &picture)
 {
     m_deadline.stop();
+    m_again.stop();
     m_underWay = false;
     m_renderer.setFullResolution(false);
     m_done(picture);

@@ -14,7 +14,8 @@ class MpvClient;
 
 // Takes the frame shown whole, at the file's own resolution: the pane's filters hand mpv's video
 // output a picture of the pane's size, so for one frame they are opened up (the picture shown
-// stays as it was meanwhile), and mpv is asked for the frame once one has come through them. The
+// stays as it was meanwhile), and mpv is asked for the frame once one has come through them, again
+// until the frame it gives is of the file's own size, and then the pane's filters come back. The
 // picture comes back in mpv's reply, on the engine's thread; nothing waits for it.
 class FrameGrab {
 public:
@@ -35,7 +36,6 @@ public:
     void cancel();
 
 private:
-    void openFilters();
     void ask();
     void finish(const QImage &picture);
 
@@ -43,12 +43,13 @@ private:
     FrameRenderer &m_renderer;
     std::function<void(const QImage &)> m_done;
     QTimer m_deadline; // a file that shows no new frame in time gives no picture
+    QTimer m_again;    // a frame of the pane's filters was taken: another look a moment later
     bool m_underWay = false;
     bool m_reconfigured = false;
     bool m_frameCame = false;
     bool m_asked = false;
+    bool m_late = false; // the deadline has passed
     QSize m_expected;
-    int m_tries = 0;
 };
 
 // The picture of mpv's screenshot-raw answer, copied; a null picture for anything else.

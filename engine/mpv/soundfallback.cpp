@@ -1,14 +1,15 @@
 #include "engine/mpv/soundfallback.h"
 #include "engine/soundoutput.h"
 
-#include <utility>
-
 namespace players {
 
-bool SoundFallback::outputIs(const QByteArray &current)
+SoundFallback::Note SoundFallback::outputIs(const QByteArray &current)
 {
     m_lost = soundFellBack(m_outputs, current);
-    return m_lost && !std::exchange(m_noted, true);
+    if (m_lost == m_noted)
+        return Note::Stays;
+    m_noted = m_lost;
+    return m_lost ? Note::Show : Note::Hide;
 }
 
 } // namespace players

@@ -1,0 +1,103 @@
+#include "engine/mpv/soundreturn.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace players {
+
+bool SoundReturn::playing(double now, double position, double soundAhead)
+{
+    if (!m_watching) {
+        m_watching = true;
+        m_started = false;
+        m_startPosition = position;
+        m_position = position;
+        m_positionSince = now;
+    } else if (position != m_position) {
+        m_started = m_started || std::abs(position - m_startPosition) >= kStartSeconds;
+        m_position = position;
+        m_positionSince = now;
+    }
+
+    if (m_lost) {
+        if (m_lastTry < 0.0 || now < m_lastTry)
+            m_lastTry = now;
+        if (now - m_lastTry < kRetrySeconds)
+            return false;
+        m_lastTry = now;
+        return true;
+    }
+
+    if (m_clock == Clock::Sound) {
+        const double longest = m_started ? longestStand() : kLongestStartSeconds;
+        if (now - m_positionSince > longest) {
+            m_stood = true;
+            m_clock = Clock::Own;
+            m_samples.clear();
+        }
+        return false;
+    }
+
+    if (!soundRunsAgain(now, soundAhead))
+        return false;
+    // Running beside its picture: back on the sound's clock, with nothing to see. (A picture that
+    // stood for a busy machine, not for its sound, comes back so.)
+    if (std::abs(soundAhead) <= kTogetherWithin) {
+        m_stood = false;
+        m_clock = Clock::Sound;
+        m_samples.clear();
+        return false;
+    }
+    if (!m_stood)
+        return false;
+    m_stood = false;
+    return soundAhead < -kFurthestBehind;
+}
+
+bool SoundReturn::soundRunsAgain(double now, double soundAhead)
+{
+    m_samples.append({now, soundAhead});
+    const auto old = std::find_if(m_samples.begin(), m_samples.end(),
+                                  [now](const Sample &s) { return now - s.at <= kSteadyOverSeconds; });
+    // The oldest sample within the time looked at, and the one before it, which begins it.
+    m_samples.erase(m_samples.begin(), old == m_samples.begin() ? old : old - 1);
+    if (m_samples.size() < 2 || now - m_samples.first().at < kSteadyOverSeconds)
+        return false;
+    const auto [least, most] = std::minmax_element(m_samples.begin(), m_samples.end(),
+                                                   [](const Sample &a, const Sample &b) { return a.soundAhead < b.soundAhead; });
+    return most->soundAhead - least->soundAhead <= kSteadyWithin;
+}
+
+double SoundReturn::longestStand() const
+{
+    return m_framesPerSecond > 0.0 ? std::max(kLongestStandSeconds, kLongestStandFrames / m_framesPerSecond)
+                                   : kLongestStandSeconds;
+}
+
+void SoundReturn::notPlaying()
+{
+    m_watching = false;
+    m_samples.clear();
+}
+
+void SoundReturn::outputLost(bool lost)
+{
+    m_lost = lost;
+    if (lost) {
+        m_clock = Clock::Own;
+    } else {
+        m_lastTry = -1.0;
+    }
+}
+
+void SoundReturn::moved()
+{
+    m_watching = false;
+    m_samples.clear();
+    if (m_lost)
+        return;
+    m_stood = false;
+    m_clock = Clock::Sound;
+}
+
+} // namespace players

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+
+namespace players {
+
+// Keeps a pane's picture going while its sound cannot play, and brings the sound back once it can.
+// No mpv in it: what mpv told comes in, with the steady clock's time.
+//
+// The picture keeps time by one of two clocks: the sound's (the picture waits for its sound, so
+// the two stay together), or its own (the picture goes on by the steady clock, and the sound plays
+// on beside it). It goes on its own clock while the sound is gone (the output fell back to
+// silence), while the sound stands (a sink that takes no more sound stops the sound's clock, and
+// with it the picture), and while a returning output starts: the picture then never waits for the
+// sound. It is back on the sound's clock once the sound runs steadily beside it, or at the pane's
+// next move (a seek, a new file), which starts picture and sound together again.
+class SoundReturn {
+public:
+    enum class Clock { Sound, Own };
+    Clock clock() const { return m_clock; }
+
+    // What the pane tells about every 50 ms or so while it plays: now, on the steady clock;
+    // the position mpv told last; and how far mpv's sound is ahead of its picture. Returns whether
+    // the sound outputs are to be tried again now.
+    bool playing(double now, double position, double soundAhead);
+    // The pane does not play (paused, stopped, scanning, moving, priming): a picture that stands
+    // then is no sign of the sound.
+    void notPlaying();
+    // The file's frame rate, 0 when not known: a picture of few frames a second stands between them.
+    void setFramesPerSecond(double rate) { m_framesPerSecond = rate; }
+    // Whether the output mpv uses now is the silence it fell back to.
+    void outputLost(bool lost);
+    // The pane moves: mpv starts picture and sound together again.
+    void moved();
+
+    // Gone sound is tried again this often while the pane plays.
+    static constexpr double kRetrySeconds = 1.0;
+    // A picture that stood this long while playing on the sound's clock (or for this many frames,
+    // if longer) stands for its sound. Until it has played on a while from where it began to play,
+    // the sound's output may take longer to run: a new stream's first moment may play, and then
+    // the output take no more for a while.
+    static constexpr double kLongestStandSeconds = 0.15;
+    static constexpr double kLongestStandFrames = 2.5;
+    static constexpr double kLongestStartSeconds = 3.0;
+    static constexpr double kStartSeconds = 0.5;
+    // Sound that stood runs again once it keeps its distance to the picture this well over this
+    // long; then, if it has fallen behind by more than this, it is started again at the picture.
+    static constexpr double kSteadyWithin = 0.05;
+    static constexpr double kSteadyOverSeconds = 0.5;
+    static constexpr double kFurthestBehind = 0.1;
+    // Sound that runs this near its picture on the picture's own clock takes the picture back.
+    static constexpr double kTogetherWithin = 0.04;
+
+private:
+    struct Sample {
+        double at;
+        double soundAhead;
+    };
+    bool soundRunsAgain(double now, double soundAhead);
+    double longestStand() const;
+
+    Clock m_clock = Clock::Sound;
+    bool m_lost = false;
+    bool m_stood = false; // the sound stood, and has not run again since
+    double m_lastTry = -1.0; // when gone sound was last tried, or when it went
+    bool m_watching = false;
+    bool m_started = false; // played on kStartSeconds since the pane began to play
+    double m_startPosition = 0.0;
+    double m_position = 0.0;
+    double m_positionSince = 0.0;
+    double m_framesPerSecond = 0.0;
+    QList<Sample> m_samples;
+};
+
+} // namespace players
