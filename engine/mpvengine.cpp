@@ -103,6 +103,9 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
     connect(&m_scanTimer, &QTimer::timeout, this, &MpvEngine::scanStep);
     m_soundTimer.setInterval(kSoundWatchIntervalMs);
     connect(&m_soundTimer, &QTimer::timeout, this, &MpvEngine::watchSound);
+    m_standTimer.setSingleShot(true);
+    m_standTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_standTimer, &QTimer::timeout, this, &MpvEngine::watchSound);
 }
 
 MpvEngine::~MpvEngine()
@@ -892,6 +895,7 @@ void MpvEngine::timePosChanged(const mpv_event_property &property)
     if (state() == PlaybackState::Playing && !m_awaitingStart && !isScanning() && told && m_settings.rate > 0) {
         m_clock.sampleZero(steadySeconds(), m_settings.rate);
         m_priming.soundPlayed(m_clock.latest());
+        m_soundReturn.told(steadySeconds(), m_clock.latest());
     } else {
         m_clock.forgetZero();
         m_priming.soundInterrupted();
@@ -978,6 +982,11 @@ void MpvEngine::watchSound()
         reloadSound();
     }
     applySoundClock();
+    // Judged at the next look, a stand would cost the picture up to a look's time more in one
+    // pane than in another, and panes that stood together would go on frames apart.
+    const double due = m_soundReturn.standJudgedIn(steadySeconds());
+    if (due >= 0.0 && due * 1000.0 < kSoundWatchIntervalMs)
+        m_standTimer.start(int(std::ceil(due * 1000.0)) + 1);
 }
 
 void MpvEngine::applySoundClock()
@@ -1012,6 +1021,7 @@ void MpvEngine::updatePlayingTimers()
     } else if (!moving) {
         m_positionTimer.stop();
         m_soundTimer.stop();
+        m_standTimer.stop();
         m_soundReturn.notPlaying();
     }
 }

@@ -176,6 +176,7 @@ private:
     QTimer m_positionTimer;
     QTimer m_scanTimer;
     QTimer m_soundTimer;
+    QTimer m_standTimer; // a look at the sound just when a picture that stands would be judged
 };
 
 // Real mpv engines for the four panes, each with the extra options on top of its own.

@@ -54,6 +54,8 @@ private slots:
     void noteWhileSilent();
     void clockAndTries_data();
     void clockAndTries();
+    void standTimedFromLastFrame_data();
+    void standTimedFromLastFrame();
 };
 
 void SoundReturnTest::noteWhileSilent_data()
@@ -228,6 +230,42 @@ void SoundReturnTest::clockAndTries()
     for (qsizetype i = 0; i < tries.size(); ++i)
         QVERIFY2(std::abs(tried.at(i) - tries.at(i)) < 0.06, qPrintable(QStringLiteral("tried at %1").arg(tried.at(i))));
     QCOMPARE(sound.clock(), clock);
+}
+
+// Panes looked at on the same looks, whose pictures stood at different moments between two looks:
+// each is judged to stand for its sound the same time after its own last frame, not at a look.
+void SoundReturnTest::standTimedFromLastFrame_data()
+{
+    QTest::addColumn<double>("lastFrameAt");
+    QTest::newRow("just after a look") << 10.001;
+    QTest::newRow("between two looks") << 10.025;
+    QTest::newRow("just before a look") << 10.049;
+}
+
+void SoundReturnTest::standTimedFromLastFrame()
+{
+    QFETCH(double, lastFrameAt);
+    SoundReturn sound;
+    sound.setFramesPerSecond(30.0);
+    // Plays on 2 s, looked at every 50 ms and told between the looks.
+    for (int i = 0; i < 40; ++i) {
+        const double t = 8.0 + i * 0.05;
+        sound.playing(t, t, 0.0);
+        sound.told(t + 0.01, t + 0.01);
+    }
+    // The last frame comes between the look at 10 s and the next; then the picture stands.
+    const double stoodAt = 10.2;
+    sound.playing(10.0, 10.0, 0.0);
+    sound.told(lastFrameAt, stoodAt);
+    sound.playing(10.05, stoodAt, 0.0);
+    QCOMPARE(sound.clock(), Clock::Sound);
+    const double judged = lastFrameAt + SoundReturn::kLongestStandSeconds;
+    QVERIFY(std::abs(10.05 + sound.standJudgedIn(10.05) - judged) < 1e-9);
+    sound.playing(judged - 0.002, stoodAt, 0.0);
+    QCOMPARE(sound.clock(), Clock::Sound);
+    sound.playing(judged + 0.002, stoodAt, 0.0);
+    QCOMPARE(sound.clock(), Clock::Own);
+    QCOMPARE(sound.standJudgedIn(judged + 0.002), -1.0);
 }
 
 QTEST_APPLESS_MAIN(SoundReturnTest)

@@ -5,6 +5,29 @@
 
 namespace players {
 
+void SoundReturn::seen(double now, double position)
+{
+    if (position == m_position)
+        return;
+    m_started = m_started || std::abs(position - m_startPosition) >= kStartSeconds;
+    m_position = position;
+    m_positionSince = now;
+}
+
+void SoundReturn::told(double now, double position)
+{
+    if (m_watching)
+        seen(now, position);
+}
+
+double SoundReturn::standJudgedIn(double now) const
+{
+    if (!m_watching || m_lost || m_clock != Clock::Sound)
+        return -1.0;
+    const double longest = m_started ? longestStand() : kLongestStartSeconds;
+    return std::max(0.0, m_positionSince + longest - now);
+}
+
 bool SoundReturn::playing(double now, double position, double soundAhead)
 {
     if (!m_watching) {
@@ -13,10 +36,8 @@ bool SoundReturn::playing(double now, double position, double soundAhead)
         m_startPosition = position;
         m_position = position;
         m_positionSince = now;
-    } else if (position != m_position) {
-        m_started = m_started || std::abs(position - m_startPosition) >= kStartSeconds;
-        m_position = position;
-        m_positionSince = now;
+    } else {
+        seen(now, position);
     }
 
     if (m_lost) {

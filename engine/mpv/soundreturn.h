@@ -23,6 +23,13 @@ public:
     // the position mpv told last; and how far mpv's sound is ahead of its picture. Returns whether
     // the sound outputs are to be tried again now.
     bool playing(double now, double position, double soundAhead);
+    // mpv told a new position at this moment (as it does once a frame): where the picture stood
+    // is timed from its last frame, not from the next look, so that panes that stand together
+    // are judged together.
+    void told(double now, double position);
+    // How long from now until a picture that goes on standing would be judged to stand for its
+    // sound; nothing to wait for (negative) unless it plays on the sound's clock.
+    double standJudgedIn(double now) const;
     // The pane does not play (paused, stopped, scanning, moving, priming): a picture that stands
     // then is no sign of the sound.
     void notPlaying();
@@ -56,6 +63,7 @@ private:
         double at;
         double soundAhead;
     };
+    void seen(double now, double position);
     bool soundRunsAgain(double now, double soundAhead);
     double longestStand() const;
 
