@@ -276,6 +276,7 @@ void MpvEngine::playHeld()
     m_awaitingStart = true;
     request(PlaybackState::Playing);
     m_priming.start();
+    sendPause(); // a file that plays stands where it is, too
     if (m_priming.isReady()) {
         // Told once the caller, which starts the others too, has gone on to listen.
         QMetaObject::invokeMethod(this, &MpvEngine::announceReady, Qt::QueuedConnection);
@@ -347,7 +348,12 @@ void MpvEngine::play()
         moveCommand({"seek", "0", "absolute"});
         m_eof = false;
     }
-    retrySound();
+    // A picture that already plays on leaves the sound to watchSound(), which tries it again every
+    // so often: mpv opens an output in the thread that also moves the picture, so an output that
+    // does not take the connection at once (a server just started, then the device beneath it)
+    // stands the picture for as long as it is tried, and Play All would try all four at one moment.
+    if (!m_soundTimer.isActive())
+        retrySound();
     m_requested = PlaybackState::Playing;
     sendPause();
     request(PlaybackState::Playing);

@@ -110,6 +110,8 @@ void PaneLink::paneStateChanged(Member &m, PlaybackState state)
         m.offset = 0.0;
         m.waiting = false;
     }
+    if (state != PlaybackState::Playing)
+        m.standing = false; // taken over: paused, stopped, ended or given another file
     const bool was = m.linked;
     refresh();
     if (!was && m.linked)
@@ -127,6 +129,9 @@ void PaneLink::refresh()
             trimTo(m, 1.0);
             m.pane.holdPicture(false);
             m.waiting = false;
+            // Held standing for the others: it plays on, by itself.
+            if (std::exchange(m.standing, false))
+                m.pane.release();
         }
         m.linked = linked;
         showMark(m);
@@ -197,11 +202,16 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
     // What the user does now sets the panes apart, or together, by itself.
     m_catchUp.stop();
     // Play again while they get ready to start together: they are starting already.
-    if (intent == PaneIntent::Play && m_starting)
+    if (intent == PaneIntent::Play && (m_starting || m_startWhenSettled))
         return;
     // Paused or stopped meanwhile, none of them starts; anything else acts on playing panes.
     endJointStart(intent != PaneIntent::Pause && intent != PaneIntent::Stop);
     m_startWhenSettled = false;
+    // Held standing, they play as the user sees them: a scan or a dragged seek bar takes them on from
+    // playing; every other move takes them over by itself, or holds them again.
+    for (Member &m : m_members)
+        if (std::exchange(m.standing, false) && (intent == PaneIntent::Scan || intent == PaneIntent::Scrub))
+            m.pane.release();
     for (Member &m : m_members)
         cancelJoin(m);
     // A seek of playing panes is a start from where it lands.
@@ -280,9 +290,13 @@ void PaneLink::standThenStartTogether(Member &from)
 {
     m_clock = &from;
     holdPictures();
+    // Held, not paused: they still play as the user sees them (their Pause buttons, what a screen
+    // reader is told, the commands offered); only their pictures stand until they start together.
     for (Member &m : m_members)
-        if (m.linked && m.pane.plays())
-            m.pane.pause();
+        if (m.linked && m.pane.plays()) {
+            m.pane.playHeld();
+            m.standing = true;
+        }
     // A pane sought starts a moment later than one that only stood (its sound is taken up again
     // from the new place): the clock, where a scan left it, is sought to the frame it shows too, so
     // that every pane starts alike. Left out, the others came in a fifth of a second after it.
@@ -299,7 +313,7 @@ void PaneLink::startTogetherWhenSettled()
     if (!m_startWhenSettled || !c)
         return;
     for (const Member &m : m_members)
-        if (m.linked && (!m.pane.settled() || m.pane.plays()))
+        if (m.linked && (!m.pane.settled() || runs(m)))
             return;
     const double common = commonAt(*c, c->pane.shownAt());
     for (const Member &m : m_members) {
@@ -396,17 +410,21 @@ void PaneLink::playTogether(Member &from, bool placed)
     // Placed already, every pane shows its frame for the time the clock shows.
     const double common = placed ? commonAt(from, from.pane.shownAt()) : commonTime(from);
     QList<PlaybackEngine *> starting{&from.pane.engine()};
+    from.standing = false;
     from.pane.playHeld();
     for (Member &m : m_members) {
         if (!m.linked || &m == &from)
             continue;
+        const bool stood = std::exchange(m.standing, false);
         if (!placeToPlay(m, common, placed)) {
             // Its time comes later: primed meanwhile, and let go when it comes.
             if (targetOf(m, common) < 0.0)
                 prepareToJoin(m, std::numeric_limits<double>::infinity());
+            else if (stood)
+                m.pane.pause(); // past its end: it keeps its last frame
             continue;
         }
-        if (m.pane.plays()) {
+        if (runs(m)) {
             m.pane.apply(PaneIntent::Play);
             continue;
         }
@@ -477,7 +495,7 @@ void PaneLink::settlePaused()
     Member *c = clock();
     if (!c || m_movingFreely || m_starting)
         return;
-    if (c->pane.plays() || !c->pane.settled())
+    if (runs(*c) || !c->pane.settled())
         return;
     const double common = commonAt(*c, c->pane.shownAt());
     for (Member &m : m_members) {
@@ -486,7 +504,7 @@ void PaneLink::settlePaused()
         const link::LinkedEngine &engine = m.pane;
         const double target = targetOf(m, common);
         m.waiting = target < 0.0;
-        if (engine.plays()) {
+        if (runs(m)) {
             engine.pause();
             continue; // judged once it stands
         }
@@ -506,12 +524,12 @@ std::vector<link::CatchUp::Reading> PaneLink::playingTogether()
 {
     std::vector<link::CatchUp::Reading> readings;
     Member *c = clock();
-    if (!c || m_starting || m_movingFreely || !c->pane.plays())
+    if (!c || m_starting || m_movingFreely || !runs(*c))
         return readings;
     const double common = commonTime(*c);
     for (const Member &m : m_members) {
         const double target = targetOf(m, common);
-        if (m.linked && m.pane.plays() && m.pane.settled() && target >= 0.0 && !pastEnd(m.pane.clip(), target))
+        if (m.linked && runs(m) && m.pane.settled() && target >= 0.0 && !pastEnd(m.pane.clip(), target))
             readings.push_back({m.pane, m.pane.playsAt() - target, m.pane.playsAt() - target});
     }
     return readings;
@@ -528,16 +546,16 @@ void PaneLink::follow()
     Member *c = clock();
     if (!c || m_starting)
         return;
-    if (!c->pane.plays()) {
+    if (!runs(*c)) {
         // A clip that ended before the others: the first one still playing keeps the time.
         if (c->pane.state() == PlaybackState::Ended) {
             for (Member &m : m_members)
-                if (m.linked && m.pane.plays()) {
+                if (m.linked && runs(m)) {
                     m_clock = c = &m;
                     break;
                 }
         }
-        if (!c->pane.plays()) {
+        if (!runs(*c)) {
             settlePaused();
             releasePicturesWhenSettled();
             startTogetherWhenSettled();

@@ -66,6 +66,9 @@ private:
         int joinNumber = 0; // which let-go is due: a later one replaces it
         bool nudging = false; // trimmed to a new offset: the follow rule leaves it alone meanwhile
         int nudges = 0;       // which nudge is the latest
+        // Playing, held where it stands (playHeld) while the panes go to their frames for a joint
+        // start: the pane shows that it plays, though its picture stands.
+        bool standing = false;
     };
 
     Member &member(int number) { return m_members.at(std::size_t(number - 1)); }
@@ -76,6 +79,8 @@ private:
     void showMark(Member &m);
     void intended(Member &from, PaneIntent intent, double value);
     Member *clock();
+    // Its picture runs: it plays, and is not held standing for a joint start.
+    static bool runs(const Member &m) { return m.pane.plays() && !m.standing; }
     double commonTime(const Member &m) const;
     void seekFollower(Member &m, double to);
     // `placed`: every pane stands on its frame already, and none is sought again.

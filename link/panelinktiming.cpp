@@ -116,13 +116,13 @@ void PaneLink::bringToOffset(Member &m, double by)
     Member *c = clock();
     if (!c || c == &m || m_starting || m_movingFreely)
         return;
-    if (!c->pane.plays()) {
+    if (!runs(*c)) {
         // Standing still: sought exactly to the frame for its new time.
         settlePaused();
         releasePicturesWhenSettled();
         return;
     }
-    if (!m.pane.plays() || !m.pane.settled())
+    if (!runs(m) || !m.pane.settled())
         return follow(); // waiting for its time, or ended: the follow rule places it
     const double rate = m.pane.pane()->speed() * scaleOf(m);
     // As far as it is from its new place now: the follow rule leaves a pane up to half a frame off,
@@ -247,7 +247,7 @@ void PaneLink::goOnFromLoop()
     }
     bool standing = true;
     for (const Member &m : m_members)
-        if (m.linked && (m.pane.plays() || !m.pane.settled()))
+        if (m.linked && (runs(m) || !m.pane.settled()))
             standing = false;
     if (!standing && ++m_roundPolls < kRoundPolls)
         return;

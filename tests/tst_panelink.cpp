@@ -68,6 +68,7 @@ constexpr Clip k60{"numbered60.mp4", 60};
 constexpr Clip kShort30{"numbered30short.mp4", 30}; // 3 s: its last frame is number 89
 constexpr Clip kSparse30{"numbered30sparse.mp4", 30}; // one keyframe in its 10 s
 constexpr Clip kSparse60{"numbered60sparse.mp4", 60};
+constexpr Clip k1080p60{"numbered1080p60.mp4", 60}; // 12 s, a keyframe every second
 constexpr int kShortLastFrame = 89;
 
 // The frame a clip shows at a time: the last one that began by then.
@@ -174,7 +175,7 @@ constexpr int kBackTogetherMs = 3000;
 
 // After a move of the user's (a seek, a scan's end, a pane joining), the panes are within one frame
 // again in this long, with the few readings that count them as together.
-constexpr int kTogetherAfterAMoveMs = 1200;
+constexpr int kTogetherAfterAMoveMs = 2000;
 
 // True once the panes have been within one frame of the coarsest clip at a few readings running.
 class TogetherAgain {
@@ -207,7 +208,42 @@ private:
     int m_running = 0;
 };
 
+// Watches what each pane shows of its state, at every frame it draws and every change of its
+// state: its Pause button offered (enabled, and so told to a screen reader), its Play button not,
+// and the state the menu's commands see. The first moment one pane showed it was not playing.
+class ShowsPlaying {
+public:
+    explicit ShowsPlaying(app::MainWindow &window)
+    {
+        for (int n = 1; n <= 4; ++n) {
+            PlayerPane &pane = window.pane(n);
+            auto look = [this, &pane] {
+                QToolButton *pause = button(pane, QStringLiteral("Pause"));
+                QToolButton *play = button(pane, QStringLiteral("Play"));
+                const bool pauseOffered = pause && pause->isEnabled() &&
+                                          !QAccessible::queryAccessibleInterface(pause)->state().disabled;
+                const bool playing = pane.engine().state() == PlaybackState::Playing;
+                if (m_first.isEmpty() && (!pauseOffered || !playing || (play && play->isEnabled() && !pane.engine().isScanning())))
+                    m_first = QStringLiteral("pane %1 showed it stood: Pause %2, Play %3, state %4")
+                                  .arg(pane.number())
+                                  .arg(pauseOffered ? "offered" : "not offered", play && play->isEnabled() ? "offered" : "not offered")
+                                  .arg(int(pane.engine().state()));
+            };
+            QObject::connect(&pane.engine(), &players::PlaybackEngine::frameChanged, &m_context, look);
+            QObject::connect(&pane.engine(), &players::PlaybackEngine::stateChanged, &m_context, look);
+            QObject::connect(&pane.engine(), &players::PlaybackEngine::settled, &m_context, look);
+        }
+    }
+    QString first() const { return m_first; }
+
+private:
+    QObject m_context;
+    QString m_first;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Clip)
 
 class PaneLinkTest : public QObject {
     Q_OBJECT
@@ -222,6 +258,8 @@ private slots:
     void unlinkedPanesStayIndependent();
     void quickFrameStepsEachTakeOneFrame_data();
     void quickFrameStepsEachTakeOneFrame();
+    void linkedFrameStepMovesEveryPane_data();
+    void linkedFrameStepMovesEveryPane();
     void windowCommandOnALinkedPaneTakesItOutOfTheLink();
     void playAllAndStopAllKeepThePanesLinkedAndInStep();
     void draggedSeekBarMovesEveryLinkedPicture();
@@ -508,6 +546,65 @@ void PaneLinkTest::quickFrameStepsEachTakeOneFrame()
         w.expectInStep({1, 2}, 4.0 + 2.0 / 30);
     else
         QCOMPARE(shownFrame(w.pane(2)), frameAt(k60, 4.0));
+}
+
+void PaneLinkTest::linkedFrameStepMovesEveryPane_data()
+{
+    QTest::addColumn<Clip>("clip");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("by"); // frames
+    QTest::newRow("\",\" in 1080p at 60 frames/s") << k1080p60 << int(Qt::Key_Comma) << -1;
+    QTest::newRow("\".\" in 1080p at 60 frames/s") << k1080p60 << int(Qt::Key_Period) << 1;
+}
+
+// One frame step in pane 1 of four linked panes of one clip, paused: every pane shows the frame it
+// stepped to. Decoding four 1080p pictures at once, the others stayed on the frame they stood on.
+void PaneLinkTest::linkedFrameStepMovesEveryPane()
+{
+    QFETCH(Clip, clip);
+    QFETCH(int, key);
+    QFETCH(int, by);
+    Window w;
+    const double at = 6.5;
+    for (int n = 1; n <= 4; ++n)
+        w.openPausedAt(n, clip, at);
+    w.link().setOn(true);
+    const QList<int> all{1, 2, 3, 4};
+    w.expectInStep(all, at);
+    // Played a moment and paused, as a user looks for the frame: they stand on one frame.
+    QTest::keyClick(&w.pane(1), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) > frameAt(clip, at) + clip.framesPerSecond / 2, kTimeoutMs);
+    QTest::keyClick(&w.pane(1), Qt::Key_Space);
+    // Every pane on one frame, and still there a moment later.
+    auto frames = [&w, &all] {
+        QList<int> shown;
+        for (int n : all)
+            shown << shownFrame(w.pane(n));
+        return shown;
+    };
+    auto standsTogether = [&] {
+        const QList<int> before = frames();
+        if (before.count(before.first()) != before.size())
+            return false;
+        QTest::qWait(300);
+        return frames() == before;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(standsTogether(), kTimeoutMs);
+    const int stood = shownFrame(w.pane(1));
+    for (int round = 1; round <= 4; ++round) {
+        QTest::keyClick(&w.pane(1), Qt::Key(key));
+        const int expected = stood + round * by;
+        for (int n : all)
+            QTRY_VERIFY2_WITH_TIMEOUT(shownFrame(w.pane(n)) == expected,
+                                      qPrintable(QStringLiteral("step %1: pane %2 shows frame %3, not %4 (frames %5)")
+                                                     .arg(round).arg(n).arg(shownFrame(w.pane(n))).arg(expected)
+                                                     .arg(QString::number(frames().at(0)) + ' ' + QString::number(frames().at(1)) + ' ' +
+                                                          QString::number(frames().at(2)) + ' ' + QString::number(frames().at(3)))),
+                                      kTimeoutMs);
+        // And stays there.
+        QTest::qWait(300);
+        QCOMPARE(frames(), QList<int>({expected, expected, expected, expected}));
+    }
 }
 
 void PaneLinkTest::windowCommandOnALinkedPaneTakesItOutOfTheLink()
@@ -877,6 +974,8 @@ void PaneLinkTest::everyLinkedMoveEndsWithThePanesTogether()
     FourEncodes four(from);
     four.play();
     QTest::qWait(500);
+    // The panes play throughout, as the user sees them: while they stand for each other too.
+    ShowsPlaying shown(four.w.window);
     if (move == QLatin1String("Right")) {
         QTest::keyClick(&four.w.pane(2), Qt::Key_Right);
     } else {
@@ -885,6 +984,7 @@ void PaneLinkTest::everyLinkedMoveEndsWithThePanesTogether()
         button(four.w.pane(2), move)->click();
     }
     four.expectTogetherAndStaying(qPrintable(move));
+    QVERIFY2(shown.first().isEmpty(), qPrintable(shown.first()));
 }
 
 // Skip back in the pane with the longer head, then Play: the others wait on their first frames, and

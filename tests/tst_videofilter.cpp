@@ -114,7 +114,7 @@ void VideoFilterTest::uprightRegionIsFoundInTheStoredPicture_data()
 {
     QTest::addColumn<int>("rotation");
     QTest::addColumn<QRectF>("stored");
-    // The upright picture's part 0.1, 0.2, 0.3 x 0.4. A quarter turn clockwise shows the stored
+    // The upright picture's region 0.1, 0.2, 0.3 x 0.4. A quarter turn clockwise shows the stored
     // picture's left edge at the top, and its bottom edge on the left.
     QTest::newRow("upright") << 0 << QRectF(0.1, 0.2, 0.3, 0.4);
     QTest::newRow("a quarter") << 90 << QRectF(0.2, 0.6, 0.4, 0.3);

@@ -27,6 +27,39 @@ inline QList<int> framesOnScreen()
     return framenumber::readAll(screen());
 }
 
+inline void xdotool(const QStringList &arguments)
+{
+    testing::runTool(QStringLiteral("xdotool"), arguments);
+}
+
+inline void key(const QString &name)
+{
+    xdotool({QStringLiteral("key"), name});
+}
+
+// Clicks with that button in the middle of pane 1's picture; false while four pictures are not seen.
+inline bool clickPaneOne(int button)
+{
+    const QList<QRect> pictures = framenumber::findPictures(screen());
+    if (pictures.size() != 4)
+        return false;
+    const QPoint centre = pictures.first().center();
+    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+             QStringLiteral("click"), QString::number(button)});
+    return true;
+}
+
+// Opens pane 1's right-click menu and chooses the item that many enabled items down.
+inline bool choosePaneOneMenuItem(int downs)
+{
+    if (!clickPaneOne(3))
+        return false;
+    for (int i = 0; i < downs; ++i)
+        key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    return true;
+}
+
 inline QString describe(const QList<int> &frames)
 {
     QStringList numbers;

@@ -9,32 +9,15 @@ namespace {
 
 using numbered::describe;
 using numbered::framesOnScreen;
+using numbered::choosePaneOneMenuItem;
+using numbered::clickPaneOne;
+using numbered::key;
 using numbered::screen;
+using numbered::xdotool;
 
 constexpr int kClipSeconds = 20;
 constexpr int kFramesPerSecond = 30;
 constexpr int kTimeoutMs = 20000;
-
-void xdotool(const QStringList &arguments)
-{
-    testing::runTool(QStringLiteral("xdotool"), arguments);
-}
-
-void key(const QString &name)
-{
-    xdotool({QStringLiteral("key"), name});
-}
-
-bool clickPaneOne(int button)
-{
-    const QList<QRect> pictures = framenumber::findPictures(screen());
-    if (pictures.size() != 4)
-        return false;
-    const QPoint centre = pictures.first().center();
-    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-             QStringLiteral("click"), QString::number(button)});
-    return true;
-}
 
 // Pane 1 one frame on from the other three, which show one frame; `at`, when given, is that frame.
 bool oneFrameAhead(const QList<int> &frames, int at = -1)
@@ -65,10 +48,7 @@ void FrameTimeDesktopTest::nudgeAPaneAFrameThenGoToATypedTime()
     QTRY_VERIFY_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.first() >= 0 &&
                                  frames.at(1) > frames.first() + kFramesPerSecond,
                              kTimeoutMs);
-    QVERIFY(clickPaneOne(3));
-    for (int i = 0; i < 5; ++i)
-        key(QStringLiteral("Down"));
-    key(QStringLiteral("Return"));
+    QVERIFY(choosePaneOneMenuItem(5));
     QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && !frames.contains(-1) &&
                                   frames.count(frames.first()) == 4,
                               qPrintable(describe(frames)), kTimeoutMs);

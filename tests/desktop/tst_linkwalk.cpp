@@ -11,7 +11,11 @@ namespace {
 
 using numbered::describe;
 using numbered::framesOnScreen;
+using numbered::choosePaneOneMenuItem;
+using numbered::clickPaneOne;
+using numbered::key;
 using numbered::screen;
+using numbered::xdotool;
 
 constexpr int kClipSeconds = 30;
 constexpr int kFramesPerSecond = 30;
@@ -20,23 +24,6 @@ constexpr int kTimeoutMs = 20000;
 bool allEqual(const QList<int> &frames)
 {
     return frames.size() == 4 && !frames.contains(-1) && std::count(frames.begin(), frames.end(), frames.first()) == 4;
-}
-
-void xdotool(const QStringList &arguments)
-{
-    testing::runTool(QStringLiteral("xdotool"), arguments);
-}
-
-// Clicks with that button in the middle of pane 1's picture.
-bool clickPaneOne(int button)
-{
-    const QList<QRect> pictures = framenumber::findPictures(screen());
-    if (pictures.size() != 4)
-        return false;
-    const QPoint centre = pictures.first().center();
-    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-             QStringLiteral("click"), QString::number(button)});
-    return true;
 }
 
 // Where pane 1's seek bar runs on the screen: the first groove under its picture, found by its
@@ -106,10 +93,7 @@ void LinkWalkDesktopTest::linkFromTheMenuThenPlayPauseStepAndDragAsOne()
 
     // "Link panes" from pane 1's right-click menu: with pane 1 paused, its enabled items run Play,
     // Stop, Previous frame, Next frame, Link panes. Every pane comes to pane 1's frame, and stands.
-    QVERIFY(clickPaneOne(3));
-    for (int i = 0; i < 5; ++i)
-        xdotool({QStringLiteral("key"), QStringLiteral("Down")});
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY(choosePaneOneMenuItem(5));
     QTRY_VERIFY2_WITH_TIMEOUT(allEqual(frames = framesOnScreen()) && frames.first() == pausedAt,
                               qPrintable(describe(frames)), kTimeoutMs);
 

@@ -11,27 +11,15 @@ namespace {
 
 using numbered::describe;
 using numbered::framesOnScreen;
+using numbered::choosePaneOneMenuItem;
+using numbered::clickPaneOne;
+using numbered::key;
 using numbered::screen;
+using numbered::xdotool;
 
 constexpr int kFramesPerSecond = 30;
 constexpr int kClipSeconds = 40;
 constexpr int kTimeoutMs = 20000;
-
-void xdotool(const QStringList &arguments)
-{
-    testing::runTool(QStringLiteral("xdotool"), arguments);
-}
-
-bool clickPaneOne(int button)
-{
-    const QList<QRect> pictures = framenumber::findPictures(screen());
-    if (pictures.size() != 4)
-        return false;
-    const QPoint centre = pictures.first().center();
-    xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-             QStringLiteral("click"), QString::number(button)});
-    return true;
-}
 
 // A frame-numbered clip whose sound is the given ffmpeg source.
 QString makeClip(const QString &path, const QString &sound)
@@ -95,10 +83,7 @@ void SoundWalkDesktopTest::alignTheOthersByTheirSoundFromTheMenu()
 
     // Pane 1's right-click menu, paused: its enabled items run Play, Stop, Previous frame, Next
     // frame, Link panes, Align panes here, then "Align the others to this pane by sound".
-    QVERIFY(clickPaneOne(3));
-    for (int i = 0; i < 7; ++i)
-        xdotool({QStringLiteral("key"), QStringLiteral("Down")});
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QVERIFY(choosePaneOneMenuItem(7));
 
     // Panes 2 and 3 come to stand beside pane 1 at their clips' offsets; pane 4, whose sound is
     // another, is left alone and plays on.
