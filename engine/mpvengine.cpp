@@ -76,7 +76,7 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
                      std::shared_ptr<DecoderThreadShare> threads, QObject *parent)
     : PlaybackEngine(parent), m_settings(settings),
       m_client(std::make_unique<MpvClient>(this, [this](const mpv_event &event) { handleEvent(event); })),
-      m_decoder(*m_client, std::move(threads), this), m_moveDeadline([this] { moveTimedOut(); }),
+      m_decoder(*m_client, std::move(threads), this), m_networkGate(*m_client), m_moveDeadline([this] { moveTimedOut(); }),
       m_moves(m_moveDeadline), m_speed(*m_client, settings.rate), m_muted(settings.mute)
 {
     for (const auto &[name, value] : mpvOptionsFor(settings))
@@ -767,6 +767,10 @@ void MpvEngine::handleEvent(const mpv_event &event)
         propertyChanged(event);
         break;
     case MPV_EVENT_HOOK:
+        if (tag.kind == Reply::LoadHook) {
+            m_networkGate.arrived(static_cast<const mpv_event_hook *>(event.data)->id);
+            break;
+        }
         // Asked for, never waited on: a core busy elsewhere must not make the window wait.
         m_decoder.arrived(static_cast<const mpv_event_hook *>(event.data)->id);
         sendPause(); // before anything plays
@@ -845,6 +849,11 @@ void MpvEngine::propertyRead(const mpv_event &event)
             }
         }
         break;
+    case Reply::StreamAddress: {
+        const bool text = read && property->format == MPV_FORMAT_STRING;
+        m_networkGate.addressRead(text ? QByteArray(*static_cast<const char *const *>(property->data)) : QByteArray());
+        break;
+    }
     case Reply::CurrentAoRead:
         // A reply asked for by the last file comes before the new one has loaded: it is not this file's.
         if (read && m_loaded)

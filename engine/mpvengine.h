@@ -3,6 +3,7 @@
 #include "engine/decoderthreads.h"
 #include "engine/mpv/decoderhook.h"
 #include "engine/mpv/movetracker.h"
+#include "engine/mpv/networkgate.h"
 #include "engine/mpv/playbackclock.h"
 #include "engine/mpv/playbackspeed.h"
 #include "engine/mpv/priming.h"
@@ -101,6 +102,11 @@ public:
     };
     const Timing &timing() const { return m_timing; }
 
+    // For an engine whose process may not reach the network: a file that goes on to a stream over
+    // the network is not opened (networkgate.h), and `asked` is told its address, so that the file
+    // is given to an engine that may. Once set, for the engine's life.
+    void askBeforeNetwork(NetworkGate::Asked asked) { m_networkGate.install(std::move(asked)); }
+
     // Where the picture is shrunk to the pane: in mpv's own filter chain, on its playback thread
     // (the default), or by the render call on this thread. Benchmarks compare the two.
     void setShrinkInFilters(bool on);
@@ -156,6 +162,7 @@ private:
     std::unique_ptr<FrameGrab> m_grab;
     double m_grabbedAt = 0.0; // the time of the frame being grabbed
     DecoderHook m_decoder;
+    NetworkGate m_networkGate;
     TimerDeadline m_moveDeadline;
     MoveTracker m_moves;
     Priming m_priming;

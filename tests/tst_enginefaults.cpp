@@ -2,6 +2,7 @@
 // play, costs pane 2 alone. The other three play on, the window never waits, pane 2 says that its
 // player stopped and why, and it plays the next file it is given. The process's sandbox refuses
 // what a decoder has no business doing, and the window takes every process with it when it goes.
+// A pane given a stream from the network plays it, in a process that alone may reach the network.
 #include "app/engineloader.h"
 #include "app/mainwindow.h"
 #include "link/panelink.h"
@@ -9,9 +10,11 @@
 #include "engine/process/remoteengine.h"
 #include "pane/playerpane.h"
 #include "support/media.h"
+#include "support/stream.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -84,6 +87,7 @@ private slots:
     void faultInOnePaneCostsThatPaneAlone();
     void sandboxRefuses_data();
     void sandboxRefuses();
+    void streamPlaysInAProcessThatAloneReachesTheNetwork();
     void everyEngineGoesWithTheWindow();
 };
 
@@ -205,6 +209,57 @@ void EngineFaultsTest::sandboxRefuses()
     const QImage shown = videoPixels(four.window.pane(1));
     QTRY_VERIFY_WITH_TIMEOUT(videoPixels(four.window.pane(1)) != shown, 5000);
     QCOMPARE(four.window.pane(1).engine().state(), PlaybackState::Playing);
+}
+
+void EngineFaultsTest::streamPlaysInAProcessThatAloneReachesTheNetwork()
+{
+    QFile::remove(QStringLiteral("/tmp/fourplayers-sandbox-probe"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ClipServer server(mediaPath(QStringLiteral("moving.mkv")), 2 * 60 * 1000);
+    const QString playlist = server.playlistIn(dir.path());
+    QVERIFY(!playlist.isEmpty());
+
+    FourPanes four;
+    QVERIFY(four.up());
+    four.window.pane(1).setFileName(mediaPath(QStringLiteral("moving.mkv")));
+    four.window.pane(2).setFileName(playlist);
+    QVERIFY(four.allPlay({1, 2}));
+    QVERIFY(server.requestsServed() >= 1);
+    QCOMPARE(four.window.pane(2).failureText(), QString());
+    const QImage streamed = videoPixels(four.window.pane(2));
+    QTRY_VERIFY_WITH_TIMEOUT(videoPixels(four.window.pane(2)) != streamed, 5000);
+
+    players::RemoteEngine *one = four.remote(1);
+    players::RemoteEngine *two = four.remote(2);
+    QVERIFY(one && two);
+    QVERIFY(!one->reachesNetwork());
+    QVERIFY(two->reachesNetwork());
+    const auto answer = [](players::RemoteEngine *engine, Fault attempt) {
+        QSignalSpy answers(engine, &players::RemoteEngine::faultAnswered);
+        engine->plantFault(attempt);
+        return answers.wait(10000) ? answers.first().first().toString() : QStringLiteral("no answer");
+    };
+    // The stream's process may open a network socket; the rest of its sandbox holds.
+    QCOMPARE(answer(two, Fault::OpenNetworkSocket), QStringLiteral("allowed"));
+    QCOMPARE(answer(two, Fault::RunProgram), QStringLiteral("refused: Operation not permitted"));
+    QCOMPARE(answer(two, Fault::CreateFile), QStringLiteral("refused: Operation not permitted"));
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/fourplayers-sandbox-probe")));
+    QCOMPARE(answer(one, Fault::OpenNetworkSocket), QStringLiteral("refused: Permission denied"));
+
+    // A local file after it goes back to a process that may not reach the network, and plays.
+    const qint64 streaming = two->processId();
+    four.window.pane(2).setFileName(mediaPath(QStringLiteral("moving.mkv")));
+    QVERIFY(four.allPlay({2}));
+    QVERIFY(!two->reachesNetwork());
+    QVERIFY(two->processId() != streaming);
+    QCOMPARE(answer(two, Fault::OpenNetworkSocket), QStringLiteral("refused: Permission denied"));
+    // And the stream, given again, plays again.
+    const int served = server.requestsServed();
+    four.window.pane(2).setFileName(playlist);
+    QVERIFY(four.allPlay({2}));
+    QVERIFY(two->reachesNetwork());
+    QVERIFY(server.requestsServed() > served);
 }
 
 void EngineFaultsTest::everyEngineGoesWithTheWindow()

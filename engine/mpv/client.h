@@ -36,6 +36,8 @@ enum class Reply : std::uint8_t {
     StepTime,      // time-pos read when a frame is drawn during a step forward
     CurrentAoRead, // read once playback starts
     Screenshot,    // the frame shown, taken whole
+    LoadHook,      // mpv is about to open a file or a playlist's entry
+    StreamAddress, // what it is about to open, read in that hook
 };
 
 // A reply's tag: what it is about, and for a move's time, which move.

@@ -105,7 +105,8 @@ void EngineHost::setUp(QDataStream &in)
     qint32 cores = 1;
     qint32 panes = 1;
     QList<QPair<QByteArray, QByteArray>> options;
-    in >> block >> cores >> panes >> options;
+    bool network = false;
+    in >> block >> cores >> panes >> options >> network;
     QString failure;
     try {
         const PaneSettings settings = parsePaneSettings(block);
@@ -119,8 +120,14 @@ void EngineHost::setUp(QDataStream &in)
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
+    if (m_engine && !network) {
+        // A stream it is kept from is the window's to give to a process that may reach it.
+        m_engine->askBeforeNetwork([this](const QByteArray &) {
+            m_channel->send(wire::message(wire::Kind::WantsNetwork, [this](QDataStream &out) { out << m_made; }));
+        });
+    }
     if (m_engine) {
-        failure = enterSandbox();
+        failure = enterSandbox(network ? SandboxNetwork::Streams : SandboxNetwork::LocalOnly);
         if (!failure.isEmpty())
             m_engine.reset(); // never plays outside it
     }

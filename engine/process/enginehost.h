@@ -12,7 +12,9 @@ namespace players {
 class Channel;
 
 // The engine's process: one MpvEngine, driven by the window over its socket. It makes the engine
-// once it has the pane's settings, then shuts itself in (sandbox.h), and from then on makes the
+// once it has the pane's settings, then shuts itself in (sandbox.h: local sockets alone, unless the
+// window lets it reach the network for a stream; a file that goes on to one it asks the window
+// about and goes no further), and from then on makes the
 // window's calls, and sends the engine's reports and what its getters answer back, and its pictures
 // through shared memory. It ends once the window's end of the socket has gone.
 class EngineHost final : public QObject {

@@ -31,6 +31,20 @@ constexpr bool sets()
     return std::string_view(Call::name).starts_with("set");
 }
 
+// The file a call opens, or nothing.
+const QString *openedBy(const EngineCommand &command)
+{
+    if (const auto *open = std::get_if<calls::Open>(&command))
+        return &open->argument;
+    if (const auto *held = std::get_if<calls::OpenHeld>(&command))
+        return &held->argument;
+    return nullptr;
+}
+
+// Calls kept after an open for a process that may reach the network: a stream is asked for as it
+// opens, long before as many calls as these.
+constexpr std::size_t kLongestKept = 64;
+
 } // namespace
 
 RemoteEngine::RemoteEngine(QString program, int pane, const PaneSettings &settings, int cores, int panes,
@@ -76,7 +90,7 @@ void RemoteEngine::start()
     // Its socket closes as it ends; why comes with its end, once the kernel has it.
     connect(m_channel, &Channel::closed, this, [this] { m_watch.stop(); });
     m_channel->send(wire::message(wire::Kind::Setup, [this](QDataStream &out) {
-        out << serializePaneSettings(m_settings) << qint32(m_cores) << qint32(m_panes) << m_extraOptions;
+        out << serializePaneSettings(m_settings) << qint32(m_cores) << qint32(m_panes) << m_extraOptions << m_network;
     }));
     for (const auto &[kind, command] : m_setters)
         send(command);
@@ -90,6 +104,46 @@ void RemoteEngine::send(const EngineCommand &command)
         return;
     ++m_sent;
     m_channel->send(wire::message(wire::Kind::Command, [&](QDataStream &out) { wire::writeVariant(out, command); }));
+}
+
+void RemoteEngine::sendKept(const EngineCommand &command)
+{
+    send(command);
+    if (openedBy(command)) {
+        m_sinceOpen.assign({command});
+        m_openSent = m_sent;
+        return;
+    }
+    // A setter is given to every new process anyway; a frame asked for is asked for again by count.
+    const bool setter = std::visit(
+        [](const auto &call) {
+            using Call = std::decay_t<decltype(call)>;
+            if constexpr (std::is_same_v<Call, std::monostate>)
+                return false;
+            else
+                return sets<Call>();
+        },
+        command);
+    if (!m_network && !m_sinceOpen.empty() && m_sinceOpen.size() < kLongestKept && !setter &&
+        !std::holds_alternative<calls::GrabFrame>(command))
+        m_sinceOpen.push_back(command);
+}
+
+void RemoteEngine::restart(bool network)
+{
+    leaveProcess();
+    m_picture = QImage();
+    emit frameChanged();
+    m_network = network;
+    start();
+    if (m_lost)
+        return;
+    const std::vector<EngineCommand> again = std::move(m_sinceOpen);
+    m_sinceOpen.clear();
+    for (const EngineCommand &command : again)
+        sendKept(command);
+    for (int i = 0; i < m_grabsAwaited; ++i)
+        send(calls::GrabFrame{});
 }
 
 void RemoteEngine::perform(const EngineCommand &command)
@@ -110,20 +164,29 @@ void RemoteEngine::perform(const EngineCommand &command)
         }
         ++m_grabsAwaited;
     }
+    const QString *opened = openedBy(command);
     if (m_lost) {
         // A player that stopped starts again for the next file, or for Play with the file it had.
-        const bool opens = std::holds_alternative<calls::Open>(command) || std::holds_alternative<calls::OpenHeld>(command);
         const bool plays = std::holds_alternative<calls::Play>(command) || std::holds_alternative<calls::PlayHeld>(command);
-        if (!opens && !plays)
+        if (!opened && !plays)
             return;
-        const QString file = fileName();
+        const QString file = opened ? *opened : fileName();
+        m_network = m_streams.contains(file);
+        m_sinceOpen.clear();
         start();
         if (m_lost)
             return;
-        if (plays && !file.isEmpty())
-            send(calls::Open{file});
+        if (!opened && !file.isEmpty())
+            sendKept(calls::Open{file});
+    } else if (opened && m_streams.contains(*opened) != m_network) {
+        // A file known to go on to a stream goes to a process that may reach the network at once;
+        // any other file to one that may not.
+        m_sinceOpen.clear();
+        restart(!m_network);
+        if (m_lost)
+            return;
     }
-    send(command);
+    sendKept(command);
 }
 
 #ifdef FOURPLAYERS_FAULT_DOOR
@@ -192,6 +255,20 @@ void RemoteEngine::received(const QByteArray &message, int descriptor)
             lose(words);
         break;
     }
+    case wire::Kind::WantsNetwork: {
+        quint64 made = 0;
+        in >> made;
+        if (in.status() != QDataStream::Ok || m_network || m_sinceOpen.empty())
+            break;
+        // The file opened last goes on to a stream: it is opened again where the stream can be
+        // reached. An earlier file that did (a newer one came meanwhile) leaves the process waiting
+        // for it, and the newer one goes to a new process like this one.
+        const bool latest = made >= m_openSent;
+        if (latest)
+            m_streams.insert(*openedBy(m_sinceOpen.front()));
+        restart(latest);
+        break;
+    }
 #ifdef FOURPLAYERS_FAULT_DOOR
     case wire::Kind::FaultAnswer: {
         QString answer;
@@ -220,11 +297,8 @@ void RemoteEngine::watch()
     m_channel->send(wire::message(wire::Kind::Ping, [this](QDataStream &out) { out << ++m_pings; }));
 }
 
-void RemoteEngine::lose(const QString &reason)
+void RemoteEngine::leaveProcess()
 {
-    if (m_lost)
-        return;
-    m_lost = true;
     m_ready = false;
     m_watch.stop();
     if (m_channel) {
@@ -243,6 +317,14 @@ void RemoteEngine::lose(const QString &reason)
         process->setParent(this);
     }
     m_reader.reset();
+}
+
+void RemoteEngine::lose(const QString &reason)
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    leaveProcess();
     m_picture = QImage();
     m_queries = EngineQueries{};
     m_sent = m_answered = 0;

@@ -7,10 +7,12 @@
 #include "settings/settingsblock.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTimer>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace players {
 
@@ -22,7 +24,10 @@ class EngineProcess;
 // it. A process that ends, or that stops answering for two seconds while it plays (it is then
 // killed), costs this pane alone: it shows that its player stopped, and why, as for a file it cannot
 // play; the next file opened, or Play, starts a new process with the pane's settings as they are.
-// Nothing here ever waits for the process.
+// A process may reach local sockets alone, until a file it is given goes on to a stream over the
+// network: that file, and the calls made since it was opened, go to a new process that may reach
+// the network as well (and so does that file whenever it is opened again); the next other file goes
+// back to one that may not. Nothing here ever waits for the process.
 class RemoteEngine final : public PlaybackEngine {
     Q_OBJECT
 
@@ -48,6 +53,8 @@ public:
     qint64 processId() const;
     // Its engine is made, and answers.
     bool isReady() const { return m_ready; }
+    // The process now playing for the pane may reach the network, for a stream.
+    bool reachesNetwork() const { return m_network && m_process; }
 
 signals:
     // Its engine is made and sandboxed, and takes calls.
@@ -64,8 +71,13 @@ signals:
 
 private:
     void start();
+    // The process now playing goes, quietly, for a new one that may reach the network or not; the
+    // file opened last, and the calls since, are made again there.
+    void restart(bool network);
+    void leaveProcess();
     void received(const QByteArray &message, int descriptor);
     void send(const EngineCommand &command);
+    void sendKept(const EngineCommand &command);
     void watch();
     void lose(const QString &reason);
 
@@ -83,6 +95,12 @@ private:
     bool m_lost = false;
     // The last call of each kind that sets something: a new process is given them again.
     std::map<std::size_t, EngineCommand> m_setters;
+    // The file opened last and the calls made since, while the process may not reach the network:
+    // a process that may is given them again, if the file goes on to a stream.
+    std::vector<EngineCommand> m_sinceOpen;
+    quint64 m_openSent = 0; // which call to the process now playing opened it, from 1
+    bool m_network = false; // the process is to reach the network
+    QSet<QString> m_streams; // files that went on to a stream over the network
 
     EngineQueries m_queries;
     QImage m_picture;

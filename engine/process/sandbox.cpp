@@ -34,7 +34,7 @@ struct Filter {
 
 } // namespace
 
-QString enterSandbox()
+QString enterSandbox(SandboxNetwork network)
 {
     // Nothing it runs from now on may gain what this process has not: a filter needs it.
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
@@ -51,8 +51,17 @@ QString enterSandbox()
     filter.refuse(ENOSYS, SCMP_SYS(clone3));
     filter.refuse(EPERM, SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
 
-    // The network: local sockets alone.
-    filter.refuse(EACCES, SCMP_SYS(socket), SCMP_A0(SCMP_CMP_NE, AF_UNIX));
+    // The network: local sockets alone; for a stream, the internet's as well (its name lookups
+    // too), and no other family: no netlink, no packet sockets.
+    if (network == SandboxNetwork::LocalOnly) {
+        filter.refuse(EACCES, SCMP_SYS(socket), SCMP_A0(SCMP_CMP_NE, AF_UNIX));
+    } else {
+        static_assert(AF_UNIX < AF_INET && AF_INET < AF_INET6);
+        for (int family = 0; family < AF_INET6; ++family)
+            if (family != AF_UNIX && family != AF_INET)
+                filter.refuse(EACCES, SCMP_SYS(socket), SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(family)));
+        filter.refuse(EACCES, SCMP_SYS(socket), SCMP_A0(SCMP_CMP_GT, AF_INET6));
+    }
 
     // New files, and changes to the names of files there are.
     filter.refuse(EPERM, SCMP_SYS(open), SCMP_A1(SCMP_CMP_MASKED_EQ, O_CREAT, O_CREAT));

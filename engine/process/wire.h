@@ -60,7 +60,8 @@ namespace players::wire {
 // its kind first. Pictures never go this way: they lie in shared memory (framechannel.h).
 enum class Kind : std::uint8_t {
     // to the engine's process
-    Setup = 1,   // the pane's settings block and the extra options: the first message, once
+    Setup = 1,   // the pane's settings block, the extra options and whether it may reach the network
+                 // for a stream: the first message, once
     Command,     // an EngineCommand
     Ping,        // a number, answered with Pong: the engine's thread still answers
     PictureDone, // the window no longer shows this picture slot
@@ -74,6 +75,9 @@ enum class Kind : std::uint8_t {
     Pong,
     LastWords,   // why the process is about to end, when it knows
     FaultAnswer, // what a planted fault met
+    // The file it was given goes on to a stream over the network, which its sandbox keeps it from:
+    // how many calls it had made by then. It waits there, for a process that may reach it.
+    WantsNetwork,
 };
 
 template <class Value>

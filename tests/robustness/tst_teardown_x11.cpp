@@ -1,6 +1,6 @@
 // The program's own process closed through the window manager right after start, while four panes
-// play and while four panes are given a network stream (which their engines' sandbox keeps them
-// from reaching): it ends within a second, with status 0 and nothing on its error output.
+// play and while four panes still wait for a stream: it ends within a second, with status 0 and
+// nothing on its error output.
 #include "support/corpus.h"
 #include "support/desktop.h"
 #include "support/media.h"
@@ -35,7 +35,7 @@ void TeardownX11Test::closedProgramEndsAtOnce_data()
     QTest::addColumn<Moment>("moment");
     QTest::newRow("right after start") << Moment::RightAfterStart;
     QTest::newRow("while four panes play") << Moment::WhilePlaying;
-    QTest::newRow("while four panes are given a stream") << Moment::WhileOpening;
+    QTest::newRow("while four panes are opening") << Moment::WhileOpening;
 }
 
 void TeardownX11Test::closedProgramEndsAtOnce()
@@ -62,10 +62,9 @@ void TeardownX11Test::closedProgramEndsAtOnce()
         QCOMPARE(program.state(), QProcess::Running);
     } else if (moment == Moment::WhileOpening) {
         QVERIFY2(openInAllByKeyboard(window, silentList), "no open dialog came up");
-        // Long enough for each pane's engine to read the list and try the stream it names, which is
-        // never asked for.
-        QTest::qWait(2000);
-        QCOMPARE(silent.connectionsTaken(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(silent.connectionsTaken() >= 4, 10000);
+        QTest::qWait(300);
+        QCOMPARE(silent.connectionsOpen(), 4); // all four still waiting for an answer
     }
 
     QElapsedTimer closing;
