@@ -9,11 +9,13 @@
 #include "engine/lateengine.h"
 #include "engine/process/remoteengine.h"
 #include "pane/playerpane.h"
+#include "support/mark.h"
 #include "support/media.h"
 #include "support/stream.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,9 +30,16 @@ Q_DECLARE_METATYPE(players::Fault)
 
 namespace {
 
-// Four panes whose engines run in processes of the engine's program, as the program's do.
+// Four panes whose engines run in processes of the engine's program, as the program's do; with
+// options of the tests' own on top.
 struct FourPanes {
-    app::EngineLoader loader{QStringLiteral(FOURPLAYERS_ENGINE_PROGRAM), {{"ao", "null"}}};
+    explicit FourPanes(players::EngineOptions more = {}) : loader(QStringLiteral(FOURPLAYERS_ENGINE_PROGRAM), withNoSound(more)) {}
+    static players::EngineOptions withNoSound(players::EngineOptions options)
+    {
+        options.prepend({"ao", "null"});
+        return options;
+    }
+    app::EngineLoader loader;
     app::MainWindow window{loader.factory(), QPointF(96, 96)};
 
     bool up()
@@ -85,6 +94,7 @@ class EngineFaultsTest : public QObject {
 private slots:
     void faultInOnePaneCostsThatPaneAlone_data();
     void faultInOnePaneCostsThatPaneAlone();
+    void phoneClipUnmendedCostsItsPaneAlone();
     void sandboxRefuses_data();
     void sandboxRefuses();
     void streamPlaysInAProcessThatAloneReachesTheNetwork();
@@ -177,6 +187,48 @@ void EngineFaultsTest::faultInOnePaneCostsThatPaneAlone()
     QVERIFY(two->processId() > 0 && two->processId() != before);
     const QImage playing = videoPixels(four.window.pane(2));
     QTRY_VERIFY_WITH_TIMEOUT(videoPixels(four.window.pane(2)) != playing, 5000);
+}
+
+// The fault a real file sets off: a phone's portrait video, stored turned with a tag that turns it
+// back, aborts mpv when mpv is left to turn it itself, as it was before the engine turned pictures
+// in its own filters. With that mend taken out, it costs its pane alone.
+void EngineFaultsTest::phoneClipUnmendedCostsItsPaneAlone()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stored = dir.filePath(QStringLiteral("stored.mp4"));
+    const QString phone = dir.filePath(QStringLiteral("phone.mp4"));
+    QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
+                               {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                markedSource(360, 640, 10, 15) + QStringLiteral(",transpose=cclock"), "-c:v", "libx264",
+                                "-preset", "ultrafast", "-pix_fmt", "yuv420p", stored}),
+             0);
+    QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-i", stored, "-map", "0", "-c",
+                                                          "copy", "-metadata:s:v:0", "rotate=270", phone}),
+             0);
+
+    FourPanes four(players::EngineOptions{{"video-rotate", "0"}});
+    QVERIFY(four.up());
+    for (int n : {1, 3, 4})
+        four.window.pane(n).setFileName(mediaPath(QStringLiteral("moving.mkv")));
+    QVERIFY(four.allPlay({1, 3, 4}));
+    four.window.pane(2).setFileName(phone);
+    QTRY_VERIFY_WITH_TIMEOUT(four.window.pane(2).failureText().startsWith(QStringLiteral("This player stopped\n")), 20000);
+#if !defined(__SANITIZE_ADDRESS__)
+    QCOMPARE(four.window.pane(2).failureText(), QStringLiteral("This player stopped\nit aborted on an internal fault"));
+#endif
+    QCOMPARE(four.window.pane(2).engine().state(), PlaybackState::Failed);
+    for (int round = 0; round < 3; ++round) {
+        const QList<QImage> was = pictures(four.window, {1, 3, 4});
+        QTest::qWait(400);
+        const QList<QImage> now = pictures(four.window, {1, 3, 4});
+        for (int i = 0; i < now.size(); ++i)
+            QVERIFY2(now.at(i) != was.at(i), qPrintable(QStringLiteral("pane %1 stands still").arg(QList{1, 3, 4}.at(i))));
+    }
+    // Pane 2 plays the next file.
+    four.window.pane(2).setFileName(mediaPath(QStringLiteral("moving.mkv")));
+    QVERIFY(four.allPlay({2}));
+    QCOMPARE(four.window.pane(2).failureText(), QString());
 }
 
 void EngineFaultsTest::sandboxRefuses_data()
