@@ -214,9 +214,7 @@ void EngineFaultsTest::phoneClipUnmendedCostsItsPaneAlone()
     QVERIFY(four.allPlay({1, 3, 4}));
     four.window.pane(2).setFileName(phone);
     QTRY_VERIFY_WITH_TIMEOUT(four.window.pane(2).failureText().startsWith(QStringLiteral("This player stopped\n")), 20000);
-#if !defined(__SANITIZE_ADDRESS__)
     QCOMPARE(four.window.pane(2).failureText(), QStringLiteral("This player stopped\nit aborted on an internal fault"));
-#endif
     QCOMPARE(four.window.pane(2).engine().state(), PlaybackState::Failed);
     for (int round = 0; round < 3; ++round) {
         const QList<QImage> was = pictures(four.window, {1, 3, 4});
