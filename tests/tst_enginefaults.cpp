@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "link/panelink.h"
 #include "engine/lateengine.h"
+#include "engine/mpv/networkgate.h"
 #include "engine/process/remoteengine.h"
 #include "pane/playerpane.h"
 #include "support/mark.h"
@@ -97,6 +98,8 @@ private slots:
     void phoneClipUnmendedCostsItsPaneAlone();
     void sandboxRefuses_data();
     void sandboxRefuses();
+    void addressesThatReachTheNetwork_data();
+    void addressesThatReachTheNetwork();
     void streamPlaysInAProcessThatAloneReachesTheNetwork();
     void everyEngineGoesWithTheWindow();
 };
@@ -259,6 +262,38 @@ void EngineFaultsTest::sandboxRefuses()
     const QImage shown = videoPixels(four.window.pane(1));
     QTRY_VERIFY_WITH_TIMEOUT(videoPixels(four.window.pane(1)) != shown, 5000);
     QCOMPARE(four.window.pane(1).engine().state(), PlaybackState::Playing);
+}
+
+void EngineFaultsTest::addressesThatReachTheNetwork_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<bool>("network");
+    const struct {
+        const char *address;
+        bool network;
+    } cases[] = {
+        {"/home/me/clip.mp4", false},
+        {"/home/me/odd name://here.mkv", false}, // a local path with the look of an address in it
+        {"file:///home/me/clip.mp4", false},
+        {"fd://7", false},
+        {"memory://#EXTM3U", false},
+        {"mf://frames/*.png", false},
+        {"http://example.org/clip.mkv", true},
+        {"HTTPS://example.org/live.m3u8", true},
+        {"rtsp://camera.local/stream", true},
+        {"udp://239.0.0.1:1234", true},
+        {"edl://http://example.org/a.mkv", true},     // a stream inside mpv's own compositions
+        {"lavf://http://example.org/a.mkv", true},
+    };
+    for (const auto &c : cases)
+        QTest::newRow(c.address) << QByteArray(c.address) << c.network;
+}
+
+void EngineFaultsTest::addressesThatReachTheNetwork()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(bool, network);
+    QCOMPARE(players::reachesNetwork(address), network);
 }
 
 void EngineFaultsTest::streamPlaysInAProcessThatAloneReachesTheNetwork()

@@ -3,6 +3,7 @@
 #include "engine/mpv/client.h"
 
 #include <array>
+#include <cctype>
 
 namespace players {
 
@@ -21,6 +22,10 @@ bool reachesNetwork(QByteArrayView address)
     if (separator <= 0)
         return false;
     const QByteArray protocol = address.first(separator).toByteArray().toLower();
+    // A protocol's name, as mpv reads one; anything else before "://" is a path's folder.
+    for (const char c : protocol)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.' && c != '_')
+            return false;
     for (const QByteArrayView local : kLocalProtocols)
         if (protocol == local)
             return false;
