@@ -12,6 +12,7 @@
 #include "link/panelink.h"
 #include "soundalign/soundaligner.h"
 #include "pane/playerpane.h"
+#include "pane/solosound.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,11 +98,15 @@ MainWindow::MainWindow(const players::EngineFactory &engines, std::optional<QPoi
         pane->setGeometry(toPixels(kPaneRects.at(std::size_t(number - 1)), dpi.x(), dpi.y()));
         m_panes.at(std::size_t(number - 1)) = pane;
     }
-    // Files dropped on a pane go on into the panes after it; solo sound mutes the others.
+    // Files dropped on a pane go on into the panes after it.
     for (players::PlayerPane *pane : m_panes)
         pane->setPaneFinder([this](int number) {
             return number >= 1 && number <= int(m_panes.size()) ? m_panes.at(std::size_t(number - 1)) : nullptr;
         });
+    // One solo sound for the four panes; made after them, it goes after them too.
+    m_soloSound = new players::SoloSound({1, 2, 3, 4}, this);
+    for (players::PlayerPane *pane : m_panes)
+        pane->setSoloSound(*m_soloSound);
     // Listed 1 to 4, as a screen reader goes through them.
     for (players::PlayerPane *pane : m_panes)
         pane->raise();

@@ -16,6 +16,7 @@ class PaneLink;
 class SoundAligner;
 class PlayerCommands;
 class PlayerPane;
+class SoloSound;
 } // namespace players
 namespace help {
 class HelpCommands;
@@ -41,6 +42,8 @@ public:
     // The link between the panes, that every pane's menu turns on and off.
     players::PaneLink &paneLink() const { return *m_paneLink; }
     players::SoundAligner &soundAligner() const { return *m_soundAligner; }
+    // Which pane alone is heard, if any.
+    players::SoloSound &soloSound() const { return *m_soloSound; }
 
     // Ends the program at once: nothing is asked or saved.
     void mnuexit();
@@ -53,6 +56,7 @@ protected:
 private:
     std::array<players::PlayerPane *, 4> m_panes{};
     QLabel *m_label = nullptr;
+    players::SoloSound *m_soloSound = nullptr; // a child of the window
     std::unique_ptr<players::OpenFileDialog> m_dialog;
     std::unique_ptr<players::PlayerCommands> m_playerCommands;
     std::unique_ptr<players::PaneLink> m_paneLink;

@@ -239,7 +239,7 @@ bool MpvEngine::takeOver()
     // The user's play, pause or stop ends a scan and goes before a joint start, which then has
     // nothing to wait for here.
     endPriming();
-    endScan();
+    goOnFromScan(endScan());
     if (std::exchange(m_awaitingStart, false))
         emit readyToStart();
     return true;
@@ -491,7 +491,11 @@ void MpvEngine::sendStep(bool forward)
 
 void MpvEngine::moveCommand(std::initializer_list<const char *> args)
 {
-    // A move starts picture and sound together again: the picture waits for its sound from then.
+    // A move starts picture and sound together again: the picture waits for its sound from then, and
+    // a lead a catch-up gave it is taken back. Kept on, the leads of one start after another added up
+    // to the most a picture may lead, and a pane that started late could no longer be caught up.
+    if (m_clock.unleadPicture())
+        m_client->setDouble("audio-delay", 0.0);
     m_soundReturn.moved();
     applySoundClock();
     m_moves.seekSent();
@@ -538,7 +542,7 @@ void MpvEngine::scan(double factor)
     if (!m_loaded || !m_settings.allowScan)
         return;
     if (factor == 0.0) {
-        finishScan();
+        goOnFromScan(finishScan());
         return;
     }
     setScanFactor(factor);
@@ -554,26 +558,40 @@ void MpvEngine::scan(double factor)
     updatePlayingTimers();
 }
 
-void MpvEngine::endScan()
+double MpvEngine::endScan()
 {
-    if (!isScanning())
-        return;
+    const double factor = scanFactor();
+    if (factor == 0.0)
+        return 0.0;
     setScanFactor(0.0);
     m_scanTimer.stop();
     m_speed.apply();
     // A rewind steps while paused: back to playing if the user was.
     sendPause();
+    return factor;
 }
 
 // Back to what the user had asked for before the scan: playing or paused.
-void MpvEngine::finishScan()
+double MpvEngine::finishScan()
 {
-    if (!isScanning())
-        return;
-    endScan();
+    const double factor = endScan();
+    if (factor == 0.0)
+        return 0.0;
     if (m_loaded)
         setState(m_requested);
     updatePlayingTimers();
+    return factor;
+}
+
+// A fast forward decodes the sound ahead of the picture at its own speed: back at normal speed, the
+// picture jumped a second and more on to meet that sound a moment after it went on. So where the
+// user ends a fast forward without a move of their own, the picture is sought exactly to the frame
+// it shows, and picture and sound go on from there together. A rewind's own seeks leave nothing
+// decoded ahead.
+void MpvEngine::goOnFromScan(double endedFactor)
+{
+    if (endedFactor > 0.0 && m_loaded && !m_eof && state() != PlaybackState::Ended)
+        showFrameAt(m_clock.latest());
 }
 
 void MpvEngine::scanStep()

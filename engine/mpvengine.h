@@ -131,8 +131,10 @@ private:
     void reloadSound();
     void watchSound();
     void applySoundClock();
-    void endScan();
-    void finishScan();
+    // Both return the factor of the scan they ended; 0 when none ran.
+    double endScan();
+    double finishScan();
+    void goOnFromScan(double endedFactor);
     void seekTo(double seconds);
     void seekTo(double seconds, const char *flags);
     void leaveEnd();

@@ -4,6 +4,7 @@
 #include "pane/playerpane.h"
 
 #include "pane/controlbar.h"
+#include "pane/menukey.h"
 #include "pane/videoview.h"
 
 #include <QActionGroup>
@@ -27,11 +28,6 @@ constexpr double kOneMillisecond = 0.001;
 // takes it round at the moment the end comes.
 constexpr double kLoopEndSlack = 0.002;
 constexpr double kLoopTimerWithin = 0.5;
-
-QString withKey(const QString &caption, const QString &key)
-{
-    return caption + QLatin1Char('\t') + key;
-}
 
 } // namespace
 

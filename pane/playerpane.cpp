@@ -5,18 +5,13 @@
 #include "pane/fullscreenwindow.h"
 #include "pane/lookclosely.h"
 #include "pane/paneaccessibility.h"
+#include "pane/solosound.h"
 #include "pane/videoview.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QMimeData>
 #include <QScreen>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace players {
@@ -48,29 +43,6 @@ QColor colourFor(std::uint32_t bgr)
 constexpr double kSeekStepSeconds = 5.0;
 constexpr double kScanFactor = 5.0;
 constexpr int kPaneCount = 4;
-
-// The paths of a drop, exactly as dropped, when every item is a local file; empty otherwise.
-QStringList droppedFiles(const QMimeData *mime)
-{
-    if (!mime || !mime->hasUrls())
-        return {};
-    QStringList files;
-    for (const QUrl &url : mime->urls()) {
-        if (!url.isLocalFile())
-            return {};
-        const QString path = url.toLocalFile();
-        if (!QFileInfo(path).isFile())
-            return {};
-        files << path;
-    }
-    return files;
-}
-
-// What a menu shows beside an item: the key inside the pane that does the same.
-QString withKey(const QString &caption, const QString &key)
-{
-    return caption + QLatin1Char('\t') + key;
-}
 
 } // namespace
 
@@ -105,6 +77,8 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     m_focusMark = new FocusMark(this);
     connect(qApp, &QApplication::focusChanged, this, &PlayerPane::showFocus);
 
+    m_ownSoloSound = std::make_unique<SoloSound>(QList<int>{number});
+    setSoloSound(*m_ownSoloSound);
     m_controls->setVolume(m_volume);
     m_controls->setMuted(m_muted);
 
@@ -132,6 +106,7 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     connect(e, &PlaybackEngine::failed, this,
             [this](const QString &reason) { m_video->showFailure(m_engine->fileName(), reason, m_engine->playerLost()); });
     connect(e, &PlaybackEngine::noticed, m_video, &VideoView::showNote);
+    connect(e, &PlaybackEngine::settled, this, [this] { m_stepTarget.reset(); });
     // An engine that failed before the pane was made, as one that could not be created does.
     if (e->state() == PlaybackState::Failed)
         m_video->showFailure(e->fileName(), e->failure(), e->playerLost());
@@ -160,11 +135,13 @@ PlayerPane::~PlayerPane()
 
 void PlayerPane::setFileName(const QString &path)
 {
+    m_stepTarget.reset();
     m_engine->open(path);
 }
 
 void PlayerPane::setFileNameHeld(const QString &path)
 {
+    m_stepTarget.reset();
     m_engine->openHeld(path);
 }
 
@@ -172,6 +149,7 @@ void PlayerPane::play()
 {
     if (m_linked)
         emit leftLink();
+    m_stepTarget.reset();
     m_engine->play();
 }
 
@@ -179,11 +157,13 @@ void PlayerPane::stop()
 {
     if (m_linked)
         emit leftLink();
+    m_stepTarget.reset();
     m_engine->stop();
 }
 
 void PlayerPane::userDoes(PaneIntent intent, double value)
 {
+    m_stepTarget.reset();
     if (m_linked)
         emit intended(intent, value);
     else
@@ -281,16 +261,32 @@ void PlayerPane::setVolume(int hundredthsDb)
     m_controls->setVolume(hundredthsDb);
 }
 
-void PlayerPane::setMuted(bool muted)
+void PlayerPane::seekStep(double by)
 {
-    // The user's own choice stands after a solo ends.
-    m_mutedBeforeSolo.reset();
-    showMuted(muted);
+    // mpv may not have reported the last step's time yet: it counts from the step's own target.
+    const double duration = m_engine->duration();
+    double from = m_stepTarget.value_or(m_engine->position());
+    from = std::max(0.0, duration > 0.0 ? std::min(from, duration) : from);
+    // Linked, the others go to the same time, from where this pane stands.
+    userDoes(PaneIntent::SeekTo, from + by);
+    m_stepTarget = from + by;
 }
 
-void PlayerPane::showMuted(bool muted)
+bool PlayerPane::isMuted() const
+{
+    return m_soloSound->mutes(m_number).value_or(m_muted);
+}
+
+void PlayerPane::setMuted(bool muted)
 {
     m_muted = muted;
+    m_soloSound->release(m_number);
+    showSound();
+}
+
+void PlayerPane::showSound()
+{
+    const bool muted = isMuted();
     m_engine->setMuted(muted);
     m_controls->setMuted(muted);
 }
@@ -306,27 +302,26 @@ QList<PlayerPane *> PlayerPane::allPanes() const
     return panes;
 }
 
-void PlayerPane::toggleSolo()
+void PlayerPane::setSoloSound(SoloSound &solo)
 {
-    const bool wasSolo = m_solo;
-    for (PlayerPane *pane : allPanes())
-        if (pane->m_solo)
-            pane->endSolo();
-    if (wasSolo)
-        return;
-    m_solo = true;
-    for (PlayerPane *pane : allPanes()) {
-        pane->m_mutedBeforeSolo = pane->m_muted;
-        pane->showMuted(pane != this);
-    }
+    disconnect(m_soloConnection);
+    m_soloSound = &solo;
+    m_soloConnection = connect(&solo, &SoloSound::changed, this, [this](int pane) {
+        if (pane == m_number)
+            showSound();
+    });
+    if (&solo != m_ownSoloSound.get())
+        m_ownSoloSound.reset();
 }
 
-void PlayerPane::endSolo()
+void PlayerPane::toggleSolo()
 {
-    m_solo = false;
-    for (PlayerPane *pane : allPanes())
-        if (const std::optional<bool> before = std::exchange(pane->m_mutedBeforeSolo, std::nullopt))
-            pane->showMuted(*before);
+    m_soloSound->toggle(m_number);
+}
+
+bool PlayerPane::isSolo() const
+{
+    return m_soloSound->isSoloed(m_number);
 }
 
 void PlayerPane::setVideoScale(VideoScale scale)
@@ -391,22 +386,6 @@ void PlayerPane::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
 }
 
-void PlayerPane::focusInEvent(QFocusEvent *event)
-{
-    noteFocusReason(event->reason());
-    QWidget::focusInEvent(event);
-}
-
-void PlayerPane::noteFocusReason(Qt::FocusReason reason)
-{
-    // Marked when the keyboard brought the focus here, as Tab does; a click takes the mark away.
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-        m_keyboardFocus = true;
-    else if (reason == Qt::MouseFocusReason)
-        m_keyboardFocus = false;
-    showFocus();
-}
-
 // The pane's keys work from every control in it. In full screen the picture is in a window of its
 // own, outside the pane: the pane's keys and menu still work there.
 bool PlayerPane::eventFilter(QObject *watched, QEvent *event)
@@ -439,14 +418,8 @@ bool PlayerPane::handleKey(QKeyEvent *event)
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        if (m_settings.enableTracker && loaded) {
-            const double by = event->key() == Qt::Key_Left ? -kSeekStepSeconds : kSeekStepSeconds;
-            // Linked, the others go to the same time, from where this pane stands.
-            if (m_linked)
-                userDoes(PaneIntent::SeekTo, m_engine->position() + by);
-            else
-                m_engine->seekBy(by);
-        }
+        if (m_settings.enableTracker && loaded)
+            seekStep(event->key() == Qt::Key_Left ? -kSeekStepSeconds : kSeekStepSeconds);
         return true;
     case Qt::Key_Home:
         if (m_settings.enableTracker && loaded)
@@ -466,7 +439,7 @@ bool PlayerPane::handleKey(QKeyEvent *event)
         return true;
     }
     case Qt::Key_M:
-        setMuted(!m_muted);
+        setMuted(!isMuted());
         return true;
     case Qt::Key_S:
         toggleSolo();
@@ -487,228 +460,9 @@ bool PlayerPane::handleKey(QKeyEvent *event)
     }
 }
 
-void PlayerPane::showFocus()
-{
-    QWidget *focus = QApplication::focusWidget();
-    const bool inside = m_keyboardFocus && focus && (focus == this || isAncestorOf(focus));
-    if (inside == (m_focusMark->target() == this))
-        return;
-    m_focusMark->follow(inside ? this : nullptr);
-}
-
-QList<QWidget *> PlayerPane::tabControls() const
-{
-    QList<QWidget *> controls;
-    for (QWidget *w : m_controls->findChildren<QWidget *>())
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible())
-            controls << w;
-    return controls;
-}
-
-// Tab goes from the pane through its own controls and then on to the next pane, as if the pane and
-// its controls were one stop: the window orders only the panes.
-bool PlayerPane::focusNextPrevChild(bool next)
-{
-    QWidget *focus = QApplication::focusWidget();
-    const QList<QWidget *> controls = tabControls();
-    const qsizetype at = controls.indexOf(focus);
-    if (focus != this && at < 0)
-        return QWidget::focusNextPrevChild(next);
-    if (focus == this && !next)
-        return leavePane(false);
-    const qsizetype to = next ? at + 1 : at - 1;
-    if (to >= 0 && to < controls.size()) {
-        controls.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-    }
-    if (!next) {
-        setFocus(Qt::BacktabFocusReason);
-        return true;
-    }
-    return leavePane(true);
-}
-
-bool PlayerPane::leavePane(bool next)
-{
-    auto insideAPane = [](const QWidget *w) {
-        for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
-            if (qobject_cast<const PlayerPane *>(p))
-                return true;
-        return false;
-    };
-    QWidget *w = this;
-    for (int hops = 0; hops < 10000; ++hops) {
-        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
-        if (w == this)
-            break;
-        if (w->isWindow() || insideAPane(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
-            !w->isVisible() || w->window() != window())
-            continue;
-        const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
-        // Coming back into a pane from behind lands on its last control.
-        if (auto *pane = qobject_cast<PlayerPane *>(w); pane && !next && !pane->tabControls().isEmpty())
-            pane->tabControls().last()->setFocus(reason);
-        else
-            w->setFocus(reason);
-        return true;
-    }
-    setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
-}
-
-void PlayerPane::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (m_focusMark->target())
-        m_focusMark->follow(this);
-}
-
-void PlayerPane::dragEnterEvent(QDragEnterEvent *event)
-{
-    // Refused, and the cursor says so, unless every item is a local file.
-    if (m_settings.enabled && !droppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void PlayerPane::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (m_settings.enabled && !droppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void PlayerPane::dropEvent(QDropEvent *event)
-{
-    const QStringList files = m_settings.enabled ? droppedFiles(event->mimeData()) : QStringList();
-    if (files.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    // This pane and the following ones, in order; as many as there are panes for.
-    qsizetype opened = 0;
-    for (; opened < files.size(); ++opened) {
-        PlayerPane *target = opened == 0 ? this : m_findPane ? m_findPane(m_number + int(opened)) : nullptr;
-        if (!target)
-            break;
-        target->setFileName(files.at(opened));
-    }
-    const qsizetype leftOut = files.size() - opened;
-    m_video->showNotice(leftOut == 0   ? QString()
-                        : leftOut == 1 ? tr("1 file left out: no pane for it")
-                                       : tr("%1 files left out: no pane for them").arg(leftOut));
-}
-
-void PlayerPane::contextMenuEvent(QContextMenuEvent *event)
-{
-    if (!m_settings.enableContextMenu || !m_settings.enabled)
-        return;
-    if (!m_contextMenu)
-        m_contextMenu = buildContextMenu();
-    const PlaybackState state = m_engine->state();
-    m_playAction->setEnabled(canPlay(state, m_engine->isScanning()));
-    m_pauseAction->setEnabled(canPause(state));
-    m_stopAction->setEnabled(canStop(state));
-    for (QAction *action : m_scaleActions->actions())
-        action->setChecked(action->data().toInt() == int(m_scale));
-    m_previousFrameAction->setEnabled(holdsMedia(state) && m_settings.enablePositionControls);
-    m_nextFrameAction->setEnabled(holdsMedia(state) && m_settings.enablePositionControls);
-    fillSubtitleMenu();
-    updateTimingMenu();
-    m_soloAction->setChecked(m_solo);
-    m_lookClosely->updateMenuItems();
-    m_contextMenu->popup(event->globalPos());
-}
-
-QMenu *PlayerPane::buildContextMenu()
-{
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("contextMenu"));
-    m_playAction = menu->addAction(withKey(tr("Play"), tr("Space")), this, [this] { userDoes(PaneIntent::Play); });
-    m_pauseAction = menu->addAction(withKey(tr("Pause"), tr("Space")), this, [this] { userDoes(PaneIntent::Pause); });
-    m_stopAction = menu->addAction(tr("Stop"), this, [this] { userDoes(PaneIntent::Stop); });
-    menu->addSeparator();
-    m_previousFrameAction = menu->addAction(withKey(tr("Previous frame"), QStringLiteral(",")), this, [this] { userDoes(PaneIntent::StepBack); });
-    m_nextFrameAction = menu->addAction(withKey(tr("Next frame"), QStringLiteral(".")), this, [this] { userDoes(PaneIntent::StepForward); });
-    m_previousFrameAction->setObjectName(QStringLiteral("previousFrame"));
-    m_nextFrameAction->setObjectName(QStringLiteral("nextFrame"));
-    if (!m_linkActions.isEmpty()) {
-        menu->addSeparator();
-        menu->addActions(m_linkActions);
-    }
-    addSoundAlignItem(menu);
-    addTimingMenu(menu);
-    menu->addSeparator();
-    QMenu *size = menu->addMenu(tr("Video size"));
-    size->setEnabled(m_settings.allowChangeDisplaySize);
-    m_scaleActions = new QActionGroup(menu);
-    const std::pair<QString, VideoScale> scales[] = {
-        {tr("Fit to pane"), VideoScale::Fit},
-        {tr("50 %"), VideoScale::Half},
-        {tr("100 %"), VideoScale::Original},
-        {tr("200 %"), VideoScale::Double},
-    };
-    for (const auto &[caption, scale] : scales) {
-        QAction *action = size->addAction(caption, this, [this, scale] { setVideoScale(scale); });
-        action->setCheckable(true);
-        action->setData(int(scale));
-        m_scaleActions->addAction(action);
-    }
-    size->addSeparator();
-    size->addAction(withKey(tr("Full screen"), tr("F")), this, [this] { setFullScreen(true); });
-    m_subtitleMenu = menu->addMenu(tr("Subtitles"));
-    m_subtitleMenu->setObjectName(QStringLiteral("subtitles"));
-    menu->addSeparator();
-    m_soloAction = menu->addAction(withKey(tr("Solo sound"), tr("S")), this, &PlayerPane::toggleSolo);
-    m_soloAction->setObjectName(QStringLiteral("solo"));
-    m_soloAction->setCheckable(true);
-    menu->addSeparator();
-    m_lookClosely->addMenuItems(*menu);
-    return menu;
-}
-
-// Aligning the other panes to this one by sound, beside the link's items.
-void PlayerPane::addSoundAlignItem(QMenu *menu)
-{
-    if (!m_soundAlignAction)
-        return;
-    if (m_linkActions.isEmpty())
-        menu->addSeparator();
-    menu->addAction(m_soundAlignAction);
-}
-
 void PlayerPane::showNote(const QString &text)
 {
     m_video->showNote(text);
-}
-
-void PlayerPane::fillSubtitleMenu()
-{
-    m_subtitleMenu->clear();
-    qDeleteAll(m_subtitleMenu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
-    const QList<SubtitleTrack> tracks = m_engine->subtitleTracks();
-    m_subtitleMenu->setEnabled(!tracks.isEmpty());
-    auto *group = new QActionGroup(m_subtitleMenu);
-    auto add = [&](const QString &caption, int id) {
-        QAction *action = m_subtitleMenu->addAction(caption, this, [this, id] { m_engine->setSubtitleTrack(id); });
-        action->setCheckable(true);
-        action->setChecked(m_engine->subtitleTrack() == id);
-        group->addAction(action);
-    };
-    add(tr("Off"), 0);
-    for (const SubtitleTrack &track : tracks) {
-        QStringList words;
-        if (!track.title.isEmpty())
-            words << track.title;
-        if (!track.language.isEmpty())
-            words << QStringLiteral("[%1]").arg(track.language);
-        if (words.isEmpty())
-            words << tr("Track %1").arg(track.id);
-        add(words.join(QLatin1Char(' ')), track.id);
-    }
 }
 
 } // namespace players

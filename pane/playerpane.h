@@ -23,6 +23,8 @@ class ControlBar;
 class FocusMark;
 class FullScreenWindow;
 class LookClosely;
+class SoloSound;
+class SubtitleMenu;
 class VideoView;
 
 // What the user does with a pane's own controls, picture and keys: linked panes do it together.
@@ -85,7 +87,8 @@ public:
     PlaybackEngine &engine() { return *m_engine; }
     const PlaybackEngine &engine() const { return *m_engine; }
     int volume() const { return m_volume; }
-    bool isMuted() const { return m_muted; }
+    // Whether the pane's sound is muted, by its own mute or by a solo in the window.
+    bool isMuted() const;
     VideoScale videoScale() const { return m_scale; }
     bool isFullScreen() const { return m_fullScreen; }
     // What the pane shows when a file cannot be played; empty otherwise.
@@ -95,7 +98,7 @@ public:
     void setFullScreen(bool on);
 
     // How the pane reaches the window's other panes, by number, for files dropped on it and for
-    // solo sound; nullptr for a number that has no pane. Without it the pane acts on its own.
+    // the time's form; nullptr for a number that has no pane. Without it the pane acts on its own.
     using PaneFinder = std::function<PlayerPane *(int number)>;
     void setPaneFinder(PaneFinder finder) { m_findPane = std::move(finder); }
 
@@ -106,10 +109,12 @@ public:
     // Zoom, pan, comparing with another pane and saving the frames.
     LookClosely &lookClosely() { return *m_lookClosely; }
 
+    // The window's solo sound, that this pane's sound follows. Without it the pane has one of its own.
+    void setSoloSound(SoloSound &solo);
     // Solo sound: this pane heard, the others muted; again, or solo in another pane, gives every
     // pane back the mute state it had.
     void toggleSolo();
-    bool isSolo() const { return m_solo; }
+    bool isSolo() const;
 
     // --- Time to the frame (pane/panetiming.cpp): the time shown and typed, speed, time scale,
     // loop, and the link's offset nudged from the pane.
@@ -156,9 +161,13 @@ private:
     // What the user does: by way of the link when linked, else on this pane.
     void userDoes(PaneIntent intent, double value = 0.0);
     void setVolume(int hundredthsDb);
+    // The user's own mute: it stands, whatever a solo in the window had made of the pane's sound.
     void setMuted(bool muted);
-    void showMuted(bool muted);
-    void endSolo();
+    // Gives the engine and the mute button what isMuted() says.
+    void showSound();
+    // Left and Right: this many seconds on from where the pane stands, or from where the last step
+    // went while its seek is under way, so that quick presses each count in full.
+    void seekStep(double by);
     QList<PlayerPane *> allPanes() const;
     bool handleKey(QKeyEvent *event);
     void clickedPicture();
@@ -169,7 +178,6 @@ private:
     bool leavePane(bool next);
     QMenu *buildContextMenu();
     void addSoundAlignItem(QMenu *menu);
-    void fillSubtitleMenu();
     // Time to the frame (pane/panetiming.cpp).
     void setUpTiming();
     void addTimingMenu(QMenu *menu);
@@ -201,7 +209,7 @@ private:
     QAction *m_previousFrameAction = nullptr;
     QAction *m_nextFrameAction = nullptr;
     int m_volume;
-    bool m_muted;
+    bool m_muted; // the user's own choice; isMuted() tells what a solo made of it
     VideoScale m_scale = VideoScale::Fit;
     bool m_fullScreen = false;
     bool m_linked = false;
@@ -211,10 +219,13 @@ private:
     PaneFinder m_findPane;
     FocusMark *m_focusMark = nullptr;
     QAction *m_soloAction = nullptr;
-    QMenu *m_subtitleMenu = nullptr;
+    SubtitleMenu *m_subtitleMenu = nullptr;
     bool m_keyboardFocus = false; // the focus came by the keyboard: show where it is
-    bool m_solo = false;
-    std::optional<bool> m_mutedBeforeSolo; // set while a solo has muted or unmuted this pane
+    std::unique_ptr<SoloSound> m_ownSoloSound; // until the window gives its own
+    QPointer<SoloSound> m_soloSound;
+    QMetaObject::Connection m_soloConnection;
+    // Where the last Left or Right went, until its seek has settled or the pane is moved otherwise.
+    std::optional<double> m_stepTarget;
     // The play state before a click on the picture toggled it, for a double click to put back.
     std::optional<PlaybackState> m_stateBeforeClick;
     QElapsedTimer m_sinceClick;

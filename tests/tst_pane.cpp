@@ -1,6 +1,7 @@
 // A pane's own controls, mouse and menu, each pane on its own: what the user does reaches that
 // pane's engine and no other.
 #include "app/mainwindow.h"
+#include "link/panelink.h"
 #include "pane/playerpane.h"
 #include "support/media.h"
 #include "support/recordedwindow.h"
@@ -114,6 +115,10 @@ private slots:
     void barAndMenuOfferTheSameForEachState_data();
     void barAndMenuOfferTheSameForEachState();
     void keysSeekFiveSecondsAndSpacePlaysOrPauses();
+    void aStepCountsFromWhereThePaneStandsOnceItsSeekHasEnded();
+    void leftAndRightStepAlikeLinkedOrNot_data();
+    void leftAndRightStepAlikeLinkedOrNot();
+    void aMuteSetDuringASoloStandsAfterIt();
     void seekBarNeedsALengthAndHoldsStillWhileDragged();
     void volumeSliderGoesDownToSilence();
     void controlsLookLikeControlsWithTheTimeBesideTheSeekBar();
@@ -536,6 +541,68 @@ void PaneTest::soloSoundMutesTheOtherPanesAndGivesTheirMuteBack()
     QVERIFY(log.calls.contains(QStringLiteral("1 setMuted off")));
 }
 
+void PaneTest::aMuteSetDuringASoloStandsAfterIt()
+{
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
+    auto muteShown = [&] {
+        QList<bool> shown;
+        for (int n = 1; n <= 4; ++n)
+            shown << qobject_cast<QToolButton *>(control(window.pane(n), QStringLiteral("Mute")))->isChecked();
+        return shown;
+    };
+    QTest::keyClick(&window.pane(3), Qt::Key_M);
+    QTest::keyClick(&window.pane(2), Qt::Key_S);
+    QCOMPARE(muteShown(), (QList<bool>{true, false, true, true}));
+    // During the solo: pane 1 heard by its own mute button, the soloed pane muted by its key.
+    QTest::mouseClick(qobject_cast<QToolButton *>(control(window.pane(1), QStringLiteral("Mute"))), Qt::LeftButton);
+    QTest::keyClick(&window.pane(2), Qt::Key_M);
+    QCOMPARE(muteShown(), (QList<bool>{false, true, true, true}));
+    QVERIFY(window.pane(2).isSolo());
+    log.calls.clear();
+    // The solo ends: those two keep what the user chose, the others have their own mute back.
+    QTest::keyClick(&window.pane(2), Qt::Key_S);
+    QVERIFY(!window.pane(2).isSolo());
+    QCOMPARE(muteShown(), (QList<bool>{false, true, true, false}));
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(window.pane(n).isMuted(), n == 2 || n == 3);
+    QCOMPARE(log.calls, (QStringList{"3 setMuted on", "4 setMuted off"}));
+}
+
+void PaneTest::leftAndRightStepAlikeLinkedOrNot_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("unlinked") << false;
+    QTest::newRow("linked") << true;
+}
+
+// Left and Right take one road: linked, the pane goes where it would go alone, and the others
+// follow it there; quick presses each count in full.
+void PaneTest::leftAndRightStepAlikeLinkedOrNot()
+{
+    QFETCH(bool, linked);
+    testing::RecordedWindow recorded;
+    QVERIFY(recorded.shown());
+    auto &[log, window] = recorded;
+    for (int n = 1; n <= 4; ++n) {
+        RecordingEngine &engine = recorded.engine(n);
+        engine.pretendFile(QStringLiteral("clip%1.mp4").arg(n), 60.0);
+        engine.pretendFramesPerSecond(30.0);
+        engine.pretend(PlaybackState::Paused);
+        engine.pretendPosition(10.0);
+    }
+    window.paneLink().setOn(linked);
+    log.calls.clear();
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left})
+        QTest::keyClick(&window.pane(2), key);
+    QCOMPARE(log.calls.filter(QRegularExpression(QStringLiteral("^2 seek"))),
+             (QStringList{"2 seek 15", "2 seek 20", "2 seek 15"}));
+    for (int n : {1, 3, 4})
+        QCOMPARE(log.calls.filter(QRegularExpression(QStringLiteral("^%1 (seek|showFrameAt)").arg(n))).size(),
+                 linked ? 3 : 0);
+}
+
 void PaneTest::pictureTellsWhatThePaneHolds()
 {
     testing::RecordedWindow recorded;
@@ -728,7 +795,36 @@ void PaneTest::keysSeekFiveSecondsAndSpacePlaysOrPauses()
     fake(pane).pretend(PlaybackState::Paused);
     QTest::keyClick(&pane, Qt::Key_Space);
     // Seeks by 5 s from wherever the last one went, so that quick presses each count in full.
-    QCOMPARE(log.calls, (QStringList{"1 seekBy -5", "1 seekBy 5", "1 pause", "1 play"}));
+    QCOMPARE(log.calls, (QStringList{"1 seek 3", "1 seek 8", "1 pause", "1 play"}));
+}
+
+void PaneTest::aStepCountsFromWhereThePaneStandsOnceItsSeekHasEnded()
+{
+    testing::RecordedWindow recorded;
+    auto &[log, window] = recorded;
+    QVERIFY(recorded.shown());
+    players::PlayerPane &pane = window.pane(1);
+    fake(pane).pretendDuration(20.0);
+    fake(pane).pretend(PlaybackState::Paused);
+    fake(pane).pretendPosition(8.0);
+    QTest::keyClick(&pane, Qt::Key_Right);
+    // The seek has ended, and the pane has played on a little since.
+    fake(pane).pretendSettled();
+    fake(pane).pretendPosition(14.0);
+    QTest::keyClick(&pane, Qt::Key_Right);
+    QTest::keyClick(&pane, Qt::Key_Right);
+    // Another move in between: the next step counts from where the pane stands.
+    QTest::mouseClick(control(pane, QStringLiteral("Skip back")), Qt::LeftButton);
+    fake(pane).pretendPosition(2.0);
+    QTest::keyClick(&pane, Qt::Key_Left);
+    // Before the start, the next step counts from the start; past the end, from the end.
+    QTest::keyClick(&pane, Qt::Key_Left);
+    fake(pane).pretendSettled();
+    fake(pane).pretendPosition(19.0);
+    QTest::keyClick(&pane, Qt::Key_Right);
+    QTest::keyClick(&pane, Qt::Key_Right);
+    QCOMPARE(log.calls, (QStringList{"1 seek 13", "1 seek 19", "1 seek 24", "1 seek 0", "1 seek -3", "1 seek -5",
+                                     "1 seek 24", "1 seek 25"}));
 }
 
 void PaneTest::seekBarNeedsALengthAndHoldsStillWhileDragged()

@@ -55,8 +55,8 @@ void PaneKeyboardTest::keysReachTheEngineFromThePaneAndEveryControl_data()
     QTest::addColumn<QString>("call");
     QTest::newRow("space pauses") << int(Qt::Key_Space) << PlaybackState::Playing << "pause";
     QTest::newRow("space plays") << int(Qt::Key_Space) << PlaybackState::Paused << "play";
-    QTest::newRow("right") << int(Qt::Key_Right) << PlaybackState::Playing << "seekBy 5";
-    QTest::newRow("left") << int(Qt::Key_Left) << PlaybackState::Paused << "seekBy -5";
+    QTest::newRow("right") << int(Qt::Key_Right) << PlaybackState::Playing << "seek 25";
+    QTest::newRow("left") << int(Qt::Key_Left) << PlaybackState::Paused << "seek 15";
     QTest::newRow("home") << int(Qt::Key_Home) << PlaybackState::Playing << "seek 0";
     QTest::newRow("period") << int(Qt::Key_Period) << PlaybackState::Paused << "stepFrame on";
     QTest::newRow("comma") << int(Qt::Key_Comma) << PlaybackState::Paused << "stepFrame off";
@@ -73,9 +73,11 @@ void PaneKeyboardTest::keysReachTheEngineFromThePaneAndEveryControl()
     auto &[log, window] = recorded;
     players::PlayerPane &pane = window.pane(2);
     fake(pane).pretendFile(QStringLiteral("/media/clip.mp4"), 40);
+    fake(pane).pretendPosition(20.0);
     for (QWidget *target : focusTargets(pane)) {
         QVERIFY(target);
         fake(pane).pretend(state);
+        fake(pane).pretendSettled(); // the last target's seek has ended
         if (pane.isMuted())
             QTest::keyClick(&pane, Qt::Key_M); // back to sound on for the next target
         target->setFocus(Qt::TabFocusReason);
@@ -100,8 +102,11 @@ void PaneKeyboardTest::everyPressCountsHeldKeysToo()
     for (int i = 1; i < 30; ++i)
         QTest::keyEvent(QTest::Press, seek, Qt::Key_Right, Qt::NoModifier, -1);
     QTest::keyRelease(seek, Qt::Key_Right);
-    QCOMPARE(log.calls.count(QStringLiteral("1 seekBy 5")), 30);
-    QCOMPARE(log.calls.size(), 30);
+    // Each from where the last one went: mpv has not answered any of them yet.
+    QStringList seeks;
+    for (int i = 1; i <= 30; ++i)
+        seeks << QStringLiteral("1 seek %1").arg(5 * i);
+    QCOMPARE(log.calls, seeks);
 }
 
 void PaneKeyboardTest::positionKeysDoNothingWithoutAFile()

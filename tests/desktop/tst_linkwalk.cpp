@@ -133,6 +133,18 @@ void LinkWalkDesktopTest::linkFromTheMenuThenPlayPauseStepAndDragAsOne()
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     QTRY_VERIFY2_WITH_TIMEOUT(allEqual(frames = framesOnScreen()) && frames.first() > dragFloor,
                               qPrintable(describe(frames)), kTimeoutMs);
+    const int draggedTo = frames.first();
+    QVERIFY2(draggedTo > 15 * kFramesPerSecond, qPrintable(describe(frames)));
+
+    // Left three times, as fast as the keys go, from the seek bar that has the keyboard now: each
+    // press counts, and every pane stands 15 s back; Right, 5 s on from there.
+    const auto near = [](const QList<int> &shown, int frame) { return allEqual(shown) && std::abs(shown.first() - frame) <= 1; };
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("Left"), QStringLiteral("Left"), QStringLiteral("Left")});
+    QTRY_VERIFY2_WITH_TIMEOUT(near(frames = framesOnScreen(), draggedTo - 15 * kFramesPerSecond),
+                              qPrintable(describe(frames) + QStringLiteral(" from %1").arg(draggedTo)), kTimeoutMs);
+    xdotool({QStringLiteral("key"), QStringLiteral("Right")});
+    QTRY_VERIFY2_WITH_TIMEOUT(near(frames = framesOnScreen(), draggedTo - 10 * kFramesPerSecond),
+                              qPrintable(describe(frames) + QStringLiteral(" from %1").arg(draggedTo)), kTimeoutMs);
 }
 
 QTEST_MAIN(LinkWalkDesktopTest)
