@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <thread>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -214,10 +215,15 @@ void EngineHost::plant(std::uint8_t fault)
         ::getrlimit(RLIMIT_DATA, &limit);
         limit.rlim_cur = 1536u << 20;
         ::setrlimit(RLIMIT_DATA, &limit);
-        for (;;) {
-            auto *block = new char[16 << 20];
-            std::memset(block, 1, 16 << 20);
-        }
+        // On a thread of its own, as a decoder's would run out: this one goes on answering the
+        // window meanwhile, however long a loaded machine takes to hand the memory over.
+        std::thread([] {
+            for (;;) {
+                auto *block = new char[16 << 20];
+                std::memset(block, 1, 16 << 20);
+            }
+        }).detach();
+        return;
     }
     case Fault::RunProgram: {
         char *const arguments[] = {const_cast<char *>("/bin/true"), nullptr};
