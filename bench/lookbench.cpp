@@ -1,5 +1,6 @@
 // Looking closely, measured in the real window with four real panes: what a zoom or pan step costs
-// until its picture is drawn, how far apart linked panes draw a new region, the CPU of four 1080p30
+// until the pane paints its new place and until the engine's sharp picture of it, how far apart
+// linked panes paint a new region, the CPU of four 1080p30
 // panes zoomed 4x and panning beside the same unzoomed (rounds in alternation, in one run), the
 // frames a Difference view keeps, and the time and the window's longest stall while the four frames
 // are saved at full resolution. Prints one line per figure. Run it pinned, e.g.
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -92,6 +94,31 @@ double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// When each pane's picture was first painted since reset() (the paint's start), by pane number.
+class PaintWatch final : public QObject {
+public:
+    void reset() { m_at.assign(5, 0); }
+    const std::vector<std::int64_t> &at() const { return m_at; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            for (auto *w = static_cast<QWidget *>(watched); w; w = w->parentWidget())
+                if (auto *pane = qobject_cast<players::PlayerPane *>(w)) {
+                    auto &at = m_at[std::size_t(pane->number())];
+                    if (!at)
+                        at = bench::nowNs();
+                    break;
+                }
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::int64_t> m_at = std::vector<std::int64_t>(5, 0);
+};
+
 class LookBench {
 public:
     LookBench(const QString &clip, int seconds)
@@ -129,24 +156,31 @@ public:
         spin(500);
     }
 
-    // A zoom or pan step on a paused pane, to the first frame drawn with the new region; with the
-    // link on, also how long after the first pane the last linked pane drew its new frame.
+    // A zoom or pan step on a paused pane: to the pane's first picture painted after it (the new
+    // place, from the last picture), and to the engine's own picture of the new region; with the
+    // link on, also how long after the first pane the last linked pane painted it, and drew it sharp.
     void steps()
     {
-        std::vector<double> one, first, spread;
+        std::vector<double> oneShown, oneSharp, firstShown, spreadShown, spreadSharp;
         pauseAll();
+        PaintWatch painted;
+        for (int n = 1; n <= 4; ++n)
+            pane(n).findChild<QWidget *>(QStringLiteral("video"))->installEventFilter(&painted);
         for (int round = 0; round < 24; ++round) {
             const bool linked = round % 2 == 1;
             m_window.paneLink().setOn(linked);
             spin(100);
-            std::vector<std::int64_t> drawn(5, 0);
+            std::vector<std::int64_t> sharp(5, 0);
             std::vector<QMetaObject::Connection> connections;
             for (int n = 1; n <= 4; ++n)
                 connections.push_back(QObject::connect(&pane(n).engine(), &players::PlaybackEngine::frameChanged,
-                                                       [&drawn, n] {
-                                                           if (!drawn[std::size_t(n)])
-                                                               drawn[std::size_t(n)] = bench::nowNs();
+                                                       [this, &sharp, n] {
+                                                           const players::PlaybackEngine &e = pane(n).engine();
+                                                           if (!sharp[std::size_t(n)] &&
+                                                               e.shownRegion() == pane(n).lookClosely().region())
+                                                               sharp[std::size_t(n)] = bench::nowNs();
                                                        }));
+            painted.reset();
             const std::int64_t asked = bench::nowNs();
             const int kind = round / 2 % 3;
             players::LookClosely &look = pane(1).lookClosely();
@@ -155,25 +189,37 @@ public:
             else
                 look.panBy(QPointF(kind == 1 ? 12 : -12, 6));
             const int panes = linked ? 4 : 1;
-            waitFor([&] { return std::count_if(drawn.begin() + 1, drawn.begin() + 1 + panes, [](std::int64_t t) { return t != 0; }) == panes; },
-                    2000);
+            const auto all = [panes](const std::vector<std::int64_t> &at) {
+                return std::count_if(at.begin() + 1, at.begin() + 1 + panes, [](std::int64_t t) { return t != 0; }) == panes;
+            };
+            waitFor([&] { return all(sharp) && all(painted.at()); }, 2000);
             for (const auto &c : connections)
                 QObject::disconnect(c);
+            const std::vector<std::int64_t> shown = painted.at();
             if (!linked) {
-                one.push_back((drawn[1] - asked) / 1e6);
+                oneShown.push_back((shown[1] - asked) / 1e6);
+                oneSharp.push_back((sharp[1] - asked) / 1e6);
             } else {
-                const auto [lo, hi] = std::minmax_element(drawn.begin() + 1, drawn.end());
-                first.push_back((*lo - asked) / 1e6);
-                spread.push_back((*hi - *lo) / 1e6);
+                const auto [lo, hi] = std::minmax_element(shown.begin() + 1, shown.end());
+                firstShown.push_back((*lo - asked) / 1e6);
+                spreadShown.push_back((*hi - *lo) / 1e6);
+                const auto [slo, shi] = std::minmax_element(sharp.begin() + 1, sharp.end());
+                spreadSharp.push_back((*shi - *slo) / 1e6);
             }
             spin(60);
         }
+        for (int n = 1; n <= 4; ++n)
+            pane(n).findChild<QWidget *>(QStringLiteral("video"))->removeEventFilter(&painted);
         m_window.paneLink().setOn(false);
-        std::printf("step one pane: median %.1f ms, worst %.1f ms (one frame at 60 fps: 16.7 ms)\n", median(one),
-                    *std::max_element(one.begin(), one.end()));
-        std::printf("step linked: first pane median %.1f ms; last pane after the first: median %.1f ms, worst %.1f ms "
-                    "(one frame at 30 fps: 33.3 ms)\n",
-                    median(first), median(spread), *std::max_element(spread.begin(), spread.end()));
+        const auto worst = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
+        std::printf("step one pane, new place on screen: median %.1f ms, worst %.1f ms; the engine's sharp picture: "
+                    "median %.1f ms, worst %.1f ms; ratio of medians %.2f (one frame at 60 fps: 16.7 ms)\n",
+                    median(oneShown), worst(oneShown), median(oneSharp), worst(oneSharp),
+                    median(oneShown) / median(oneSharp));
+        std::printf("step linked: first pane on screen median %.1f ms; last pane on screen after the first: median "
+                    "%.1f ms, worst %.1f ms; sharp, last after first: median %.1f ms, worst %.1f ms (one frame at 30 "
+                    "fps: 33.3 ms)\n",
+                    median(firstShown), median(spreadShown), worst(spreadShown), median(spreadSharp), worst(spreadSharp));
         for (int n = 1; n <= 4; ++n)
             pane(n).lookClosely().showWhole();
     }

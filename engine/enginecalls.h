@@ -143,8 +143,10 @@ struct DurationChanged {
     double seconds = 0.0;
     auto fields() { return std::tie(seconds); }
 };
+// A new picture in frame(), of this region (see shownRegion()).
 struct FrameChanged {
-    auto fields() { return std::tie(); }
+    PictureRegion shownRegion;
+    auto fields() { return std::tie(shownRegion); }
 };
 struct Failed {
     QString reason;

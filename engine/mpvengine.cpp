@@ -200,6 +200,7 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
     m_loaded = false;
     m_eof = false;
     m_moves.reset();
+
     m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
     m_sound.newFile();
     m_soundReturn.moved();
@@ -479,6 +480,15 @@ void MpvEngine::sendStep(bool forward)
         settle(); // at the last frame there is none to step to
         return;
     }
+    if (forward && standsStill(state()) && hasVideo() && m_renderer->filtersChangedLately()) {
+        // Paused, mpv decodes the frame shown again for new filters (a zoom, a pan), as a seek of
+        // its own to where it stands, which takes a frame step sent meanwhile: the step is an
+        // exact seek to the next frame instead (one that begins after this one, see showFrameAt).
+        leaveEnd();
+        const QByteArray to = number(position() + 0.0055);
+        moveCommand({"seek", to.constData(), "absolute+exact"});
+        return;
+    }
     if (forward) {
         m_moves.stepForwardSent(m_clock.latest());
         m_priming.soundInterrupted();
@@ -699,8 +709,10 @@ void MpvEngine::setFrameSize(QSize devicePixels)
 
 void MpvEngine::holdPicture(bool hold)
 {
-    if (m_renderer->freeze(hold))
+    if (m_renderer->freeze(hold)) {
+        setShownRegion(m_renderer->shownRegion());
         emit frameChanged();
+    }
 }
 
 void MpvEngine::renderIfDue()
@@ -713,7 +725,7 @@ void MpvEngine::render()
 {
     // Priming's frames are taken from mpv, so that it plays on, but the start picture stays.
     const bool grabbing = m_renderer->isFullResolution();
-    if (!m_renderer->draw(m_priming.skipsFrames())) {
+    if (!m_renderer->draw(m_priming.skipsFrames(), pauseWanted())) {
         if (grabbing)
             m_grab->frameCame();
         return;
@@ -724,8 +736,11 @@ void MpvEngine::render()
         m_priming.frameDrawn();
     if (m_moves.frameDrawn())
         m_client->read("time-pos", MPV_FORMAT_DOUBLE, {Reply::StepTime, m_moves.number()});
-    if (!m_renderer->isFrozen())
+    if (!m_renderer->isFrozen()) {
+        setShownRegion(m_renderer->shownRegion());
         emit frameChanged();
+    }
+
     if (m_awaitingStart && m_loaded)
         announceReady();
 }
@@ -800,6 +815,8 @@ void MpvEngine::handleEvent(const mpv_event &event)
     case MPV_EVENT_SET_PROPERTY_REPLY:
         if (tag.kind == Reply::DecoderThreads)
             m_decoder.changeTaken();
+        if (tag.kind == Reply::Filters)
+            m_renderer->filtersTaken(tag.move);
         break;
     default:
         break;

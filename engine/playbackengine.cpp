@@ -102,7 +102,7 @@ PlaybackEngine::PlaybackEngine(QObject *parent) : QObject(parent)
             [this](double seconds) { emit reported(reports::PositionChanged{seconds}); });
     connect(this, &PlaybackEngine::durationChanged, this,
             [this](double seconds) { emit reported(reports::DurationChanged{seconds}); });
-    connect(this, &PlaybackEngine::frameChanged, this, [this] { emit reported(reports::FrameChanged{}); });
+    connect(this, &PlaybackEngine::frameChanged, this, [this] { emit reported(reports::FrameChanged{m_shownRegion}); });
     connect(this, &PlaybackEngine::failed, this,
             [this](const QString &reason) { emit reported(reports::Failed{reason, m_fileName, m_playerLost}); });
     connect(this, &PlaybackEngine::noticed, this, [this](const QString &text) { emit reported(reports::Noticed{text}); });
@@ -127,7 +127,10 @@ void PlaybackEngine::report(const EngineEvent &event)
                    },
                    [this](const reports::PositionChanged &e) { setPosition(e.seconds); },
                    [this](const reports::DurationChanged &e) { setDuration(e.seconds); },
-                   [this](const reports::FrameChanged &) { emit frameChanged(); },
+                   [this](const reports::FrameChanged &e) {
+                       setShownRegion(e.shownRegion);
+                       emit frameChanged();
+                   },
                    [this](const reports::Failed &e) {
                        setFileName(e.fileName);
                        fail(e.reason, e.playerLost);

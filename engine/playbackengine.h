@@ -132,7 +132,10 @@ public:
     // No seek or frame step is under way: position() is the time of the frame shown.
     virtual bool isSettled() const = 0;
 
-    // The picture's size in its own pixels, upright; empty until the file's video is known.
+    // The region frame() shows: the last one asked for, once a frame of it has been drawn. Until
+    // then the picture shown is of the region asked for before, and the pane draws a stand-in.
+    const PictureRegion &shownRegion() const { return m_shownRegion; }
+    // The picture's size as it is shown, in square pixels, upright; empty until the file's video is known.
     QSize pictureSize() const { return m_pictureSize; }
 
     virtual const QImage &frame() const = 0;
@@ -228,6 +231,7 @@ protected:
         emit tracksChanged();
     }
     void setPictureSize(QSize size) { m_pictureSize = size; }
+    void setShownRegion(const PictureRegion &region) { m_shownRegion = region; }
     void fail(const QString &reason, bool playerLost = false)
     {
         m_failure = reason;
@@ -249,6 +253,7 @@ private:
     QList<SubtitleTrack> m_subtitleTracks;
     int m_subtitleTrack = 0;
     QSize m_pictureSize;
+    PictureRegion m_shownRegion;
 };
 
 } // namespace players

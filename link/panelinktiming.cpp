@@ -126,8 +126,10 @@ void PaneLink::bringToOffset(Member &m, double by)
         return follow(); // waiting for its time, or ended: the follow rule places it
     const double rate = m.pane.pane()->speed() * scaleOf(m);
     // As far as it is from its new place now: the follow rule leaves a pane up to half a frame off,
-    // and the nudge takes that up too, where the readings agree with the move asked for.
-    const double away = targetOf(m, commonTime(*c)) - m.pane.playsAt();
+    // and the nudge takes that up too, where the readings agree with the move asked for. Where it
+    // is is its drift, smoothed over the last turns: one reading is off by ten milliseconds now and
+    // then, and a one-frame nudge taken from one landed a third of a frame past its place.
+    const double away = by - m.drift * rate;
     const double frame = m.pane.framesPerSecond() > 0 ? 1.0 / m.pane.framesPerSecond() : link::kInStepSeconds;
     const std::optional<link::NudgeTrim> nudge = link::nudgeTrim(std::abs(away - by) < frame ? away : by, rate);
     if (!nudge) {

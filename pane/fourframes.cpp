@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMutex>
 #include <QPainter>
 #include <QRunnable>
 #include <QStandardPaths>
@@ -118,8 +117,9 @@ void FourFrames::save(PlayerPane &asking)
 {
     QString folder = chosenFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        // Over the pane's full-screen picture when it has one: under it, no one would see it.
         folder = QFileDialog::getExistingDirectory(
-            asking.window(), tr("Save the four frames in"),
+            asking.pictureWindow(), tr("Save the four frames in"),
             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
         if (folder.isEmpty())
             return; // the user chose none: nothing is written
@@ -145,7 +145,7 @@ void FourFrames::start()
         sheetArea |= QRect(pane->mapTo(pane->window(), QPoint(0, 0)), pane->size());
         const PlaybackEngine &engine = pane->engine();
         if (engine.showsFrame() && engine.hasVideo())
-            m_shots.push_back({pane, {}, {}, false});
+            m_shots.push_back({pane, {}, false, false});
     }
     if (m_shots.empty()) {
         tell({}, tr("no pane shows a picture"));
@@ -173,67 +173,67 @@ void FourFrames::start()
     }
 }
 
+// Each frame is written as soon as its engine hands it over, while the others still take theirs:
+// the encoding of one overlaps the decoding of the next. The sheet goes with the first frame in
+// the panes' order, whose name it takes.
 void FourFrames::grabbed(std::size_t index, const QImage &picture, double seconds)
 {
     Shot &shot = m_shots[index];
     shot.answered = true;
-    shot.picture = picture;
     if (shot.pane)
         shot.name = nameFor(shot.pane->engine().fileName(), seconds);
-    for (const Shot &each : m_shots)
-        if (!each.answered)
-            return;
-    writeAll();
+    shot.written = !picture.isNull();
+    if (shot.written) {
+        m_anyTaken = true;
+        write(picture, shot.name);
+    }
+    for (const Shot &each : m_shots) {
+        if (m_sheetWritten || !each.answered)
+            break;
+        if (!each.written)
+            continue;
+        m_sheetWritten = true;
+        write(m_sheet, QStringLiteral("sheet ") + each.name);
+    }
+    finishIfDone();
 }
 
-void FourFrames::writeAll()
+void FourFrames::write(const QImage &picture, const QString &name)
 {
-    struct Work {
-        QImage picture;
-        QString name;
-    };
-    std::vector<Work> work;
-    QString sheetName;
-    for (const Shot &shot : m_shots) {
-        if (shot.picture.isNull())
-            continue;
-        if (sheetName.isEmpty())
-            sheetName = QStringLiteral("sheet ") + shot.name;
-        work.push_back({shot.picture, shot.name});
-    }
-    if (work.empty()) {
-        tell({}, tr("no frame could be taken"));
-        return;
-    }
-    work.push_back({m_sheet, sheetName});
-    // One worker for each picture, so that they are written side by side; the last to finish tells.
-    struct Results {
-        QMutex lock;
-        QStringList written;
-        QString why;
-        std::size_t left = 0;
-    };
-    auto results = std::make_shared<Results>();
-    results->left = work.size();
+    ++m_writing;
     const QPointer<FourFrames> self(this);
     const QString folder = m_folder;
-    for (Work &each : work) {
-        QThreadPool::globalInstance()->start([self, folder, results, each = std::move(each)] {
-            QString failed;
-            const QString path = writeNew(each.picture, folder, each.name, &failed);
-            QMutexLocker locked(&results->lock);
-            if (path.isEmpty())
-                results->why = failed;
-            else
-                results->written << path;
-            if (--results->left > 0)
-                return;
-            QMetaObject::invokeMethod(qApp, [self, written = results->written, why = results->why] {
-                if (self)
-                    self->tell(written, why);
-            });
+    QThreadPool::globalInstance()->start([self, folder, picture, name] {
+        QString failed;
+        const QString path = writeNew(picture, folder, name, &failed);
+        QMetaObject::invokeMethod(qApp, [self, path, failed] {
+            if (self)
+                self->written(path, failed);
         });
-    }
+    });
+}
+
+void FourFrames::written(const QString &path, const QString &why)
+{
+    --m_writing;
+    if (path.isEmpty())
+        m_why = why;
+    else
+        m_written << path;
+    finishIfDone();
+}
+
+void FourFrames::finishIfDone()
+{
+    if (m_writing > 0)
+        return;
+    for (const Shot &shot : m_shots)
+        if (!shot.answered)
+            return;
+    if (!m_anyTaken)
+        tell({}, tr("no frame could be taken"));
+    else
+        tell(m_written, m_why);
 }
 
 void FourFrames::tell(const QStringList &written, const QString &why)

@@ -40,21 +40,29 @@ signals:
 private:
     struct Shot {
         QPointer<PlayerPane> pane;
-        QImage picture;
         QString name;
         bool answered = false;
+        bool written = false; // a picture came, and went to be written
     };
 
     FourFrames(PlayerPane &asking, const QString &folder);
     void start();
     void grabbed(std::size_t index, const QImage &picture, double seconds);
-    void writeAll();
+    // Writes a picture on a worker thread; written() follows on this thread.
+    void write(const QImage &picture, const QString &name);
+    void written(const QString &path, const QString &why);
+    void finishIfDone();
     void tell(const QStringList &written, const QString &why);
 
     QPointer<PlayerPane> m_asking;
     QString m_folder;
     std::vector<Shot> m_shots;
     QImage m_sheet;
+    bool m_sheetWritten = false;
+    bool m_anyTaken = false;
+    int m_writing = 0; // pictures on their way to their files
+    QStringList m_written;
+    QString m_why;
 };
 
 } // namespace players

@@ -31,7 +31,11 @@ LookClosely::LookClosely(PlayerPane &pane, PlaybackEngine &engine, VideoView &vi
     connect(&engine, &PlaybackEngine::tracksChanged, this, &LookClosely::refresh);
     // A new file is looked at whole.
     connect(&engine, &PlaybackEngine::stateChanged, this, [this](PlaybackState state) {
-        if (state == PlaybackState::Opening && m_zoom.reset())
+        if (state != PlaybackState::Opening)
+            return;
+        // Nothing of the last file's pictures stands in for the new one's.
+        m_view.standIn().clear();
+        if (m_zoom.reset())
             refresh();
     });
 }
@@ -47,7 +51,21 @@ ZoomFrame LookClosely::frame() const
 
 void LookClosely::refresh()
 {
-    m_engine.setPictureRegion(region());
+    const ZoomFrame shownIn = frame();
+    const PictureRegion asked = m_zoom.regionIn(shownIn);
+    standIn(asked, m_zoom.partIn(shownIn));
+    m_engine.setPictureRegion(asked);
+}
+
+// The engine takes a moment to show a new region (paused, it decodes its frame again): until it
+// does, the pane draws its last picture where that part of the video now stands.
+void LookClosely::standIn(const PictureRegion &region, const ShownPart &part)
+{
+    StandIn &standIn = m_view.standIn();
+    if (m_engine.showsFrame() && m_engine.hasVideo())
+        standIn.keep(m_engine.frame(), m_engine.shownRegion());
+    standIn.ask(region, part);
+    m_view.update();
 }
 
 void LookClosely::zoomAt(QPointF devicePoint, double steps)

@@ -61,6 +61,7 @@ public:
 private:
     ZoomFrame frame() const;
     void share();
+    void standIn(const PictureRegion &region, const ShownPart &part);
 
     PlayerPane &m_pane;
     PlaybackEngine &m_engine;

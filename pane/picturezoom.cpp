@@ -112,6 +112,14 @@ bool PictureZoom::panBy(QPointF paneDelta, const ZoomFrame &frame)
     return setPlace(next, frame);
 }
 
+ShownPart PictureZoom::partIn(const ZoomFrame &frame) const
+{
+    if (!frame.isKnown())
+        return {};
+    const View view = viewOf(m_place, frame);
+    return {view.region, QRectF(view.at, QSizeF(view.size))};
+}
+
 PictureRegion PictureZoom::regionIn(const ZoomFrame &frame) const
 {
     if (!frame.isKnown() || !isZoomed())

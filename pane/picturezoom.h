@@ -26,6 +26,15 @@ struct ZoomFrame {
     bool isKnown() const { return !pane.isEmpty() && !picture.isEmpty() && base > 0.0; }
 };
 
+// Which part of the picture a picture of the pane shows, and where in the pane, in device pixels.
+struct ShownPart {
+    QRectF region; // of the picture, 0 to 1 across and down
+    QRectF rect;   // where that region is drawn
+
+    bool isKnown() const { return !region.isEmpty() && !rect.isEmpty(); }
+    friend bool operator==(const ShownPart &, const ShownPart &) = default;
+};
+
 // Device pixels to a picture pixel at each video size, in a pane of this size.
 double baseScaleFor(VideoScale scale, QSize pane, QSize picture);
 
@@ -54,6 +63,8 @@ public:
 
     // What the engine is to show; whole while not enlarged or while the frame is not known.
     PictureRegion regionIn(const ZoomFrame &frame) const;
+    // Where the picture shown for that region stands in the pane; not known while the frame is not.
+    ShownPart partIn(const ZoomFrame &frame) const;
     // The point of the picture, 0 to 1, under this point of the pane (device pixels), within the picture.
     QPointF pictureAt(QPointF panePoint, const ZoomFrame &frame) const;
 

@@ -344,6 +344,11 @@ void PlayerPane::showNotice(const QString &text)
         m_video->showNotice(text);
 }
 
+QWidget *PlayerPane::pictureWindow() const
+{
+    return m_fullScreen && m_video ? m_video->window() : window();
+}
+
 void PlayerPane::setFullScreen(bool on)
 {
     if (on == m_fullScreen || !m_video)

@@ -91,6 +91,9 @@ public:
     bool isMuted() const;
     VideoScale videoScale() const { return m_scale; }
     bool isFullScreen() const { return m_fullScreen; }
+    // The window the pane's picture shows in: its own full-screen window while it fills the screen,
+    // else the main window. A dialog the pane asks for belongs to it, so that it comes above.
+    QWidget *pictureWindow() const;
     // What the pane shows when a file cannot be played; empty otherwise.
     QString failureText() const;
 

@@ -322,6 +322,12 @@ void VideoView::paintComparison(QPainter &painter, const QRect &picture, const Q
     painter.fillRect(QRect(line, picture.top(), 1, picture.height()), QColor(255, 255, 255, 160));
 }
 
+bool VideoView::showsStandIn() const
+{
+    return m_standIn.isActive() && m_engine.shownRegion() != m_standIn.awaited() && m_engine.showsFrame() &&
+           comparison() == CompareMode::Off;
+}
+
 void VideoView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -333,8 +339,13 @@ void VideoView::paintEvent(QPaintEvent *)
     const QImage &frame = m_engine.frame();
     // A file of sound alone shows its own cover or nothing: never a picture left by the last file.
     const bool showFrame = m_engine.showsFrame() && (!showsSound() || m_engine.hasCoverArt());
+    // The engine's picture of a new zoom or pan takes over from the stand-in once it has come.
+    if (m_standIn.isActive() && !showsStandIn())
+        m_standIn.finish();
     if (showFrame && comparison() != CompareMode::Off && m_engine.hasVideo())
         paintComparison(painter, picture, frame);
+    else if (showFrame && showsStandIn())
+        m_standIn.paint(painter, picture, devicePixelRatioF());
     else if (showFrame)
         painter.drawImage(picture, frame);
     else

@@ -2,6 +2,7 @@
 
 #include "engine/playbackengine.h"
 #include "pane/comparison.h"
+#include "pane/standin.h"
 
 #include <QColor>
 #include <QMetaObject>
@@ -47,6 +48,10 @@ public:
     // Where the wipe's line is, as a share of the picture's width.
     double wipeAt() const { return m_wipeAt; }
     void setWipeAt(double share);
+    // Drawn in place of the engine's picture from a new zoom or pan until the engine shows it.
+    StandIn &standIn() { return m_standIn; }
+    // The stand-in is drawn now, not the engine's picture.
+    bool showsStandIn() const;
 
 signals:
     void clicked();
@@ -107,6 +112,7 @@ private:
     CompareMode m_compareMode = CompareMode::Off;
     int m_gain = 1;
     double m_wipeAt = 0.5;
+    StandIn m_standIn;
 };
 
 } // namespace players

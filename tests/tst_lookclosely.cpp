@@ -162,7 +162,9 @@ class LookCloselyTest : public QObject {
 
 private slots:
     void zoomKeepsThePointUnderThePointerAndDragPans();
+    void aZoomStepShowsAtOnceAndTheSharpPictureTakesOverInPlace();
     void linkedPanesShowTheSameRegionAtAnyResolution();
+    void wideStoredPixelsAreZoomedAtTheDisplayShape();
     void wipeShowsEachPictureOnItsSideOfTheLine();
     void differenceIsBlackForTheSameClipAndLightForAnEncode();
     void savedFramesHaveTheFileResolutionAndOneMomentWhenLinked();
@@ -268,6 +270,78 @@ void LookCloselyTest::zoomKeepsThePointUnderThePointerAndDragPans()
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(cellWidth(videoPixels(pane), row) - fittedCell) < 1.0, 5000);
 }
 
+// A step shows its new place in the very next picture the pane paints (grabbed at once, before
+// the engine has had a moment), from the last picture; the engine's sharp picture then takes over
+// with every point where it stood. Playing, no picture after a step shows the old place again.
+void LookCloselyTest::aZoomStepShowsAtOnceAndTheSharpPictureTakesOverInPlace()
+{
+    app::MainWindow window(testing::quietMpvEngines(), QPointF(96, 96));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PlayerPane &pane = window.pane(1);
+    openPaused(pane, QStringLiteral("grid.mkv"));
+    QWidget &view = *video(pane);
+    const QImage fitted = videoPixels(pane);
+    const int row = fitted.height() / 2;
+    const double fittedCell = cellWidth(fitted, row);
+    const QList<QPoint> points{QPoint(fitted.width() / 10, row), QPoint(fitted.width() * 2 / 5, fitted.height() / 3),
+                               QPoint(fitted.width() * 4 / 5, fitted.height() * 3 / 4)};
+    const auto samePlaces = [&](const QImage &a, const QImage &b, QString *why) {
+        for (const QPoint &p : points)
+            if (!samePlace(gridPlace(a, p), gridPlace(b, p), 6)) {
+                *why = QStringLiteral("%1 at %2,%3, then %4")
+                           .arg(placeText(gridPlace(a, p)))
+                           .arg(p.x())
+                           .arg(p.y())
+                           .arg(placeText(gridPlace(b, p)));
+                return false;
+            }
+        return true;
+    };
+    const auto sharp = [&pane] { return pane.engine().shownRegion() == pane.lookClosely().region(); };
+
+    // In: two notches, twice as large about the pointer, at once.
+    const QPoint pointer = points.at(1);
+    turnWheel(view, pointer, 2);
+    QVERIFY(!sharp()); // the engine has not yet drawn it: what shows is the pane's own
+    const QImage atOnce = videoPixels(pane);
+    QVERIFY2(std::abs(cellWidth(atOnce, row) - 2.0 * fittedCell) < 1.5, qPrintable(QString::number(cellWidth(atOnce, row))));
+    QVERIFY(samePlace(gridPlace(atOnce, pointer), gridPlace(fitted, pointer), 6));
+    QTRY_VERIFY_WITH_TIMEOUT(sharp(), 5000);
+    QString why;
+    QVERIFY2(samePlaces(atOnce, videoPixels(pane), &why), qPrintable(why));
+    QVERIFY2(std::abs(cellWidth(videoPixels(pane), row) - 2.0 * fittedCell) < 1.0, "the sharp picture's cells");
+
+    // Out again by the keys: the edges the zoomed picture did not show come from the whole one.
+    QTest::keyClick(&pane, Qt::Key_Minus);
+    QTest::keyClick(&pane, Qt::Key_Minus);
+    const QImage outAtOnce = videoPixels(pane);
+    QVERIFY2(samePlaces(fitted, outAtOnce, &why), qPrintable(why));
+    QTRY_VERIFY_WITH_TIMEOUT(sharp(), 5000);
+    QVERIFY2(samePlaces(outAtOnce, videoPixels(pane), &why), qPrintable(why));
+
+    // Playing: each picture the engine hands over from a step on shows the new place.
+    QTest::keyClick(&pane, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(pane.engine().state(), PlaybackState::Playing, 5000);
+    QTest::qWait(300);
+    QList<double> cells;
+    const auto watch = connect(&pane.engine(), &players::PlaybackEngine::frameChanged, &view,
+                               [&] { cells << cellWidth(videoPixels(pane), row); });
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(&pane, Qt::Key_Plus);
+        const double wanted = cellWidth(videoPixels(pane), row);
+        QVERIFY2(std::abs(wanted - fittedCell * std::pow(std::sqrt(2.0), step + 1)) < 1.5, qPrintable(QString::number(wanted)));
+        cells.clear();
+        QTest::qWait(600);
+        QVERIFY(cells.size() >= 5);
+        for (const double each : cells)
+            QVERIFY2(std::abs(each - wanted) < 1.5, qPrintable(QStringLiteral("a picture with cells %1 wide after a step to %2")
+                                                                  .arg(each)
+                                                                  .arg(wanted)));
+    }
+    disconnect(watch);
+}
+
 void LookCloselyTest::linkedPanesShowTheSameRegionAtAnyResolution()
 {
     app::MainWindow window(testing::quietMpvEngines(), QPointF(96, 96));
@@ -323,6 +397,63 @@ void LookCloselyTest::linkedPanesShowTheSameRegionAtAnyResolution()
     QTRY_VERIFY_WITH_TIMEOUT(!sameAsFirst(4, &why) && sameAsFirst(3, &why), 5000);
     QVERIFY(sameAsFirst(2, &why));
     QVERIFY(samePlace(gridPlace(videoPixels(window.pane(4)), points.at(1)), gridPlace(fourBefore, points.at(1))));
+}
+
+// Anamorphic video: 720 x 576 stored, of wide pixels, shown at 16:9 as a 640 x 360 clip is. Fitted,
+// zoomed and panned from either pane, both show the same part of the grid, with cells as wide.
+void LookCloselyTest::wideStoredPixelsAreZoomedAtTheDisplayShape()
+{
+    app::MainWindow window(testing::quietMpvEngines(), QPointF(96, 96));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PlayerPane &square = window.pane(1);
+    PlayerPane &wide = window.pane(2);
+    openPaused(square, QStringLiteral("grid.mkv"));
+    openPaused(wide, QStringLiteral("grid_anamorphic.mkv"));
+    QCOMPARE(wide.engine().pictureSize(), QSize(1024, 576));
+    window.paneLink().setOn(true);
+    QTRY_VERIFY(wide.isLinked());
+
+    const QImage fitted = videoPixels(square);
+    const int row = fitted.height() / 2;
+    const QList<QPoint> points{QPoint(fitted.width() / 5, row), QPoint(fitted.width() * 4 / 5, fitted.height() * 2 / 5),
+                               QPoint(fitted.width() / 2, fitted.height() * 3 / 5)};
+    // Both engines' own pictures, not what stands in for them a moment.
+    const auto alike = [&](QString *why) {
+        for (PlayerPane *pane : {&square, &wide})
+            if (pane->engine().shownRegion() != pane->lookClosely().region()) {
+                *why = QStringLiteral("the picture of pane %1's region has not come").arg(pane->number());
+                return false;
+            }
+        const QImage mine = videoPixels(wide);
+        const QImage theirs = videoPixels(square);
+        for (const QPoint &p : points)
+            if (!samePlace(gridPlace(mine, p), gridPlace(theirs, p), 5)) {
+                *why = QStringLiteral("the wide pixels' pane shows %1 at %2,%3 where the square one shows %4")
+                           .arg(placeText(gridPlace(mine, p)))
+                           .arg(p.x())
+                           .arg(p.y())
+                           .arg(placeText(gridPlace(theirs, p)));
+                return false;
+            }
+        const double cells = cellWidth(mine, row), theirCells = cellWidth(theirs, row);
+        if (std::abs(cells - theirCells) > 1.5) {
+            *why = QStringLiteral("cells %1 wide in the wide pixels' pane, %2 in the square one").arg(cells).arg(theirCells);
+            return false;
+        }
+        return true;
+    };
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(alike(&why), qPrintable(why), 5000);
+
+    // Zoomed about a point off the middle in the square pane, then by the keys and a drag in the other.
+    turnWheel(*video(square), points.at(0), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(cellWidth(videoPixels(square), row) > 2.5 * cellWidth(fitted, row), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(alike(&why), qPrintable(why), 5000);
+    QTest::keyClick(&wide, Qt::Key_Plus);
+    drag(*video(wide), points.at(2), points.at(2) + QPoint(-35, 20));
+    QTRY_VERIFY_WITH_TIMEOUT(cellWidth(videoPixels(square), row) > 3.5 * cellWidth(fitted, row), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(alike(&why), qPrintable(why), 5000);
 }
 
 void LookCloselyTest::wipeShowsEachPictureOnItsSideOfTheLine()

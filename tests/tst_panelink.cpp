@@ -272,6 +272,7 @@ private slots:
     void everyLinkedMoveEndsWithThePanesTogether_data();
     void everyLinkedMoveEndsWithThePanesTogether();
     void aPaneWhoseTimeComesJoinsOnItsFrame();
+    void linkedPlayFromStandingHoldsEveryPaneFromItsFirstFrame();
 };
 
 void PaneLinkTest::linkIsOneCheckInEveryPanesMenu()
@@ -1006,6 +1007,42 @@ void PaneLinkTest::aPaneWhoseTimeComesJoinsOnItsFrame()
     const double apart = apartNow(four.panes);
     QVERIFY2(apart <= 1.0 / 30 + 1e-6, qPrintable(QStringLiteral("%1 ms apart 0.3 s after their time came").arg(apart * 1000)));
     four.expectTogetherAndStaying("after joining");
+}
+
+// Play from standing still, linked, with the four encodes: from the first frame they move, no pane is
+// off by more than a frame of the coarsest clip at any reading of their first second (one frame drawn
+// late once let pass, on a loaded machine). One pane stood 67-117 ms off in that second, now and then.
+void PaneLinkTest::linkedPlayFromStandingHoldsEveryPaneFromItsFirstFrame()
+{
+    FourEncodes four;
+    QList<int> stood;
+    for (const auto &pane : four.panes)
+        stood << frameOf(*pane.first);
+    QTest::keyClick(&four.w.pane(2), Qt::Key_Space);
+    TogetherAgain together(four.panes);
+    QElapsedTimer pressed, first;
+    pressed.start();
+    bool apartBefore = false;
+    for (;;) {
+        together();
+        const bool moved = std::all_of(four.panes.begin(), four.panes.end(), [&](const auto &pane) {
+            return frameOf(*pane.first) > stood.at(&pane - &four.panes.front());
+        });
+        if (moved && !first.isValid())
+            first.start();
+        if (first.isValid()) {
+            const bool apart = together.worst() > 1.0 / 30 + 1e-6;
+            QVERIFY2(!(apart && apartBefore),
+                     qPrintable(QStringLiteral("%1 ms after they moved: %2").arg(first.elapsed()).arg(together.last())));
+            apartBefore = apart;
+            if (first.elapsed() > 1000)
+                break;
+        }
+        QVERIFY2(first.isValid() || pressed.elapsed() < kTimeoutMs, qPrintable(together.last()));
+        QTest::qWait(10);
+    }
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(four.w.pane(n).engine().state(), PlaybackState::Playing);
 }
 
 QTEST_MAIN(PaneLinkTest)

@@ -239,6 +239,17 @@ void TracksTest::pictureSizeUprightOfTheVideoThatPlays_data()
     QTest::newRow("upside down") << QList<Track>{sized(1, 640, 360, 180, true)} << QSize(640, 360);
     QTest::newRow("the selected video") << QList<Track>{sized(1, 640, 360, 0, false), sized(2, 320, 240, 270, true)}
                                         << QSize(240, 320);
+    auto anamorphic = [&sized](qlonglong w, qlonglong h, double par, qlonglong degrees) {
+        Track track = sized(1, w, h, degrees, true);
+        track.insert("demux-par", par);
+        return track;
+    };
+    QTest::newRow("PAL 16:9, wide pixels") << QList<Track>{anamorphic(720, 576, 64.0 / 45.0, 0)} << QSize(1024, 576);
+    QTest::newRow("wide pixels, turned a quarter") << QList<Track>{anamorphic(720, 576, 64.0 / 45.0, 90)}
+                                                   << QSize(576, 1024);
+    QTest::newRow("narrow pixels") << QList<Track>{anamorphic(640, 360, 0.75, 0)} << QSize(640, 480);
+    QTest::newRow("square pixels told") << QList<Track>{anamorphic(1920, 1080, 1.0, 0)} << QSize(1920, 1080);
+    QTest::newRow("a shape past reason") << QList<Track>{anamorphic(640, 360, 1000.0, 0)} << QSize(640, 360);
     QTest::newRow("no size told") << QList<Track>{videoTrack(1)} << QSize();
     QTest::newRow("a size past reason") << QList<Track>{sized(1, 1 << 20, 1080, 0, true)} << QSize();
     QTest::newRow("no height") << QList<Track>{sized(1, 640, 0, 0, true)} << QSize();

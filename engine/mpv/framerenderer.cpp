@@ -8,12 +8,21 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
 namespace players {
+
+namespace {
+
+// Frames mpv holds on their way from the filters to the renderer while it plays: its own next
+// frames and the one queued in the video output.
+constexpr int kFramesQueuedPastFilters = 2;
+
+} // namespace
 
 void FrameRenderer::BufferDeleter::operator()(uchar *buffer) const
 {
@@ -99,10 +108,17 @@ bool FrameRenderer::frameWaiting()
     return m_render && (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME);
 }
 
-bool FrameRenderer::draw(bool skip)
+bool FrameRenderer::draw(bool skip, bool paused)
 {
     if (m_picture.isNull())
         return false;
+    // A redraw of the frame shown (an option that touches the video changed, say) is of the filters
+    // that frame came through, not of filters taken since.
+    mpv_render_frame_info next{};
+    mpv_render_param ask[] = {{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &next}, {MPV_RENDER_PARAM_INVALID, nullptr}};
+    const bool fresh = mpv_render_context_get_info(m_render, ask[0]) >= 0 &&
+                       (next.flags & MPV_RENDER_FRAME_INFO_PRESENT) &&
+                       !(next.flags & (MPV_RENDER_FRAME_INFO_REDRAW | MPV_RENDER_FRAME_INFO_REPEAT));
     int size[2] = {m_picture.width(), m_picture.height()};
     std::size_t stride = std::size_t(m_picture.bytesPerLine());
     char format[] = "bgr0"; // QImage::Format_RGB32 on little-endian
@@ -121,6 +137,13 @@ bool FrameRenderer::draw(bool skip)
     if (mpv_render_context_render(m_render, params) < 0 || skip || m_fullResolution)
         return false;
     ++m_framesDrawn;
+    // Frames drawn once mpv took the filters are of them; until then they may still be of the last.
+    // Playing, the frames that had come through the filters before mpv took new ones still come
+    // first; paused, mpv decodes the frame shown again for the new filters, and drops them.
+    if (fresh && m_filtersTaken == m_filtersSet && (paused || ++m_drawnSinceFiltersTaken > kFramesQueuedPastFilters)) {
+        m_drawnRegion = m_region;
+        m_shownSinceFilters = true;
+    }
     if (m_frozen)
         m_drawnWhileFrozen = true;
     return true;
@@ -162,6 +185,7 @@ bool FrameRenderer::freeze(bool frozen)
     m_frozen = frozen;
     if (frozen) {
         m_frozenPicture = m_picture.copy();
+        m_frozenRegion = m_drawnRegion;
         m_drawnWhileFrozen = false;
         return false;
     }
@@ -189,6 +213,19 @@ void FrameRenderer::setRegion(const PictureRegion &region)
     applyFilters();
 }
 
+void FrameRenderer::filtersTaken(std::uint64_t setting)
+{
+    m_filtersTaken = std::max(m_filtersTaken, setting);
+}
+
+bool FrameRenderer::filtersChangedLately() const
+{
+    // mpv may decode the frame shown again for each of several settings in a row.
+    constexpr qint64 kRefreshesWithinMs = 500;
+    return m_filtersTaken != m_filtersSet || !m_shownSinceFilters ||
+           (m_sinceFilters.isValid() && m_sinceFilters.elapsed() < kRefreshesWithinMs);
+}
+
 void FrameRenderer::setFullResolution(bool on)
 {
     if (std::exchange(m_fullResolution, on) != on)
@@ -214,7 +251,13 @@ void FrameRenderer::applyFilters()
     if (filters != m_filters) {
         m_filters = filters;
         const QByteArray graphs = filterGraphsOnOneThread(m_filters);
-        m_client.setString("vf", graphs.constData());
+        m_client.setString("vf", graphs.constData(), {Reply::Filters, ++m_filtersSet});
+        m_shownSinceFilters = false;
+        m_drawnSinceFiltersTaken = 0;
+        m_sinceFilters.start();
+    } else if (m_filtersTaken == m_filtersSet) {
+        // The filters of the picture drawn already show it (a region that is not used, say).
+        m_drawnRegion = m_region;
     }
     // An enlarged region comes at the size it is shown: copied, never scaled again.
     m_client.setFlag("video-unscaled", !m_fullResolution && (m_scale != VideoScale::Fit || enlarged));

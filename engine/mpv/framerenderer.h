@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QSize>
 
 #include <atomic>
@@ -47,7 +48,8 @@ public:
     // Whether mpv has a new frame, once a wake-up has come.
     bool frameWaiting();
     // Takes mpv's frame, drawn into the picture or, with skip, handed back undrawn. True when drawn.
-    bool draw(bool skip);
+    // Paused: mpv was last told to pause.
+    bool draw(bool skip, bool paused);
     // Stops playback and waits, for at most `longest`, until mpv's video output has gone, handing
     // every frame back undrawn meanwhile: for a closing engine, with nothing else to do.
     void closeVideoOutput(std::chrono::milliseconds longest);
@@ -63,6 +65,13 @@ public:
     void setShrinkInFilters(bool on);
     // A part of the picture enlarged in place of the whole, see PictureRegion.
     void setRegion(const PictureRegion &region);
+    // The region the picture shown shows: the one set, once a frame of the filters for it is drawn.
+    const PictureRegion &shownRegion() const { return m_frozen ? m_frozenRegion : m_drawnRegion; }
+    // mpv took this setting of the filters (see Reply::Filters): frames drawn from now on are of it.
+    void filtersTaken(std::uint64_t setting);
+    // New filters were set a moment ago, or their frame has not been drawn yet: paused, mpv may
+    // still be decoding the frame shown again for them.
+    bool filtersChangedLately() const;
     // While on, the filters leave the picture at its own resolution, only turned upright, and the
     // frames that come are handed back undrawn: the picture shown stays as it was. For taking the
     // frame whole, once.
@@ -96,6 +105,13 @@ private:
     bool m_fullResolution = false;
     int m_rotation = 0;   // the playing video's display rotation, clockwise
     QByteArray m_filters; // the vf last set
+    std::uint64_t m_filtersSet = 0;   // which setting of the vf was made last
+    std::uint64_t m_filtersTaken = 0; // and which mpv has taken
+    bool m_shownSinceFilters = true;  // a frame of the filters set last has been drawn
+    QElapsedTimer m_sinceFilters;     // since the filters were set last
+    int m_drawnSinceFiltersTaken = 0; // new frames drawn since mpv took the filters set last
+    PictureRegion m_drawnRegion;      // the region of the picture drawn last
+    PictureRegion m_frozenRegion;
 };
 
 } // namespace players

@@ -2,6 +2,7 @@
 #include "engine/mpv/videofilter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -134,9 +135,19 @@ QSize pictureSizeOf(const mpv_node &tracks)
     const std::optional<std::int64_t> height = integerOf(member(*chosen, "demux-h"));
     if (!width || !height || *width <= 0 || *height <= 0 || *width > (1 << 16) || *height > (1 << 16))
         return {};
+    // Pixels that are not square (anamorphic video) are shown at the display's shape: widened
+    // where they are wide, made taller where they are narrow, as mpv shows them.
+    int shownWidth = int(*width), shownHeight = int(*height);
+    if (const mpv_node *par = member(*chosen, "demux-par"); par && par->format == MPV_FORMAT_DOUBLE) {
+        const double aspect = par->u.double_;
+        if (std::isfinite(aspect) && aspect > 1.0 && aspect <= 16.0)
+            shownWidth = int(std::clamp(std::lround(*width * aspect), 1L, long(1 << 16)));
+        else if (std::isfinite(aspect) && aspect < 1.0 && aspect >= 1.0 / 16.0)
+            shownHeight = int(std::clamp(std::lround(*height / aspect), 1L, long(1 << 16)));
+    }
     const int rotation = rotationOf(tracks);
     const bool sideways = rotation == 90 || rotation == 270;
-    return sideways ? QSize(int(*height), int(*width)) : QSize(int(*width), int(*height));
+    return sideways ? QSize(shownHeight, shownWidth) : QSize(shownWidth, shownHeight);
 }
 
 } // namespace players

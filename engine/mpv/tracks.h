@@ -34,8 +34,9 @@ VideoDemand videoDemandOf(const mpv_node &tracks);
 // a quarter turn to show it.
 int rotationOf(const mpv_node &tracks);
 
-// The size, in its own pixels and upright (a quarter turn swaps its sides), of the picture of
-// that track; empty when the container does not say.
+// The size of the picture of that track as it is shown: upright (a quarter turn swaps its sides),
+// and of square pixels (a picture of wide pixels is widened, of narrow ones made taller); empty when
+// the container does not say.
 QSize pictureSizeOf(const mpv_node &tracks);
 
 } // namespace players

@@ -187,7 +187,7 @@ void EngineHost::sendPicture()
         return;
     }
     m_channel->send(sent->message, sent->descriptor);
-    sendEvent(reports::FrameChanged{});
+    sendEvent(reports::FrameChanged{m_engine->shownRegion()});
 }
 
 void EngineHost::plant(std::uint8_t fault)

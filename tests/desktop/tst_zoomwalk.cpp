@@ -60,6 +60,7 @@ class ZoomWalkTest : public QObject {
 
 private slots:
     void wheelZoomsAtThePointerAndDragPans();
+    void folderDialogComesAboveAFullScreenPicture();
 };
 
 void ZoomWalkTest::wheelZoomsAtThePointerAndDragPans()
@@ -118,6 +119,54 @@ void ZoomWalkTest::wheelZoomsAtThePointerAndDragPans()
     QTRY_VERIFY2_WITH_TIMEOUT(std::abs(cellWidth(grab(picture), row) - fitted) < 1.0,
                               qPrintable(QStringLiteral("cells %1 wide, wanted %2").arg(cellWidth(grab(picture), row)).arg(fitted)),
                               10000);
+    QVERIFY2(program.isRunning(), qPrintable(program.errors()));
+}
+
+// "Save the four frames" from a pane's full screen: the folder dialog, asked for the first time,
+// comes above the picture that fills the screen and takes the keyboard, where the user can see it.
+void ZoomWalkTest::folderDialogComesAboveAFullScreenPicture()
+{
+    Program program;
+    QVERIFY2(program.start(), "the program's window did not appear");
+    const QString failed = chooseFile(QStringLiteral("ctrl+b"), QStringLiteral(TEST_MEDIA_DIR "/grid.mkv"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QRect area = program.pictureRect(1);
+    QTRY_VERIFY_WITH_TIMEOUT(qRed(grab(area).pixel(area.width() - 2, area.height() / 2)) > 100, 20000);
+    QVERIFY(waitForKeyboardAt(program.window()));
+    key(QStringLiteral("f"));
+    unsigned long picture = 0;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     picture = keyboardWindow();
+                     return picture != 0 && picture != program.window() && windowGeometry(picture).width() > area.width() * 2;
+                 },
+                 10000),
+             "F showed no full-screen picture");
+    const QRect full = windowGeometry(picture);
+    QTRY_VERIFY_WITH_TIMEOUT(qRed(grab(full).pixel(full.width() - 4, full.height() / 2)) > 100, 10000);
+
+    key(QStringLiteral("p"));
+    const unsigned long dialog = waitForKeyboardIn(QStringLiteral("Save the four frames in"));
+    QVERIFY2(dialog != 0, "the folder dialog did not take the keyboard");
+    // On the screen, where the dialog is, the screen shows the dialog and not the grid behind it.
+    const QRect where = windowGeometry(dialog).intersected(full);
+    QVERIFY(!where.isEmpty());
+    const auto gridShare = [&] {
+        const QImage shown = grab(where);
+        qint64 grid = 0;
+        for (int y = 0; y < shown.height(); y += 4)
+            for (int x = 0; x < shown.width(); x += 4) {
+                const QRgb p = shown.pixel(x, y);
+                // The grid's pixels: a blue of 0 or 255, with red and green apart from each other.
+                grid += (qBlue(p) < 10 || qBlue(p) > 245) && std::abs(qRed(p) - qGreen(p)) > 40;
+            }
+        return double(grid) / double((shown.width() / 4 + 1) * (shown.height() / 4 + 1));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(gridShare() < 0.2, qPrintable(QStringLiteral("%1 of the dialog's place shows the picture")
+                                                                  .arg(gridShare())),
+                              10000);
+    key(QStringLiteral("Escape"));
+    QVERIFY2(waitForNoWindow(QStringLiteral("Save the four frames in")), "the dialog stayed");
     QVERIFY2(program.isRunning(), qPrintable(program.errors()));
 }
 
