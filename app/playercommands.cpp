@@ -29,7 +29,7 @@ void PlayerCommands::mnuall()
     delete m_startTogether.data();
     QList<PlaybackEngine *> engines;
     for (PlayerPane *each : m_panes) {
-        each->setFileNameHeld(m_dialog.fileName());
+        each->setFileNameForJointStart(m_dialog.fileName());
         engines << &each->engine();
     }
     m_startTogether = new StartTogether(engines, m_panes.front());

@@ -173,7 +173,7 @@ private:
     {
         QList<players::PlaybackEngine *> engines;
         for (int n = 1; n <= 4; ++n) {
-            pane(n).setFileNameHeld(m_clips.first());
+            pane(n).setFileNameForJointStart(m_clips.first());
             engines << &pane(n).engine();
         }
         m_recording = true;

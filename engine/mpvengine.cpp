@@ -63,8 +63,7 @@ bool isPipeOrSocket(const QByteArray &path)
 #endif
 }
 
-// mpv is paused there already, or unpaused only for a frame step, which it pauses after by itself:
-// a pause sent again would cancel the step.
+// The file stands: paused, stopped or at its end.
 bool standsStill(PlaybackState state)
 {
     return state == PlaybackState::Paused || state == PlaybackState::Stopped || state == PlaybackState::Ended;
@@ -140,23 +139,20 @@ void MpvEngine::noteDecoderSetup()
     m_timing.framesDroppedWhenLate = setup.framesDroppedWhenLate;
 }
 
-// Whether mpv is to be paused, from what was asked: a scan plays forward or steps back paused;
-// priming plays a file that waits for a joint start; else the file waits, paused, for the joint
-// start or plays as the user asked.
-bool MpvEngine::pauseWanted() const
+// The one place mpv's pause is set: as the transport decides it, whenever mpv's may differ.
+void MpvEngine::applyPause()
 {
-    if (scanFactor() != 0.0)
-        return scanFactor() < 0.0;
-    if (m_priming.plays())
-        return false;
-    return m_awaitingStart || m_requested != PlaybackState::Playing;
+    if (const std::optional<bool> paused = m_transport.pauseToSend(m_priming.plays())) {
+        m_client->setFlag("pause", *paused);
+        m_transport.pauseSent(*paused);
+    }
 }
 
-// Sent again as a file opens too: the pause given with the file replaces any that the user asked
-// for while it opened.
-void MpvEngine::sendPause()
+// The transport's state, as the facade shows it.
+void MpvEngine::report()
 {
-    m_client->setFlag("pause", pauseWanted());
+    setScanFactor(m_transport.scanFactor());
+    setState(m_transport.shown());
 }
 
 const QImage &MpvEngine::frame() const
@@ -183,7 +179,10 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
 {
     endScan();
     endPriming();
-    if (std::exchange(m_awaitingStart, jointStart && m_settings.autoStart) && !m_awaitingStart)
+    const bool wasHeld = m_transport.isHeld();
+    const bool held = jointStart && m_settings.autoStart;
+    m_transport.open(m_settings.autoStart ? Transport::Ask::Play : Transport::Ask::Pause, held);
+    if (wasHeld && !held)
         emit readyToStart(); // another file, not to start jointly: nothing to wait for
     m_priming.forgetSound();
     m_priming.soundInterrupted();
@@ -197,11 +196,7 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
     // Nothing of the last file's picture may show as the new file's until the new one draws its own.
     if (m_renderer->blank())
         emit frameChanged();
-    m_loaded = false;
-    m_eof = false;
     m_moves.reset();
-
-    m_requested = m_settings.autoStart ? PlaybackState::Playing : PlaybackState::Paused;
     m_sound.newFile();
     m_soundReturn.moved();
     applySoundClock();
@@ -217,7 +212,7 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
         failFile(path.isEmpty() ? tr("no file name was given") : tr("it is a pipe or a socket, not a media file"));
         return;
     }
-    if (m_awaitingStart) {
+    if (held) {
         m_priming.start();
         m_client->setFlag("mute", true);
     }
@@ -227,33 +222,33 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
     // user turns on is for this file only: mpv puts per-file options back after it. A file that
     // waits for a joint start loads paused, to learn where it starts before priming plays it.
     setTracks(false, {}, 0);
-    const QByteArray perFile = QByteArray(pauseWanted() ? "pause=yes" : "pause=no") +
+    const QByteArray perFile = QByteArray(m_transport.pauses(m_priming.plays()) ? "pause=yes" : "pause=no") +
                                (m_settings.showCaptioning ? ",sid=auto" : ",sid=no");
     m_client->command({"loadfile", target.constData(), "replace", perFile.constData()}, {Reply::LoadFile});
-    setState(PlaybackState::Opening);
+    report();
 }
 
 bool MpvEngine::takeOver()
 {
-    if (!hasFile(state()))
+    if (!hasFile(m_transport.shown()))
         return false;
     // The user's play, pause or stop ends a scan and goes before a joint start, which then has
     // nothing to wait for here.
     endPriming();
     goOnFromScan(endScan());
-    if (std::exchange(m_awaitingStart, false))
+    if (m_transport.letGo())
         emit readyToStart();
     return true;
 }
 
 void MpvEngine::release()
 {
-    if (!std::exchange(m_awaitingStart, false) || !hasFile(state()))
+    if (!m_transport.letGo() || !hasFile(m_transport.shown()))
         return;
     endPriming();
-    sendPause();
-    if (m_loaded) {
-        setState(m_requested);
+    applyPause();
+    if (m_transport.isLoaded()) {
+        report();
         updatePlayingTimers();
         flushPosition();
     }
@@ -261,23 +256,22 @@ void MpvEngine::release()
 
 void MpvEngine::playHeld()
 {
-    if (!m_loaded) {
+    if (!m_transport.isLoaded()) {
         play(); // it starts once loaded, by itself: nothing for the others to wait for
         QMetaObject::invokeMethod(this, &PlaybackEngine::readyToStart, Qt::QueuedConnection);
         return;
     }
     takeOver();
-    if (m_eof || state() == PlaybackState::Ended) {
+    if (m_transport.playsFromStart()) {
         moveCommand({"seek", "0", "absolute"});
-        m_eof = false;
+        m_transport.setAtEnd(false);
     }
     retrySound();
     // The pane shows at once that it is starting to play; the picture stands where it is until
-    // released.
-    m_awaitingStart = true;
-    request(PlaybackState::Playing);
+    // released (a file that plays stands where it is, too).
+    m_transport.hold();
+    request(Transport::Ask::Play);
     m_priming.start();
-    sendPause(); // a file that plays stands where it is, too
     if (m_priming.isReady()) {
         // Told once the caller, which starts the others too, has gone on to listen.
         QMetaObject::invokeMethod(this, &MpvEngine::announceReady, Qt::QueuedConnection);
@@ -293,14 +287,14 @@ void MpvEngine::playHeld()
 void MpvEngine::beginPriming()
 {
     m_priming.begin(m_clock.latest());
-    sendPause();
+    applyPause();
 }
 
 // The sound output has run: back to the start, paused, to wait there for release().
 void MpvEngine::rewindPrimed()
 {
     const QByteArray from = number(m_priming.rewind());
-    sendPause();
+    applyPause();
     m_client->command({"seek", from.constData(), "absolute+exact"}, {Reply::PrimeSeek});
 }
 
@@ -318,7 +312,7 @@ void MpvEngine::endPriming()
 
 void MpvEngine::announceReady()
 {
-    if (m_awaitingStart && m_loaded && m_priming.tellReadiness())
+    if (m_transport.isHeld() && m_transport.isLoaded() && m_priming.tellReadiness())
         emit readyToStart();
 }
 
@@ -333,7 +327,7 @@ double MpvEngine::shownZeroAt() const
 // picture then stood still for two or three frames.
 void MpvEngine::catchUp(double seconds)
 {
-    if (seconds <= 0.0 || state() != PlaybackState::Playing || isScanning() || m_awaitingStart)
+    if (seconds <= 0.0 || !m_transport.playsAtItsSpeed())
         return;
     if (const std::optional<double> lead = m_clock.leadPicture(seconds))
         m_client->setDouble("audio-delay", *lead);
@@ -345,9 +339,9 @@ void MpvEngine::play()
         return;
     // At its end the file plays again from the start. A seek to the end while there clears mpv's
     // end-of-file flag without setting it again, so the state says it too.
-    if (m_eof || state() == PlaybackState::Ended) {
+    if (m_transport.playsFromStart()) {
         moveCommand({"seek", "0", "absolute"});
-        m_eof = false;
+        m_transport.setAtEnd(false);
     }
     // A picture that already plays on leaves the sound to watchSound(), which tries it again every
     // so often: mpv opens an output in the thread that also moves the picture, so an output that
@@ -355,47 +349,42 @@ void MpvEngine::play()
     // stands the picture for as long as it is tried, and Play All would try all four at one moment.
     if (!m_soundTimer.isActive())
         retrySound();
-    m_requested = PlaybackState::Playing;
-    sendPause();
-    request(PlaybackState::Playing);
+    request(Transport::Ask::Play);
 }
 
 void MpvEngine::pause()
 {
-    const bool still = standsStill(state());
     if (!takeOver())
         return;
-    m_requested = PlaybackState::Paused;
-    if (!still)
-        sendPause();
-    request(PlaybackState::Paused);
+    request(Transport::Ask::Pause);
 }
 
 void MpvEngine::stop()
 {
     if (!takeOver())
         return;
-    m_requested = PlaybackState::Stopped;
-    sendPause();
+    // Paused before it goes back, so that it never plays from the start.
+    m_transport.ask(Transport::Ask::Stop);
+    applyPause();
     if (m_settings.autoRewind) {
         moveCommand({"seek", "0", "absolute"});
-        m_eof = false;
+        m_transport.setAtEnd(false);
     }
-    request(PlaybackState::Stopped);
+    request(Transport::Ask::Stop);
 }
 
-void MpvEngine::request(PlaybackState wanted)
+void MpvEngine::request(Transport::Ask asked)
 {
-    m_requested = wanted;
-    if (m_loaded)
-        setState(wanted);
+    m_transport.ask(asked);
+    applyPause();
+    report();
     updatePlayingTimers();
     flushPosition();
 }
 
 void MpvEngine::seek(double seconds)
 {
-    if (!m_loaded)
+    if (!m_transport.isLoaded())
         return;
     finishScan();
     seekTo(seconds);
@@ -419,14 +408,13 @@ void MpvEngine::seekTo(double seconds, const char *flags)
 // start as a file at its end does.
 void MpvEngine::leaveEnd()
 {
-    m_eof = false;
-    if (state() == PlaybackState::Ended)
-        setState(PlaybackState::Paused);
+    if (m_transport.leaveEnd())
+        report();
 }
 
 void MpvEngine::seekBy(double seconds)
 {
-    if (!m_loaded)
+    if (!m_transport.isLoaded())
         return;
     finishScan();
     // mpv adds a relative seek to one still under way, and counts from the last target, not from
@@ -439,7 +427,7 @@ void MpvEngine::seekBy(double seconds)
 
 void MpvEngine::scrub(double seconds)
 {
-    if (!m_loaded)
+    if (!m_transport.isLoaded())
         return;
     finishScan();
     seekTo(seconds, "absolute+keyframes");
@@ -447,7 +435,7 @@ void MpvEngine::scrub(double seconds)
 
 void MpvEngine::showFrameAt(double seconds)
 {
-    if (!m_loaded)
+    if (!m_transport.isLoaded())
         return;
     // An exact seek shows the first frame that begins at the target or after it (less 5 ms), so
     // a time between two frames would show the later one: aim just after the earlier one begins.
@@ -461,13 +449,9 @@ void MpvEngine::showFrameAt(double seconds)
 
 void MpvEngine::stepFrame(bool forward)
 {
-    const bool still = standsStill(state());
-    if (!m_loaded || !takeOver())
+    if (!m_transport.isLoaded() || !takeOver())
         return;
-    m_requested = PlaybackState::Paused;
-    if (!still)
-        sendPause();
-    request(PlaybackState::Paused);
+    request(Transport::Ask::Pause);
     // A step sent while a seek is under way is taken by the seek's first frame, or dropped: it
     // waits until the picture has settled, and every step asked for is taken.
     if (!m_moves.queueStep(forward))
@@ -476,11 +460,11 @@ void MpvEngine::stepFrame(bool forward)
 
 void MpvEngine::sendStep(bool forward)
 {
-    if (forward && m_eof) {
+    if (forward && m_transport.isAtEnd()) {
         settle(); // at the last frame there is none to step to
         return;
     }
-    if (forward && standsStill(state()) && hasVideo() && m_renderer->filtersChangedLately()) {
+    if (forward && standsStill(m_transport.shown()) && hasVideo() && m_renderer->filtersChangedLately()) {
         // Paused, mpv decodes the frame shown again for new filters (a zoom, a pan), as a seek of
         // its own to where it stands, which takes a frame step sent meanwhile: the step is an
         // exact seek to the next frame instead (one that begins after this one, see showFrameAt).
@@ -522,7 +506,7 @@ void MpvEngine::readSettledTime()
 void MpvEngine::settle()
 {
     const std::optional<bool> nextStep = m_moves.settle();
-    if (m_priming.awaitsBeginning() && m_loaded)
+    if (m_priming.awaitsBeginning() && m_transport.isLoaded())
         beginPriming();
     flushPosition();
     if (nextStep) {
@@ -541,7 +525,7 @@ void MpvEngine::moveTimedOut()
 
 void MpvEngine::setSubtitleTrack(int id)
 {
-    if (!m_loaded)
+    if (!m_transport.isLoaded())
         return;
     const QByteArray sid = id > 0 ? QByteArray::number(id) : QByteArray("no");
     m_client->setString("sid", sid.constData());
@@ -549,35 +533,33 @@ void MpvEngine::setSubtitleTrack(int id)
 
 void MpvEngine::scan(double factor)
 {
-    if (!m_loaded || !m_settings.allowScan)
+    if (!m_transport.isLoaded() || !m_settings.allowScan)
         return;
     if (factor == 0.0) {
         goOnFromScan(finishScan());
         return;
     }
-    setScanFactor(factor);
-    if (factor > 0) {
+    m_transport.scan(factor);
+    if (factor > 0)
         m_scanTimer.stop();
-        m_speed.fastForward(factor);
-    } else {
-        m_speed.apply();
+    else
         m_scanTimer.start();
-    }
-    sendPause();
-    setState(PlaybackState::Playing);
+    m_speed.scan(factor);
+    applyPause();
+    report();
     updatePlayingTimers();
 }
 
 double MpvEngine::endScan()
 {
-    const double factor = scanFactor();
+    const double factor = m_transport.endScan();
     if (factor == 0.0)
         return 0.0;
-    setScanFactor(0.0);
+    setScanFactor(m_transport.scanFactor());
     m_scanTimer.stop();
-    m_speed.apply();
+    m_speed.scan(0.0);
     // A rewind steps while paused: back to playing if the user was.
-    sendPause();
+    applyPause();
     return factor;
 }
 
@@ -587,8 +569,7 @@ double MpvEngine::finishScan()
     const double factor = endScan();
     if (factor == 0.0)
         return 0.0;
-    if (m_loaded)
-        setState(m_requested);
+    report();
     updatePlayingTimers();
     return factor;
 }
@@ -600,18 +581,20 @@ double MpvEngine::finishScan()
 // decoded ahead.
 void MpvEngine::goOnFromScan(double endedFactor)
 {
-    if (endedFactor > 0.0 && m_loaded && !m_eof && state() != PlaybackState::Ended)
+    if (endedFactor > 0.0 && m_transport.isLoaded() && !m_transport.playsFromStart())
         showFrameAt(m_clock.latest());
 }
 
 void MpvEngine::scanStep()
 {
-    const double step = scanFactor() * kScanIntervalMs / 1000.0;
+    const double step = m_transport.scanFactor() * kScanIntervalMs / 1000.0;
     const double to = m_clock.latest() + step;
     if (to <= 0.0) {
+        // It stands there, paused, whether the user played or paused before the rewind.
+        m_transport.ask(Transport::Ask::Pause);
         endScan();
         seekTo(0.0);
-        request(PlaybackState::Paused);
+        request(Transport::Ask::Pause);
         return;
     }
     seekTo(to);
@@ -619,16 +602,12 @@ void MpvEngine::scanStep()
 
 void MpvEngine::setRate(double rate)
 {
-    // A fast forward goes on at its factor of the new rate.
-    if (m_speed.setRate(rate))
-        scanFactor() > 0.0 ? m_speed.fastForward(scanFactor()) : m_speed.apply();
+    m_speed.setRate(rate);
 }
 
 void MpvEngine::setSpeedTrim(double factor)
 {
-    // A fast forward keeps its own speed; the trim applies again when it ends.
-    if (m_speed.setTrim(factor) && scanFactor() <= 0.0)
-        m_speed.apply();
+    m_speed.setTrim(factor);
 }
 
 void MpvEngine::setTrimmed(bool on)
@@ -639,14 +618,12 @@ void MpvEngine::setTrimmed(bool on)
 double MpvEngine::playbackPosition() const
 {
     // time-pos changes once a frame; between two changes playback goes on at its speed.
-    const bool moving = state() == PlaybackState::Playing && !m_awaitingStart && !isScanning();
-    return m_clock.position(moving, m_speed.playing());
+    return m_clock.position(m_transport.playsAtItsSpeed(), m_speed.playing());
 }
 
 double MpvEngine::playbackRate() const
 {
-    const bool moving = state() == PlaybackState::Playing && !m_awaitingStart && !isScanning();
-    return moving ? m_speed.playing() : 0.0;
+    return m_transport.playsAtItsSpeed() ? m_speed.playing() : 0.0;
 }
 
 void MpvEngine::setVolume(int hundredthsDb)
@@ -678,7 +655,7 @@ void MpvEngine::setPictureRegion(const PictureRegion &region)
 
 void MpvEngine::grabFrame()
 {
-    if (!m_loaded || !hasVideo() || !m_renderer->hasPicture()) {
+    if (!m_transport.isLoaded() || !hasVideo() || !m_renderer->hasPicture()) {
         QMetaObject::invokeMethod(this, [this] { emit frameGrabbed({}, position()); }, Qt::QueuedConnection);
         return;
     }
@@ -701,7 +678,7 @@ void MpvEngine::setFrameSize(QSize devicePixels)
     if (devicePixels.isEmpty())
         return;
     m_priming.keepStartPicture(false); // the new picture is black: the next frame is drawn, even while priming
-    if (m_loaded)
+    if (m_transport.isLoaded())
         render();
     else
         emit frameChanged();
@@ -725,14 +702,14 @@ void MpvEngine::render()
 {
     // Priming's frames are taken from mpv, so that it plays on, but the start picture stays.
     const bool grabbing = m_renderer->isFullResolution();
-    if (!m_renderer->draw(m_priming.skipsFrames(), pauseWanted())) {
+    if (!m_renderer->draw(m_priming.skipsFrames(), m_transport.pauses(m_priming.plays()))) {
         if (grabbing)
             m_grab->frameCame();
         return;
     }
     // mpv hands over the next frame only once this one is drawn: the first frame drawn after the
     // file to start jointly loaded is the one it starts from.
-    if (m_awaitingStart && m_loaded)
+    if (m_transport.isHeld() && m_transport.isLoaded())
         m_priming.frameDrawn();
     if (m_moves.frameDrawn())
         m_client->read("time-pos", MPV_FORMAT_DOUBLE, {Reply::StepTime, m_moves.number()});
@@ -740,8 +717,7 @@ void MpvEngine::render()
         setShownRegion(m_renderer->shownRegion());
         emit frameChanged();
     }
-
-    if (m_awaitingStart && m_loaded)
+    if (m_transport.isHeld() && m_transport.isLoaded())
         announceReady();
 }
 
@@ -750,13 +726,15 @@ void MpvEngine::handleEvent(const mpv_event &event)
     const ReplyTag tag = ReplyTag::of(event.reply_userdata);
     switch (event.event_id) {
     case MPV_EVENT_FILE_LOADED:
-        m_loaded = true;
+        m_transport.loaded();
         m_playlistHops = 0;
-        m_eof = false;
+        m_transport.setAtEnd(false);
         // A file to start jointly shows that it is starting to play while it primes and waits for
         // release().
-        setState(m_requested);
-        sendPause();
+        report();
+        // The pause given with the file replaces any that was set while it opened.
+        m_transport.forgetPause();
+        applyPause();
         updatePlayingTimers();
         break;
     case MPV_EVENT_END_FILE: {
@@ -806,7 +784,8 @@ void MpvEngine::handleEvent(const mpv_event &event)
         }
         // Asked for, never waited on: a core busy elsewhere must not make the window wait.
         m_decoder.arrived(static_cast<const mpv_event_hook *>(event.data)->id);
-        sendPause(); // before anything plays
+        m_transport.forgetPause();
+        applyPause(); // before anything plays
         m_client->read("track-list", MPV_FORMAT_NODE, {Reply::TrackList});
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
@@ -891,7 +870,7 @@ void MpvEngine::propertyRead(const mpv_event &event)
     }
     case Reply::CurrentAoRead:
         // A reply asked for by the last file comes before the new one has loaded: it is not this file's.
-        if (read && m_loaded)
+        if (read && m_transport.isLoaded())
             currentAoChanged(*property);
         break;
     case Reply::TrackList: {
@@ -917,7 +896,7 @@ void MpvEngine::leaveThreadShare()
 // The file cannot be played: the pane says why, and the engine has none.
 void MpvEngine::failFile(const QString &why)
 {
-    m_loaded = false;
+    m_transport.failed();
     m_grab->cancel();
     leaveThreadShare();
     fail(why);
@@ -928,7 +907,7 @@ void MpvEngine::timePosChanged(const mpv_event_property &property)
 {
     const bool told = property.format == MPV_FORMAT_DOUBLE;
     // Only this file's own positions: the last file's may still come while it loads.
-    if (m_loaded)
+    if (m_transport.isLoaded())
         m_clock.setLatest(doubleOf(property, m_clock.latest()));
     // A step forward is done once the next frame is shown; the frame's time is the new position.
     if (told && m_moves.stepTimeTold(m_clock.latest())) {
@@ -936,13 +915,13 @@ void MpvEngine::timePosChanged(const mpv_event_property &property)
         return;
     }
     m_clock.ticked();
-    if (m_priming.stage() == Priming::Stage::Playing && m_loaded && told) {
+    if (m_priming.stage() == Priming::Stage::Playing && m_transport.isLoaded() && told) {
         if (m_priming.awaitsBeginning())
             beginPriming();
         else if (m_priming.playedEnough(m_clock.latest()))
             rewindPrimed();
     }
-    if (state() == PlaybackState::Playing && !m_awaitingStart && !isScanning() && told && m_settings.rate > 0) {
+    if (m_transport.playsAtItsSpeed() && told && m_settings.rate > 0) {
         m_clock.sampleZero(steadySeconds(), m_settings.rate);
         m_priming.soundPlayed(m_clock.latest());
         m_soundReturn.told(steadySeconds(), m_clock.latest());
@@ -951,7 +930,7 @@ void MpvEngine::timePosChanged(const mpv_event_property &property)
         m_priming.soundInterrupted();
     }
     // A file to start jointly shows where it will start, not where priming has taken it.
-    if (!m_awaitingStart && !m_positionTimer.isActive())
+    if (!m_transport.isHeld() && !m_positionTimer.isActive())
         flushPosition();
 }
 
@@ -961,13 +940,15 @@ void MpvEngine::eofReachedChanged(const mpv_event_property &property)
         return;
     const bool eof = *static_cast<const int *>(property.data) != 0;
     if (eof && m_priming.stage() == Priming::Stage::Playing) {
+        m_transport.forgetPause(); // mpv pauses at its end by itself
         rewindPrimed(); // a clip shorter than priming: its sound has started all the same
-        m_eof = false;
+        m_transport.setAtEnd(false);
         return;
     }
-    if (eof && m_loaded && !m_eof && !m_priming.isOn())
+    const bool reached = eof && !m_transport.isAtEnd();
+    m_transport.setAtEnd(eof);
+    if (reached && m_transport.isLoaded() && !m_priming.isOn())
         reachEnd();
-    m_eof = eof;
     if (eof && m_moves.kind() == MoveTracker::Kind::StepForward)
         settle(); // stepped onto the end: the last frame stays
 }
@@ -1024,8 +1005,7 @@ void MpvEngine::reloadSound()
 
 void MpvEngine::watchSound()
 {
-    const bool plays = m_loaded && state() == PlaybackState::Playing && !pauseWanted() && !isScanning() &&
-                       !m_priming.plays() && m_moves.isSettled() && m_sound.playsAloud();
+    const bool plays = m_transport.playsAtItsSpeed() && m_moves.isSettled() && m_sound.playsAloud();
     if (!plays) {
         m_soundReturn.notPlaying();
     } else if (m_soundReturn.playing(steadySeconds(), m_clock.latest(), m_timing.avSyncSeconds)) {
@@ -1034,9 +1014,9 @@ void MpvEngine::watchSound()
     applySoundClock();
     // Judged at the next look, a stand would cost the picture up to a look's time more in one
     // pane than in another, and panes that stood together would go on frames apart.
-    const double due = m_soundReturn.standJudgedIn(steadySeconds());
-    if (due >= 0.0 && due * 1000.0 < kSoundWatchIntervalMs)
-        m_standTimer.start(int(std::ceil(due * 1000.0)) + 1);
+    const std::optional<double> due = m_soundReturn.standJudgedIn(steadySeconds());
+    if (due && *due * 1000.0 < kSoundWatchIntervalMs)
+        m_standTimer.start(int(std::ceil(*due * 1000.0)) + 1);
 }
 
 void MpvEngine::applySoundClock()
@@ -1049,22 +1029,20 @@ void MpvEngine::applySoundClock()
 void MpvEngine::reachEnd()
 {
     endScan();
+    m_transport.reachEnd(m_settings.autoRewind);
     if (m_settings.autoRewind) {
         moveCommand({"seek", "0", "absolute"});
-        m_requested = PlaybackState::Stopped;
-        sendPause();
-        setState(PlaybackState::Stopped);
-    } else {
-        m_requested = PlaybackState::Paused;
-        setState(PlaybackState::Ended);
+        applyPause();
     }
+    // Else mpv pauses there by itself, once its sound has played out.
+    report();
     updatePlayingTimers();
     flushPosition();
 }
 
 void MpvEngine::updatePlayingTimers()
 {
-    const bool moving = m_loaded && state() == PlaybackState::Playing && !m_awaitingStart;
+    const bool moving = m_transport.isLoaded() && m_transport.plays();
     if (moving && !m_positionTimer.isActive()) {
         m_positionTimer.start();
         m_soundTimer.start();

@@ -9,6 +9,7 @@
 #include "engine/mpv/priming.h"
 #include "engine/mpv/soundfallback.h"
 #include "engine/mpv/soundreturn.h"
+#include "engine/mpv/transport.h"
 #include "engine/enginefactory.h"
 #include "engine/mpvoptions.h"
 #include "engine/playbackengine.h"
@@ -79,7 +80,7 @@ public:
 
     const QImage &frame() const override;
     void holdPicture(bool hold);
-    bool holdsStartPicture() const override { return m_awaitingStart && m_priming.keepsStartPicture(); }
+    bool holdsStartPicture() const override { return m_transport.isHeld() && m_priming.keepsStartPicture(); }
     double shownZeroAt() const override;
     void catchUp(double seconds);
 
@@ -115,8 +116,8 @@ private:
     void setOption(const QByteArray &name, const QByteArray &value);
     void noteDecoderSetup();
 
-    bool pauseWanted() const;
-    void sendPause();
+    void applyPause();
+    void report();
 
     void openFile(const QString &path, bool jointStart);
     void beginPriming();
@@ -124,7 +125,7 @@ private:
     void endPriming();
     void announceReady();
     bool takeOver();
-    void request(PlaybackState wanted);
+    void request(Transport::Ask asked);
     void reachEnd();
     void currentAoChanged(const mpv_event_property &property);
     void retrySound();
@@ -174,12 +175,9 @@ private:
     SoundReturn m_soundReturn;
     Timing m_timing;
 
-    PlaybackState m_requested = PlaybackState::Idle; // what the user asked for once the file is loaded
-    bool m_eof = false;
-    bool m_loaded = false;
+    Transport m_transport;
     double m_framesPerSecond = 0.0; // the container's; 0 when not known
     int m_playlistHops = 0; // playlists opened since the last file that had media
-    bool m_awaitingStart = false; // loaded or loading, waiting for release() to start with others
     bool m_muted = false;      // the user's mute, kept while priming mutes the engine
     bool m_pictureOwnClock = false; // as last sent to mpv
     QTimer m_positionTimer;

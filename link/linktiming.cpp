@@ -22,6 +22,14 @@ std::optional<NudgeTrim> nudgeTrim(double by, double rate)
     return NudgeTrim{1.0 + by / (rate * milliseconds / 1000.0), milliseconds};
 }
 
+NudgeTrim nudgeTakenBack(const NudgeTrim &nudge, double lateSeconds)
+{
+    const int milliseconds = int(std::lround(lateSeconds * 2000.0));
+    if (!(lateSeconds > 0) || milliseconds < 2 || nudge.trim == 1.0)
+        return NudgeTrim{1.0, 0};
+    return NudgeTrim{1.0 - (nudge.trim - 1.0) / 2.0, milliseconds};
+}
+
 double toMillisecond(double seconds)
 {
     return std::round(seconds * 1000.0) / 1000.0;

@@ -35,8 +35,17 @@ struct NudgeTrim {
 // the pane is sought there instead. Nothing to do for a move of less than a microsecond.
 std::optional<NudgeTrim> nudgeTrim(double by, double rate);
 
-// The shortest a nudge's trim lasts, and the longest: a longer move is sought.
-inline constexpr double kShortestNudgeSeconds = 0.1;
+// A nudge's trim ended `lateSeconds` after its time (a busy window's turn comes late): it made up
+// that much more. The opposite trim, half as far from 1, for as long as takes that back; none (0 ms)
+// for a turn less than a millisecond late.
+NudgeTrim nudgeTakenBack(const NudgeTrim &nudge, double lateSeconds);
+
+// The shortest a nudge's trim lasts, and the longest: a longer move is sought. mpv times its video
+// by its sound, and a step in the speed stands the picture still, then plays the frames it held back
+// all at once: a third faster for 0.1 s stood the pane's picture 100-225 ms behind its position at
+// each change, a seventh faster for 0.25 s 70-90 ms, a fifteenth faster for 0.5 s never (at 30
+// frames/s, the sound output's clock under load).
+inline constexpr double kShortestNudgeSeconds = 0.5;
 inline constexpr double kLongestNudgeSeconds = 1.0;
 
 // An offset typed in seconds, to the millisecond.

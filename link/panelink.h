@@ -108,7 +108,9 @@ private:
     static bool isTimingIntent(PaneIntent intent);
     void intendedTiming(Member &from, PaneIntent intent, double value);
     void keepOthersStill(Member &moved);
-    void bringToOffset(Member &m, double by);
+    // correcting: the move is what a nudge left over, taken up once and not judged again.
+    void bringToOffset(Member &m, double by, bool correcting = false);
+    void settleNudge(Member &m, int nudgeNumber, bool correcting);
     void holdOneSpeed();
     link::FollowInput onSteadyClock(link::FollowInput in, const Member &m) const;
     void comeRound(Member &from, double start);

@@ -7,11 +7,17 @@
 
 #include <QSignalBlocker>
 
+#include <chrono>
 #include <cmath>
 
 namespace players {
 
 namespace {
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // A loop come round waits this often for the panes to stand on its start, and this many times at
 // most before it lets them go on as they are.
@@ -20,6 +26,10 @@ constexpr int kRoundPolls = 300;
 // A nudge's trim shows in the pane's position once the sound already handed on has played: the
 // follow rule leaves the pane alone until then, and a little after.
 constexpr int kNudgeSettlesMs = int(link::kTrimShowsAfterSeconds * 1000) + 100;
+// How long the follow rule measures a nudged pane before what is left of the move is judged, and
+// the share of a frame left that a second trim takes up.
+constexpr int kNudgeMeasuredMs = 250;
+constexpr double kNudgeLeftOver = 0.25;
 
 } // namespace
 
@@ -111,7 +121,7 @@ void PaneLink::keepOthersStill(Member &moved)
         }
 }
 
-void PaneLink::bringToOffset(Member &m, double by)
+void PaneLink::bringToOffset(Member &m, double by, bool correcting)
 {
     Member *c = clock();
     if (!c || c == &m || m_starting || m_movingFreely)
@@ -143,16 +153,45 @@ void PaneLink::bringToOffset(Member &m, double by)
     const int nudgeNumber = ++m.nudges;
     m.nudging = true;
     trimTo(m, nudge->trim);
-    QTimer::singleShot(nudge->milliseconds, this, [this, &m, nudgeNumber] {
+    const double trimmedAt = steadySeconds();
+    // Its end on time: a turn that comes late under load ran the trim on, and a one-frame nudge
+    // landed half a frame past its place. What it ran on for is taken back by the opposite trim.
+    QTimer::singleShot(nudge->milliseconds, Qt::PreciseTimer, this, [this, &m, nudgeNumber, trimmedAt, nudge = *nudge, correcting] {
         if (m.nudges != nudgeNumber)
             return;
-        trimTo(m, 1.0);
-        QTimer::singleShot(kNudgeSettlesMs, this, [&m, nudgeNumber] {
+        const link::NudgeTrim back = link::nudgeTakenBack(nudge, steadySeconds() - trimmedAt - nudge.milliseconds / 1000.0);
+        trimTo(m, back.trim);
+        QTimer::singleShot(back.milliseconds, Qt::PreciseTimer, this, [this, &m, nudgeNumber, correcting] {
             if (m.nudges != nudgeNumber)
                 return;
-            m.nudging = false;
-            m.drift = 0.0;
+            trimTo(m, 1.0);
+            QTimer::singleShot(kNudgeSettlesMs, this, [this, &m, nudgeNumber, correcting] {
+                if (m.nudges != nudgeNumber)
+                    return;
+                settleNudge(m, nudgeNumber, correcting);
+            });
         });
+    });
+}
+
+// A nudge's trim has shown: the follow rule takes the pane back, going on from where it is now (from
+// nothing, its smoothing takes the better part of a second to see what the trim left). A trim's
+// move comes through the sound output in its chunks, so it lands up to two thirds of a frame short
+// or past now and then: once the follow rule has measured where the pane is, what is left is taken
+// up by one more such trim, not by its gentle ones over 2 s.
+void PaneLink::settleNudge(Member &m, int nudgeNumber, bool correcting)
+{
+    m.nudging = false;
+    const Member *c = clock();
+    const double rate = m.pane.pane() ? m.pane.pane()->speed() * scaleOf(m) : 1.0;
+    m.drift = c && c != &m && rate > 0 ? (m.pane.playsAt() - targetOf(m, commonTime(*c))) / rate : 0.0;
+    if (correcting)
+        return;
+    QTimer::singleShot(kNudgeMeasuredMs, this, [this, &m, nudgeNumber] {
+        const double frame = m.pane.framesPerSecond() > 0 ? 1.0 / m.pane.framesPerSecond() : link::kInStepSeconds;
+        const double rate = m.pane.pane() ? m.pane.pane()->speed() * scaleOf(m) : 1.0;
+        if (m.nudges == nudgeNumber && m.linked && !m.nudging && std::abs(m.drift * rate) > frame * kNudgeLeftOver)
+            bringToOffset(m, 0.0, true);
     });
 }
 

@@ -139,7 +139,7 @@ void PlayerPane::setFileName(const QString &path)
     m_engine->open(path);
 }
 
-void PlayerPane::setFileNameHeld(const QString &path)
+void PlayerPane::setFileNameForJointStart(const QString &path)
 {
     m_stepTarget.reset();
     m_engine->openHeld(path);

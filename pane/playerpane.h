@@ -60,7 +60,7 @@ public:
     // Opens the file in place of any earlier one; plays it at once when the settings say so.
     void setFileName(const QString &path);
     // As setFileName(), but the start waits for the engine's release(): see StartTogether.
-    void setFileNameHeld(const QString &path);
+    void setFileNameForJointStart(const QString &path);
     // The window's commands on this pane alone. A linked pane leaves the link first (leftLink()):
     // the others do not follow it.
     void play();

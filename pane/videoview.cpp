@@ -73,12 +73,12 @@ VideoView::VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidt
     connect(&engine, &PlaybackEngine::frameChanged, this, qOverload<>(&QWidget::update));
     connect(&engine, &PlaybackEngine::stateChanged, this, &VideoView::onStateChanged);
     connect(&engine, &PlaybackEngine::tracksChanged, this, [this] {
-        showHolding();
+        showFileName();
         update();
     });
     connect(&engine, &PlaybackEngine::positionChanged, this, &VideoView::describe);
     connect(&engine, &PlaybackEngine::durationChanged, this, &VideoView::describe);
-    showHolding();
+    showFileName();
 }
 
 QLabel *VideoView::quietWords(const QString &name)
@@ -98,7 +98,7 @@ QString VideoView::shownName() const
     return QFileInfo(m_engine.fileName()).fileName();
 }
 
-void VideoView::showHolding()
+void VideoView::showFileName()
 {
     const QString name = shownName();
     setToolTip(m_engine.state() == PlaybackState::Idle ? QString() : name);
@@ -196,7 +196,7 @@ QString VideoView::captionText() const
 void VideoView::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
-    showHolding();
+    showFileName();
 }
 
 void VideoView::leaveEvent(QEvent *event)
@@ -214,7 +214,7 @@ void VideoView::onStateChanged(PlaybackState state)
         m_animation.stop();
     if (state != PlaybackState::Failed)
         clearFailure();
-    showHolding();
+    showFileName();
     if (state == PlaybackState::Opening || state == PlaybackState::Idle)
         m_note->hide();
     update();

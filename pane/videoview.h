@@ -79,7 +79,7 @@ protected:
 
 private:
     void onStateChanged(PlaybackState state);
-    void showHolding();
+    void showFileName();
     QLabel *quietWords(const QString &name);
     void describe();
     bool showsSound() const;

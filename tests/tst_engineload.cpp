@@ -132,7 +132,7 @@ void EngineLoadTest::whatThePaneIsAskedBeforeTheEngineComesReachesIt()
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
 
     if (held) {
-        pane.setFileNameHeld(clip);
+        pane.setFileNameForJointStart(clip);
         engine->release();
     } else {
         pane.setFileName(clip);

@@ -17,6 +17,8 @@ private slots:
     void scaledTargetAndBack();
     void nudgeTrimMovesThePaneAsFarAsAsked_data();
     void nudgeTrimMovesThePaneAsFarAsAsked();
+    void aNudgeEndedLateIsTakenBack_data();
+    void aNudgeEndedLateIsTakenBack();
     void typedOffsetToTheMillisecond();
 };
 
@@ -76,6 +78,33 @@ void LinkTimingTest::nudgeTrimMovesThePaneAsFarAsAsked()
     QVERIFY(std::abs((nudge->trim - 1.0) * rate * nudge->milliseconds / 1000.0 - by) < 1e-9);
     QVERIFY(nudge->trim <= kFastestRecovery + 1e-9 && nudge->trim >= kSlowestRecovery - 1e-9);
     QVERIFY(nudge->milliseconds >= kShortestNudgeSeconds * 1000 && nudge->milliseconds <= kLongestNudgeSeconds * 1000);
+}
+
+void LinkTimingTest::aNudgeEndedLateIsTakenBack_data()
+{
+    QTest::addColumn<double>("trim");
+    QTest::addColumn<double>("late");
+    QTest::addColumn<int>("milliseconds"); // of the trim that takes it back; 0: none
+    QTest::newRow("on, 60 ms late") << 4.0 / 3 << 0.06 << 120;
+    QTest::newRow("back, 30 ms late") << 2.0 / 3 << 0.03 << 60;
+    QTest::newRow("the fastest, 10 ms late") << 2.0 << 0.01 << 20;
+    QTest::newRow("on time") << 4.0 / 3 << 0.0 << 0;
+    QTest::newRow("under a millisecond late") << 4.0 / 3 << 0.0004 << 0;
+    QTest::newRow("early") << 4.0 / 3 << -0.01 << 0;
+}
+
+// What the trim made up while it ran on is made up the other way, within the trims a recovery uses.
+void LinkTimingTest::aNudgeEndedLateIsTakenBack()
+{
+    QFETCH(double, trim);
+    QFETCH(double, late);
+    const NudgeTrim nudge{trim, 100};
+    const NudgeTrim back = players::link::nudgeTakenBack(nudge, late);
+    QTEST(back.milliseconds, "milliseconds");
+    if (back.milliseconds == 0)
+        return;
+    QVERIFY(std::abs((trim - 1.0) * late + (back.trim - 1.0) * back.milliseconds / 1000.0) < 1e-9);
+    QVERIFY(back.trim >= players::link::kSlowestRecovery && back.trim <= players::link::kFastestRecovery);
 }
 
 void LinkTimingTest::typedOffsetToTheMillisecond()

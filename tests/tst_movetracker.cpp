@@ -1,6 +1,8 @@
 // When a moved picture has settled: each row plays the engine's part against the tracker, and
-// mpv's, as a script of what happens, then reads what the pane would see.
+// mpv's, as a script of what happens, then reads what the pane would see. The deadline of a move
+// that mpv never answers runs on the test's own clock (support/virtualclock.h).
 #include "engine/mpv/movetracker.h"
+#include "support/virtualclock.h"
 
 #include <QtTest>
 
@@ -8,6 +10,8 @@
 
 using players::MoveDeadline;
 using players::MoveTracker;
+using players::TimerDeadline;
+using testing::VirtualClock;
 
 namespace {
 
@@ -22,11 +26,16 @@ private:
     std::optional<std::chrono::milliseconds> m_armedFor;
 };
 
-// The engine's side, as MpvEngine drives the tracker, and a record of what it sent to mpv.
+// The engine's side, as MpvEngine drives the tracker, and a record of what it sent to mpv. Its
+// deadline passes when the script says so, and only if it was armed; or, given one, by its own
+// clock.
 class Engine {
 public:
+    Engine() : moves(deadline) {}
+    explicit Engine(MoveDeadline &own) : moves(own) {}
+
     ScriptedDeadline deadline;
-    MoveTracker moves{deadline};
+    MoveTracker moves;
     QStringList sent;  // "seek", "step", "back": the commands sent to mpv, in order
     int settledCount = 0;
     double position = 0.0;
@@ -49,13 +58,12 @@ public:
             readTimeIf(moves.restarted());
         } else if (what == "deadline") {
             if (deadline.armedFor()) // a timer that was never started never runs out
-                readTimeIf(moves.timedOut());
+                deadlinePassed();
         } else if (what == "frame") {
             if (moves.frameDrawn())
                 m_stepTimeAsked = moves.number();
-        } else if (what == "time") { // mpv answers the time read once the move was over
-            if (const std::optional<std::uint64_t> move = std::exchange(m_timeAsked, std::nullopt);
-                move && moves.timeRead(*move)) {
+        } else if (what == "time") { // mpv answers the oldest time read asked once a move was over
+            if (!m_timeAsked.isEmpty() && moves.timeRead(m_timeAsked.takeFirst())) {
                 position = value;
                 settle();
             }
@@ -65,6 +73,8 @@ public:
                 position = value;
                 settle();
             }
+        } else if (what == "open") { // another file
+            moves.reset();
         } else if (what == "told") { // mpv tells a changed time-pos
             position = value;
             if (moves.stepTimeTold(value))
@@ -73,6 +83,9 @@ public:
             QFAIL(qPrintable("no such line in a script: " + line));
         }
     }
+
+    void deadlinePassed() { readTimeIf(moves.timedOut()); }
+    bool asksTime() const { return !m_timeAsked.isEmpty(); }
 
 private:
     void sendStep(bool forward)
@@ -88,7 +101,7 @@ private:
     void readTimeIf(bool asked)
     {
         if (asked)
-            m_timeAsked = moves.number();
+            m_timeAsked << moves.number();
     }
     void settle()
     {
@@ -98,7 +111,7 @@ private:
             ++settledCount;
     }
 
-    std::optional<std::uint64_t> m_timeAsked;
+    QList<std::uint64_t> m_timeAsked;
     std::optional<std::uint64_t> m_stepTimeAsked;
 };
 
@@ -112,6 +125,8 @@ private slots:
     void pictureSettlesAsMpvAnswers();
     void everyMoveIsWaitedOnForAtMostItsDeadline_data();
     void everyMoveIsWaitedOnForAtMostItsDeadline();
+    void aMoveMpvNeverShowsSettlesThreeSecondsOn_data();
+    void aMoveMpvNeverShowsSettlesThreeSecondsOn();
 };
 
 void MoveTrackerTest::pictureSettlesAsMpvAnswers_data()
@@ -126,6 +141,16 @@ void MoveTrackerTest::pictureSettlesAsMpvAnswers_data()
         << QStringList{"seek", "answer", "restart", "time 4.2"} << true << 1 << 4.2 << QStringList{"seek"};
     QTest::newRow("a seek mpv took in but has not shown is under way")
         << QStringList{"seek", "answer"} << false << 0 << 0.0 << QStringList{"seek"};
+    QTest::newRow("mpv's answer to a seek is not its picture: no time is read for it")
+        << QStringList{"seek", "answer", "time 4.2"} << false << 0 << 0.0 << QStringList{"seek"};
+    QTest::newRow("a restart during a step forward is not the step's")
+        << QStringList{"step", "restart", "time 0.0"} << false << 0 << 0.0 << QStringList{"step"};
+    QTest::newRow("a move settles once, however many of its times are read")
+        << QStringList{"seek", "answer", "deadline", "restart", "time 1.0", "time 1.0"} << true << 1 << 1.0
+        << QStringList{"seek"};
+    QTest::newRow("another file drops the steps that waited")
+        << QStringList{"seek", "step", "back", "back", "open", "seek", "answer", "answer", "restart", "time 1.0"} << true << 1
+        << 1.0 << QStringList{"seek", "seek"};
     QTest::newRow("a seek mpv refused settles at once, where the picture is")
         << QStringList{"seek", "refuse", "time 1.5"} << true << 1 << 1.5 << QStringList{"seek"};
     QTest::newRow("a refused seek behind one still unanswered waits for that one")
@@ -164,6 +189,9 @@ void MoveTrackerTest::pictureSettlesAsMpvAnswers_data()
     QTest::newRow("a step back asked for during a seek is sent as one once it settles")
         << QStringList{"seek", "back", "answer", "restart", "time 1.0"} << false << 0 << 1.0
         << QStringList{"seek", "back"};
+    QTest::newRow("and once that step back settles, nothing more is sent")
+        << QStringList{"seek", "back", "answer", "restart", "time 1.0", "answer", "restart", "time 0.96"} << true << 1
+        << 0.96 << QStringList{"seek", "back"};
     QTest::newRow("a step forward and one back during a seek come to nothing")
         << QStringList{"seek", "step", "back", "answer", "restart", "time 1.0"} << true << 1 << 1.0
         << QStringList{"seek"};
@@ -200,6 +228,9 @@ void MoveTrackerTest::everyMoveIsWaitedOnForAtMostItsDeadline_data()
         << QStringList{"step", "frame", "deadline", "time 0.0"} << false << true << QStringList{"step"};
     QTest::newRow("steps waiting on a move that timed out are dropped")
         << QStringList{"seek", "step", "step", "deadline", "time 0.5"} << false << true << QStringList{"seek"};
+    QTest::newRow("a late answer to a seek given up on is not taken for the next seek's picture")
+        << QStringList{"seek", "deadline", "time 0.5", "seek", "answer", "answer", "time 2.0"} << true << false
+        << QStringList{"seek", "seek"};
     QTest::newRow("a seek answered late after its deadline settles once")
         << QStringList{"seek", "deadline", "time 0.5", "answer", "restart"} << false << true
         << QStringList{"seek"};
@@ -219,5 +250,51 @@ void MoveTrackerTest::everyMoveIsWaitedOnForAtMostItsDeadline()
     QTEST(engine.sent, "sent");
 }
 
-QTEST_GUILESS_MAIN(MoveTrackerTest)
+// Linked pictures are held until every pane has settled: a move mpv never shows must settle by
+// itself, on the clock, three seconds after it began, and not before.
+void MoveTrackerTest::aMoveMpvNeverShowsSettlesThreeSecondsOn_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("a seek mpv never answers") << QStringList{"seek"} << QStringList{"seek"};
+    QTest::newRow("a seek mpv took in but never showed") << QStringList{"seek", "answer"} << QStringList{"seek"};
+    QTest::newRow("a step mpv drops") << QStringList{"step", "frame"} << QStringList{"step"};
+    QTest::newRow("a step back mpv drops") << QStringList{"back", "answer"} << QStringList{"back"};
+    QTest::newRow("steps waiting on a seek never shown are dropped with it")
+        << QStringList{"seek", "step", "back", "step"} << QStringList{"seek"};
+}
+
+void MoveTrackerTest::aMoveMpvNeverShowsSettlesThreeSecondsOn()
+{
+    QFETCH(QStringList, script);
+    Engine *engine = nullptr;
+    std::optional<qint64> passedAt;
+    TimerDeadline deadline([&] {
+        passedAt = VirtualClock::instance().now();
+        engine->deadlinePassed();
+    });
+    Engine moving(deadline);
+    engine = &moving;
+
+    const qint64 begun = VirtualClock::instance().now();
+    for (const QString &line : script)
+        moving.play(line);
+    QVERIFY(!moving.moves.isSettled());
+    // Ten seconds on the test's clock, at most: it jumps from one timer to the next.
+    QTimer givingUp;
+    givingUp.setSingleShot(true);
+    givingUp.start(10000);
+    while (!passedAt && givingUp.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QVERIFY2(passedAt, "the move was never given up on");
+    QCOMPARE(*passedAt - begun, qint64(3000));
+    QVERIFY(moving.asksTime());
+    moving.play("time 0.5");
+    QVERIFY(moving.moves.isSettled());
+    QCOMPARE(moving.settledCount, 1);
+    QTEST(moving.sent, "sent");
+}
+
+FOURPLAYERS_VIRTUAL_CLOCK_MAIN(MoveTrackerTest)
 #include "tst_movetracker.moc"

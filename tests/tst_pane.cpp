@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "link/panelink.h"
 #include "pane/playerpane.h"
+#include "pane/solosound.h"
 #include "support/media.h"
 #include "support/recordedwindow.h"
 #include "support/recordingengine.h"
@@ -119,6 +120,8 @@ private slots:
     void leftAndRightStepAlikeLinkedOrNot_data();
     void leftAndRightStepAlikeLinkedOrNot();
     void aMuteSetDuringASoloStandsAfterIt();
+    void soloSoundDecidesEachPanesSound_data();
+    void soloSoundDecidesEachPanesSound();
     void seekBarNeedsALengthAndHoldsStillWhileDragged();
     void volumeSliderGoesDownToSilence();
     void controlsLookLikeControlsWithTheTimeBesideTheSeekBar();
@@ -541,6 +544,54 @@ void PaneTest::soloSoundMutesTheOtherPanesAndGivesTheirMuteBack()
     QVERIFY(log.calls.contains(QStringLiteral("1 setMuted off")));
 }
 
+void PaneTest::soloSoundDecidesEachPanesSound_data()
+{
+    // Steps: "s2" a solo in pane 2, "u1" the user sets pane 1's mute. What the solo makes of each
+    // pane's sound: M muted, H heard, - the pane's own mute; and the panes told, in order.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("decided");
+    QTest::addColumn<int>("soloed");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("none") << QStringList{} << "----" << 0 << "";
+    QTest::newRow("a solo") << QStringList{"s2"} << "MHMM" << 2 << "1234";
+    QTest::newRow("again ends it") << QStringList{"s2", "s2"} << "----" << 0 << "12341234";
+    QTest::newRow("pane 1's, again") << QStringList{"s1", "s1"} << "----" << 0 << "12341234";
+    QTest::newRow("another pane's") << QStringList{"s2", "s4"} << "MMMH" << 4 << "123412341234";
+    QTest::newRow("a mute set meanwhile") << QStringList{"s3", "u1", "u3"} << "-M-M" << 3 << "1234";
+    QTest::newRow("ended after a mute set") << QStringList{"s3", "u1", "s3"} << "----" << 0 << "1234234";
+    QTest::newRow("a mute set, then another's solo") << QStringList{"s3", "u1", "s1"} << "HMMM" << 1 << "12342341234";
+    QTest::newRow("a mute set with no solo") << QStringList{"u2"} << "----" << 0 << "";
+    QTest::newRow("no such pane") << QStringList{"s7"} << "----" << 0 << "";
+}
+
+void PaneTest::soloSoundDecidesEachPanesSound()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, decided);
+    QFETCH(int, soloed);
+    QFETCH(QString, told);
+    players::SoloSound solo({1, 2, 3, 4});
+    QString heard;
+    connect(&solo, &players::SoloSound::changed, this, [&heard](int pane) { heard += QString::number(pane); });
+    for (const QString &step : steps) {
+        const int pane = step.mid(1).toInt();
+        if (step.startsWith(QLatin1Char('s')))
+            solo.toggle(pane);
+        else
+            solo.release(pane);
+    }
+    QString made;
+    for (int n = 1; n <= 4; ++n) {
+        const std::optional<bool> mutes = solo.mutes(n);
+        made += !mutes ? QLatin1Char('-') : *mutes ? QLatin1Char('M') : QLatin1Char('H');
+        QCOMPARE(solo.isSoloed(n), n == soloed);
+    }
+    QCOMPARE(made, decided);
+    QCOMPARE(solo.soloed(), soloed);
+    QCOMPARE(heard, told);
+    QVERIFY(!solo.isSoloed(0));
+}
+
 void PaneTest::aMuteSetDuringASoloStandsAfterIt()
 {
     testing::RecordedWindow recorded;
@@ -823,8 +874,14 @@ void PaneTest::aStepCountsFromWhereThePaneStandsOnceItsSeekHasEnded()
     fake(pane).pretendPosition(19.0);
     QTest::keyClick(&pane, Qt::Key_Right);
     QTest::keyClick(&pane, Qt::Key_Right);
+    // A stream of no known length: no end to count from.
+    fake(pane).pretendSettled();
+    fake(pane).pretendDuration(0.0);
+    fake(pane).pretendPosition(30.0);
+    QTest::keyClick(&pane, Qt::Key_Right);
+    QTest::keyClick(&pane, Qt::Key_Right);
     QCOMPARE(log.calls, (QStringList{"1 seek 13", "1 seek 19", "1 seek 24", "1 seek 0", "1 seek -3", "1 seek -5",
-                                     "1 seek 24", "1 seek 25"}));
+                                     "1 seek 24", "1 seek 25", "1 seek 35", "1 seek 40"}));
 }
 
 void PaneTest::seekBarNeedsALengthAndHoldsStillWhileDragged()

@@ -874,7 +874,7 @@ void PaneLinkTest::openInAllPanesComeBackTogetherAfterAStall()
     QList<players::PlaybackEngine *> engines;
     TogetherAgain::Panes panes;
     for (int n = 1; n <= 4; ++n) {
-        w.pane(n).setFileNameHeld(mediaPath(QString::fromLatin1(kSparse30.name)));
+        w.pane(n).setFileNameForJointStart(mediaPath(QString::fromLatin1(kSparse30.name)));
         engines << &w.pane(n).engine();
         panes.push_back({&w.pane(n).engine(), {kSparse30, 0.0}});
     }

@@ -202,7 +202,7 @@ void PaneStateTest::newClipPlaysAfterTheLastOneEnded()
 void PaneStateTest::heldFileWaitsThenStartsFromItsStartWhenReleased()
 {
     QSignalSpy ready(&m_pane->engine(), &players::PlaybackEngine::readyToStart);
-    m_pane->setFileNameHeld(mediaPath(QStringLiteral("timeline.mkv")));
+    m_pane->setFileNameForJointStart(mediaPath(QStringLiteral("timeline.mkv")));
     // Its first picture shows at once, while the file still gets ready to start.
     QTRY_VERIFY_WITH_TIMEOUT(!std::isnan(pictureSeconds(*m_pane)), kWait);
     QVERIFY2(pictureSeconds(*m_pane) < 0.1, qPrintable(QString::number(pictureSeconds(*m_pane))));
@@ -324,6 +324,16 @@ void PaneStateTest::fastForwardAndRewindShowAndEnd()
     QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
 
     // A rewind that reaches the start ends there, paused.
+    click(rewind);
+    QTRY_VERIFY_WITH_TIMEOUT(!rewind->isChecked(), kWait);
+    QTRY_VERIFY(pictureStill(*m_pane));
+    QVERIFY2(pictureSeconds(*m_pane) < 0.2, qPrintable(QString::number(pictureSeconds(*m_pane))));
+    QCOMPARE(shownTime(*m_pane), QStringLiteral("0:00 / 0:10"));
+    QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
+
+    // And so does one started while it plays: it stands there, as it shows.
+    click(button(*m_pane, QStringLiteral("Play")));
+    QTRY_VERIFY_WITH_TIMEOUT(pictureSeconds(*m_pane) > 1.5, kWait);
     click(rewind);
     QTRY_VERIFY_WITH_TIMEOUT(!rewind->isChecked(), kWait);
     QTRY_VERIFY(pictureStill(*m_pane));

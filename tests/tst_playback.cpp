@@ -510,8 +510,9 @@ void PlaybackTest::soundAloneShowsItsSignAndVideoDoesNot()
     QTRY_COMPARE_WITH_TIMEOUT(pane.engine().state(), PlaybackState::Playing, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(shareOfColour(videoPixels(pane), quietGrey, 12) > 0.002, 5000);
     QCOMPARE(picture->toolTip(), QStringLiteral("tone.wav"));
-    QVERIFY2(picture->accessibleName().startsWith(QStringLiteral("Player 4: playing tone.wav, 0:")),
-             qPrintable(picture->accessibleName()));
+    // Its time is said once the file's length is known, which may come a moment after its sign.
+    QTRY_VERIFY2_WITH_TIMEOUT(picture->accessibleName().startsWith(QStringLiteral("Player 4: playing tone.wav, 0:")),
+                              qPrintable(picture->accessibleName()), 5000);
 
     pane.setFileName(mediaPath(QStringLiteral("red.mkv")));
     QTRY_VERIFY_WITH_TIMEOUT(shareOfColour(videoPixels(pane), Qt::red) > 0.5, 10000);

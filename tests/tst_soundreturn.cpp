@@ -260,12 +260,13 @@ void SoundReturnTest::standTimedFromLastFrame()
     sound.playing(10.05, stoodAt, 0.0);
     QCOMPARE(sound.clock(), Clock::Sound);
     const double judged = lastFrameAt + SoundReturn::kLongestStandSeconds;
-    QVERIFY(std::abs(10.05 + sound.standJudgedIn(10.05) - judged) < 1e-9);
+    QVERIFY(sound.standJudgedIn(10.05));
+    QVERIFY(std::abs(10.05 + *sound.standJudgedIn(10.05) - judged) < 1e-9);
     sound.playing(judged - 0.002, stoodAt, 0.0);
     QCOMPARE(sound.clock(), Clock::Sound);
     sound.playing(judged + 0.002, stoodAt, 0.0);
     QCOMPARE(sound.clock(), Clock::Own);
-    QCOMPARE(sound.standJudgedIn(judged + 0.002), -1.0);
+    QVERIFY(!sound.standJudgedIn(judged + 0.002));
 }
 
 QTEST_APPLESS_MAIN(SoundReturnTest)

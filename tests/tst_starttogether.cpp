@@ -157,7 +157,7 @@ void StartTogetherTest::panesFarApartWithoutTheUserAreBroughtBack()
     four.engine(2).pretendShownZeroAt(10.0);
     QTRY_VERIFY_WITH_TIMEOUT(four.log.calls.contains(QStringLiteral("2 setSpeedTrim 1")), 30000);
     QVERIFY(four.start);
-    QTest::qWait(1500); // more than a round once they are together
+    testing::VirtualClock::instance().runFor(1500); // more than a round once they are together
     QVERIFY(four.start);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/mpv/playbackspeed.h"
 #include "engine/mpv/client.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace players {
@@ -12,28 +13,30 @@ PlaybackSpeed::PlaybackSpeed(MpvClient &client, double rate)
 
 void PlaybackSpeed::apply()
 {
-    m_client.setDouble("speed", playing());
+    m_client.setDouble("speed", m_fastForward > 0.0 ? m_rate * m_trim * m_fastForward : playing());
 }
 
-void PlaybackSpeed::fastForward(double factor)
+void PlaybackSpeed::scan(double factor)
 {
-    m_client.setDouble("speed", m_rate * m_trim * factor);
+    m_fastForward = std::max(0.0, factor);
+    apply();
 }
 
-bool PlaybackSpeed::setTrim(double factor)
+void PlaybackSpeed::setTrim(double factor)
 {
     if (factor == m_trim)
-        return false;
+        return;
     m_trim = factor;
-    return true;
+    if (m_fastForward == 0.0)
+        apply();
 }
 
-bool PlaybackSpeed::setRate(double rate)
+void PlaybackSpeed::setRate(double rate)
 {
     if (!(rate > 0) || rate == m_rate)
-        return false;
+        return;
     m_rate = rate;
-    return true;
+    apply();
 }
 
 // mpv keeps the pitch with a filter that it puts in while the speed is not 1 and takes out at 1,

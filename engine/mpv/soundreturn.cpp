@@ -20,10 +20,10 @@ void SoundReturn::told(double now, double position)
         seen(now, position);
 }
 
-double SoundReturn::standJudgedIn(double now) const
+std::optional<double> SoundReturn::standJudgedIn(double now) const
 {
     if (!m_watching || m_lost || m_clock != Clock::Sound)
-        return -1.0;
+        return std::nullopt;
     const double longest = m_started ? longestStand() : kLongestStartSeconds;
     return std::max(0.0, m_positionSince + longest - now);
 }
@@ -41,9 +41,9 @@ bool SoundReturn::playing(double now, double position, double soundAhead)
     }
 
     if (m_lost) {
-        if (m_lastTry < 0.0 || now < m_lastTry)
+        if (!m_lastTry || now < *m_lastTry)
             m_lastTry = now;
-        if (now - m_lastTry < kRetrySeconds)
+        if (now - *m_lastTry < kRetrySeconds)
             return false;
         m_lastTry = now;
         return true;
@@ -107,7 +107,7 @@ void SoundReturn::outputLost(bool lost)
     if (lost) {
         m_clock = Clock::Own;
     } else {
-        m_lastTry = -1.0;
+        m_lastTry.reset();
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace players {
 
 // Keeps a pane's picture going while its sound cannot play, and brings the sound back once it can.
@@ -28,8 +30,8 @@ public:
     // are judged together.
     void told(double now, double position);
     // How long from now until a picture that goes on standing would be judged to stand for its
-    // sound; nothing to wait for (negative) unless it plays on the sound's clock.
-    double standJudgedIn(double now) const;
+    // sound; nothing to wait for unless it plays on the sound's clock.
+    std::optional<double> standJudgedIn(double now) const;
     // The pane does not play (paused, stopped, scanning, moving, priming): a picture that stands
     // then is no sign of the sound.
     void notPlaying();
@@ -70,7 +72,7 @@ private:
     Clock m_clock = Clock::Sound;
     bool m_lost = false;
     bool m_stood = false; // the sound stood, and has not run again since
-    double m_lastTry = -1.0; // when gone sound was last tried, or when it went
+    std::optional<double> m_lastTry; // when gone sound was last tried, or when it went
     bool m_watching = false;
     bool m_started = false; // played on kStartSeconds since the pane began to play
     double m_startPosition = 0.0;

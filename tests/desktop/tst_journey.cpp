@@ -1,6 +1,7 @@
 // A user's whole journey through the real program on a real desktop, driven by keys and clicks
 // from outside: after every step the next key must do its work.
 #include "support/program.h"
+#include "support/title.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -9,7 +10,7 @@ using namespace desktop;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Four Media Playes By My BrenWick");
+const QString &kTitle = testing::kWindowTitle;
 const QString kDialogTitle = QStringLiteral("Open");
 const QString kHelpTitle = QStringLiteral("WELLCOME TO ORVY'S SOFT");
 
@@ -36,6 +37,7 @@ private slots:
     void paneMenu();
     void fullScreen();
     void keysInAControl();
+    void soloSound();
     void exitEndsTheProgram();
 
 private:
@@ -270,6 +272,25 @@ void JourneyTest::keysInAControl()
     verifyPlaying({1});
     key(QStringLiteral("ctrl+f"));
     verifyStopped({1});
+    key(QStringLiteral("ctrl+j"));
+    verifyPlaying({1});
+}
+
+// The keyboard is still on pane 1's play button, and the four play.
+void JourneyTest::soloSound()
+{
+    step("S in pane 1: solo sound; Ctrl+F stops pane 1, and the others are not heard");
+    key(QStringLiteral("s"));
+    key(QStringLiteral("ctrl+f"));
+    verifyStopped({1});
+    verifyPlaying({2, 3, 4});
+    double level = -1.0;
+    QTRY_VERIFY2_WITH_TIMEOUT((level = soundLevel()) >= 0 && level < 0.0002,
+                              qPrintable(QStringLiteral("sound level %1 with pane 1 soloed and stopped").arg(level)), 5000);
+    step("S again: the three that play are heard");
+    key(QStringLiteral("s"));
+    QTRY_VERIFY2_WITH_TIMEOUT((level = soundLevel()) > 0.001,
+                              qPrintable(QStringLiteral("sound level %1 once the solo ended").arg(level)), 5000);
     key(QStringLiteral("ctrl+j"));
     verifyPlaying({1});
 }

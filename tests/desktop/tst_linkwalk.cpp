@@ -137,14 +137,19 @@ void LinkWalkDesktopTest::linkFromTheMenuThenPlayPauseStepAndDragAsOne()
     QVERIFY2(draggedTo > 15 * kFramesPerSecond, qPrintable(describe(frames)));
 
     // Left three times, as fast as the keys go, from the seek bar that has the keyboard now: each
-    // press counts, and every pane stands 15 s back; Right, 5 s on from there.
-    const auto near = [](const QList<int> &shown, int frame) { return allEqual(shown) && std::abs(shown.first() - frame) <= 1; };
-    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("Left"), QStringLiteral("Left"), QStringLiteral("Left")});
-    QTRY_VERIFY2_WITH_TIMEOUT(near(frames = framesOnScreen(), draggedTo - 15 * kFramesPerSecond),
+    // press counts, and every pane stands 15 s back (a press lost would leave them 5 or 10 s back;
+    // the drag's last seek may still have been under way, so within half a second); Right, 5 s on
+    // from there, to the frame.
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("Left"),
+             QStringLiteral("Left"), QStringLiteral("Left")});
+    const int back = draggedTo - 15 * kFramesPerSecond;
+    QTRY_VERIFY2_WITH_TIMEOUT(allEqual(frames = framesOnScreen()) && std::abs(frames.first() - back) <= kFramesPerSecond / 2,
                               qPrintable(describe(frames) + QStringLiteral(" from %1").arg(draggedTo)), kTimeoutMs);
+    const int steppedBack = frames.first();
     xdotool({QStringLiteral("key"), QStringLiteral("Right")});
-    QTRY_VERIFY2_WITH_TIMEOUT(near(frames = framesOnScreen(), draggedTo - 10 * kFramesPerSecond),
-                              qPrintable(describe(frames) + QStringLiteral(" from %1").arg(draggedTo)), kTimeoutMs);
+    const int on = steppedBack + 5 * kFramesPerSecond;
+    QTRY_VERIFY2_WITH_TIMEOUT(allEqual(frames = framesOnScreen()) && std::abs(frames.first() - on) <= 1,
+                              qPrintable(describe(frames) + QStringLiteral(" from %1").arg(steppedBack)), kTimeoutMs);
 }
 
 QTEST_MAIN(LinkWalkDesktopTest)

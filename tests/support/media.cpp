@@ -1,7 +1,5 @@
 #include "media.h"
 
-#include "pane/playerpane.h"
-
 #include <QDir>
 #include <QWidget>
 
@@ -23,7 +21,7 @@ QImage grabPixels(QWidget &widget)
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-QImage videoPixels(players::PlayerPane &pane)
+QImage videoPixels(QWidget &pane)
 {
     auto *video = pane.findChild<QWidget *>(QStringLiteral("video"));
     return video ? grabPixels(*video) : QImage();

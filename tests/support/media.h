@@ -7,9 +7,6 @@
 
 class QWidget;
 
-namespace players {
-class PlayerPane;
-}
 
 namespace testing {
 
@@ -23,7 +20,7 @@ players::EngineFactory quietMpvEngines(players::EngineOptions extra = {});
 QImage grabPixels(QWidget &widget);
 
 // The pane's picture as the user sees it now.
-QImage videoPixels(players::PlayerPane &pane);
+QImage videoPixels(QWidget &pane);
 
 // Share of pixels in the image close to the colour (each channel within tolerance).
 double shareOfColour(const QImage &image, QColor colour, int tolerance = 40);

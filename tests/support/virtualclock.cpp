@@ -23,17 +23,41 @@ bool VirtualClock::processEvents(QEventLoop::ProcessEventsFlags flags)
     // An event posted meanwhile comes before any timer, as on a real clock.
     if (m_posted || fireDue())
         return true;
-    const auto next = std::min_element(m_timers.begin(), m_timers.end(),
-                                       [](const auto &a, const auto &b) { return a.second.due < b.second.due; });
-    if (next == m_timers.end()) {
+    const std::optional<qint64> next = nextDue();
+    if (!next) {
         // Nothing will ever come from a timer; wait a little for another thread's event.
         if (flags.testFlag(QEventLoop::WaitForMoreEvents))
             QThread::msleep(1);
         return false;
     }
-    m_now = std::max(m_now, next->second.due);
+    m_now = std::max(m_now, *next);
     fireDue();
     return false;
+}
+
+void VirtualClock::runFor(qint64 ms)
+{
+    const qint64 until = m_now + ms;
+    for (;;) {
+        m_posted = false;
+        QCoreApplication::sendPostedEvents();
+        if (m_posted || fireDue())
+            continue;
+        const std::optional<qint64> next = nextDue();
+        if (!next || *next > until)
+            break;
+        m_now = std::max(m_now, *next);
+    }
+    m_now = std::max(m_now, until);
+}
+
+std::optional<qint64> VirtualClock::nextDue() const
+{
+    const auto next = std::min_element(m_timers.begin(), m_timers.end(),
+                                       [](const auto &a, const auto &b) { return a.second.due < b.second.due; });
+    if (next == m_timers.end())
+        return std::nullopt;
+    return next->second.due;
 }
 
 bool VirtualClock::fireDue()

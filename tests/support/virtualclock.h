@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 
 namespace testing {
 
@@ -29,6 +30,9 @@ public:
 
     // Milliseconds on this clock since it was made.
     qint64 now() const { return m_now; }
+    // Runs the clock on by that many milliseconds, firing every timer due meanwhile, in order: a
+    // test's wait for time itself to pass, where nothing is to be waited for.
+    void runFor(qint64 ms);
 
     bool processEvents(QEventLoop::ProcessEventsFlags flags) override;
     void registerSocketNotifier(QSocketNotifier *notifier) override;
@@ -51,6 +55,8 @@ private:
     };
     // Fires each timer due by now once, earliest first. True when any fired.
     bool fireDue();
+    // The time the next timer is due at; nothing when there is none.
+    std::optional<qint64> nextDue() const;
 
     std::map<int, Timer> m_timers;
     qint64 m_now = 0;
