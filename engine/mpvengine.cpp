@@ -1011,6 +1011,12 @@ void MpvEngine::watchSound()
     } else if (m_soundReturn.playing(steadySeconds(), m_clock.latest(), m_timing.avSyncSeconds)) {
         reloadSound();
     }
+    // Back on the sound's clock: the picture goes on ahead of a sound that came back behind it, as
+    // a catch-up leads it, and stands no longer than a moment for the rest.
+    if (const double lead = m_soundReturn.takeLead(); lead > 0.0) {
+        if (const std::optional<double> led = m_clock.leadPicture(lead))
+            m_client->setDouble("audio-delay", *led);
+    }
     applySoundClock();
     // Judged at the next look, a stand would cost the picture up to a look's time more in one
     // pane than in another, and panes that stood together would go on frames apart.

@@ -3,6 +3,7 @@
 // player stopped and why, and it plays the next file it is given. The process's sandbox refuses
 // what a decoder has no business doing, and the window takes every process with it when it goes.
 // A pane given a stream from the network plays it, in a process that alone may reach the network.
+// The proxy tells of a move's end as the engine does: once, and never for a call that moves nothing.
 #include "app/engineloader.h"
 #include "app/mainwindow.h"
 #include "link/panelink.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -102,6 +104,7 @@ private slots:
     void addressesThatReachTheNetwork();
     void streamPlaysInAProcessThatAloneReachesTheNetwork();
     void everyEngineGoesWithTheWindow();
+    void aMoveEndsOnceAndOtherCallsEndNone();
 };
 
 void EngineFaultsTest::faultInOnePaneCostsThatPaneAlone_data()
@@ -366,6 +369,50 @@ void EngineFaultsTest::everyEngineGoesWithTheWindow()
     for (qint64 pid : processes)
         QTRY_VERIFY_WITH_TIMEOUT(hasEnded(pid), 1000);
     QVERIFY(gone.elapsed() < 1000);
+}
+
+// Open In All holds its panes together, with trims and catch-ups, until the user moves one, which
+// it hears as a move's end: a trim or a catch-up taken for one let the panes go apart after a stall.
+// Whoever was told "not settled" while calls were on their way hears that they moved nothing.
+void EngineFaultsTest::aMoveEndsOnceAndOtherCallsEndNone()
+{
+    FourPanes four;
+    QVERIFY(four.up());
+    four.window.pane(1).setFileName(mediaPath(QStringLiteral("moving.mkv")));
+    QVERIFY(four.allPlay({1}));
+    players::PlaybackEngine &engine = four.window.pane(1).engine();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.isSettled(), 5000);
+    QSignalSpy settled(&engine, &players::PlaybackEngine::settled);
+
+    // The holding's own calls, with nobody waiting.
+    engine.setSpeedTrim(1.02);
+    engine.catchUp(0.01);
+    engine.setSpeedTrim(1.0);
+    QTest::qWait(500);
+    QCOMPARE(settled.count(), 0);
+    QVERIFY(engine.isSettled());
+
+    // Told to wait while a trim was on its way: told once that it moved nothing.
+    engine.setSpeedTrim(1.02);
+    QVERIFY(!engine.isSettled());
+    QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, 2000);
+    engine.setSpeedTrim(1.0);
+    QTest::qWait(300);
+    QCOMPARE(settled.count(), 1);
+
+    // A seek: its end, once, with the picture at its place.
+    settled.clear();
+    double landedAt = -1.0;
+    connect(&engine, &players::PlaybackEngine::settled, this, [&] {
+        if (landedAt < 0.0)
+            landedAt = engine.position();
+    });
+    engine.seek(1.0);
+    QVERIFY(!engine.isSettled());
+    QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, 5000);
+    QTest::qWait(300);
+    QCOMPARE(settled.count(), 1);
+    QVERIFY2(std::abs(landedAt - 1.0) < 0.1, qPrintable(QString::number(landedAt)));
 }
 
 QTEST_MAIN(EngineFaultsTest)

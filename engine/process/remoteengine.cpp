@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace players {
 
@@ -76,6 +77,7 @@ void RemoteEngine::start()
     m_ready = false;
     m_sent = 0;
     m_answered = 0;
+    m_settledOwed = false;
     m_process = std::make_unique<EngineProcess>(m_program, m_pane);
     if (!m_process->isRunning()) {
         const QString why = tr("it could not be started: %1").arg(m_process->error());
@@ -197,6 +199,16 @@ void RemoteEngine::plantFault(Fault fault)
 }
 #endif
 
+bool RemoteEngine::isSettled() const
+{
+    if (!m_queries.settled)
+        return false;
+    if (m_answered == m_sent)
+        return true;
+    m_settledOwed = true;
+    return false;
+}
+
 double RemoteEngine::shownZeroAt() const
 {
     return m_answered == m_sent ? m_queries.shownZeroAt : std::numeric_limits<double>::quiet_NaN();
@@ -224,11 +236,13 @@ void RemoteEngine::received(const QByteArray &message, int descriptor)
         wire::readFields(in, queries);
         if (in.status() != QDataStream::Ok)
             break;
-        const bool wasSettled = isSettled();
         m_queries = queries;
         m_answered = std::min(answered, m_sent);
-        // The calls on their way moved nothing: whoever waited for them to settle hears it.
-        if (!wasSettled && isSettled() && m_queries.settled)
+        // Whoever was told to wait for calls on their way hears, once they are made, that they
+        // moved nothing; a move they began tells of its own end, as the engine's report. No other
+        // call says anything: a catch-up or a trim is no seek of the user's, and those that follow
+        // a pane's moves take settled() for one.
+        if (m_answered == m_sent && std::exchange(m_settledOwed, false) && m_queries.settled)
             emit settled();
         break;
     }
@@ -328,6 +342,7 @@ void RemoteEngine::lose(const QString &reason)
     m_picture = QImage();
     m_queries = EngineQueries{};
     m_sent = m_answered = 0;
+    m_settledOwed = false;
     m_queries.shownZeroAt = std::numeric_limits<double>::quiet_NaN();
     emit frameChanged();
     // Nothing of it plays on: a joint start waiting for it goes on without it.

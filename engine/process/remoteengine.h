@@ -43,7 +43,7 @@ public:
     double playbackPosition() const override;
     double framesPerSecond() const override { return m_queries.framesPerSecond; }
     // Not while a call is on its way: what it moves is known once the process has made it.
-    bool isSettled() const override { return m_queries.settled && m_answered == m_sent; }
+    bool isSettled() const override;
     const QImage &frame() const override { return m_picture; }
     bool holdsStartPicture() const override { return m_queries.holdsStartPicture; }
     // Not known while a call is on its way: a catch-up, say, makes the process measure it anew.
@@ -109,6 +109,9 @@ private:
     quint32 m_pings = 0;
     quint64 m_sent = 0;     // calls sent to the process now playing
     quint64 m_answered = 0; // of them, those it has made
+    // Told "not settled" for calls on their way alone: settled() is owed once they are made, if
+    // they moved nothing.
+    mutable bool m_settledOwed = false;
     int m_grabsAwaited = 0; // frames asked for and not yet handed over
 };
 
