@@ -4,7 +4,8 @@
 //           is in step with pane 1 at the new offset (its frames over the last 100 ms of readings,
 //           10 ms apart, average within half a frame of where the offset puts them, and stay so
 //           for 0.5 s), and the worst reading of the four over the 2 s after that; six times, a
-//           frame on and back in turn;
+//           frame on and back in turn; meanwhile, for panes 1 and 2, the longest one frame stood
+//           and the most frames the picture moved on between two readings;
 //   speeds: at 2x and at 1/4, SECONDS each, how far apart the readings were (worst, and the share
 //           within one frame), readings every 50 ms from a second after the change;
 //   loop:   a 2 s loop for SECONDS: how many rounds, and the worst reading from 0.3 s to 1.3 s after
@@ -163,14 +164,38 @@ public:
     // Six nudges of pane 2, a frame on and back in turn, 3 s apart.
     QJsonObject nudges()
     {
-        QJsonArray inStep, worst;
+        QJsonArray inStep, worst, still, step, off;
         for (int i = 0; i < 6; ++i) {
             const QJsonObject one = nudge(i % 2 == 0 ? Qt::Key_BracketRight : Qt::Key_BracketLeft);
             inStep.append(one.value(QStringLiteral("in_step_after_s")));
             worst.append(one.value(QStringLiteral("worst_after_ms")));
+            still.append(one.value(QStringLiteral("still_ms")));
+            step.append(one.value(QStringLiteral("step_frames")));
+            off.append(one.value(QStringLiteral("pane_2_off_after_ms")));
         }
-        return {{"in_step_after_s", inStep}, {"worst_after_ms", worst}, {"frame_ms", 1000.0 / fps()}};
+        return {{"in_step_after_s", inStep}, {"worst_after_ms", worst}, {"frame_ms", 1000.0 / fps()},
+                {"still_ms", still}, {"step_frames", step}, {"pane_2_off_after_ms", off}};
     }
+
+    // How steadily one pane's picture moves on, from readings of its frame number: the longest one
+    // frame stood, and the most frames it moved on between two readings.
+    struct Steadiness {
+        int last = -1;
+        qint64 since = 0, longest = 0, lastSeen = 0;
+        int widestStep = 0;
+        void see(int frame, qint64 now)
+        {
+            if (last >= 0 && frame != last) {
+                longest = std::max(longest, now - since);
+                widestStep = std::max(widestStep, std::abs(frame - last));
+            }
+            if (frame != last)
+                since = now;
+            last = frame;
+            lastSeen = now;
+        }
+        int longestStill() const { return int(std::max(longest, lastSeen - since)); }
+    };
 
     QJsonObject nudge(int direction)
     {
@@ -183,7 +208,11 @@ public:
         // within half a frame of where the new offset puts them, and stay there for 0.5 s.
         std::deque<double> recent;
         double inStepAfter = -1;
+        std::array<Steadiness, 2> steady; // panes 1 and 2
         while (since.elapsed() < 5000) {
+            if (const auto frames = framesNow())
+                for (std::size_t i = 0; i < steady.size(); ++i)
+                    steady.at(i).see((*frames).at(i), since.elapsed());
             if (const auto ahead = paneTwoAhead())
                 recent.push_back(*ahead);
             if (recent.size() > 10)
@@ -206,7 +235,9 @@ public:
         }
         const auto ahead = paneTwoAhead();
         return {{"in_step_after_s", inStepAfter}, {"worst_after_ms", worst * 1000}, {"frame_ms", frame * 1000},
-                {"pane_2_off_after_ms", ahead ? *ahead * 1000 : 1e9}};
+                {"pane_2_off_after_ms", ahead ? *ahead * 1000 : 1e9},
+                {"still_ms", QJsonArray{steady[0].longestStill(), steady[1].longestStill()}},
+                {"step_frames", QJsonArray{steady[0].widestStep, steady[1].widestStep}}};
     }
 
     QJsonObject atSpeed(int seconds)

@@ -1,7 +1,8 @@
 // Aligning panes by sound: clips of one sound track at known offsets (from -2 s to +2 s, in many
-// encodes, one 25/24 as fast with its pitch raised and one with it kept) aligned to a reference, as
-// the pane's menu item does it, 30 s of sound round the place. Each case is timed beside a plain
-// read of the same two stretches of sound (the decode alone), in alternation, round by round.
+// encodes, one 25/24 as fast with its pitch raised and one with it kept, one 24/25 and one
+// 1001/1000 as fast) aligned to a reference, as the pane's menu item does it, 30 s of sound round
+// the place. Each case is timed beside a plain read of the same two stretches of sound (the decode
+// alone), in alternation, round by round.
 //
 //   fourplayers_soundalignbench [--rounds N] [--media DIR]
 
@@ -96,8 +97,8 @@ int main(int argc, char **argv)
         allFourDecode.push_back(seconds(t));
     }
 
-    std::printf("\n%-38s %9s %9s %8s %6s %6s %9s %9s %6s %s\n", "case", "made s", "found s", "error ms", "corr",
-                "clear", "align ms", "decode ms", "ratio", "verdict");
+    std::printf("\n%-38s %9s %9s %8s %7s %6s %6s %9s %9s %6s %s\n", "case", "made s", "found s", "error ms", "clock",
+                "corr", "clear", "align ms", "decode ms", "ratio", "verdict");
     int within = 0, related = 0;
     double slowest = 0.0;
     for (const soundclips::Clip &c : clips) {
@@ -110,16 +111,20 @@ int main(int argc, char **argv)
         if (c.related) {
             const double error = (f.match.offset - c.offset()) * 1000.0;
             ++related;
-            within += f.match.verdict == SoundMatch::Verdict::Found && std::abs(error) <= c.knownWithin * 1000.0;
-            std::printf("%-38s %+9.4f %+9.4f %8.2f %6.2f %6.2f %9.1f %9.1f %6.2f %s\n", c.name, c.offset(),
-                        f.match.offset, error, f.match.correlation, f.match.clearness, align * 1000.0, decode * 1000.0,
-                        align / decode, verdict);
+            // The clock found: how many of its seconds go by for each of the reference's, which is the
+            // time scale its pane is given. Right when it is the one the clip was made at.
+            const bool clockRight = std::abs(f.match.scale * c.speed - 1.0) < 1e-9;
+            within += f.match.verdict == SoundMatch::Verdict::Found && std::abs(error) <= c.knownWithin * 1000.0 &&
+                      clockRight;
+            std::printf("%-38s %+9.4f %+9.4f %8.2f %7.4f %6.2f %6.2f %9.1f %9.1f %6.2f %s%s\n", c.name, c.offset(),
+                        f.match.offset, error, f.match.scale, f.match.correlation, f.match.clearness, align * 1000.0,
+                        decode * 1000.0, align / decode, verdict, clockRight ? "" : ", clock wrong");
         } else {
-            std::printf("%-38s %9s %9s %8s %6.2f %6.2f %9.1f %9.1f %6.2f %s\n", c.name, "-", "-", "-", f.match.correlation,
+            std::printf("%-38s %9s %9s %8s %7s %6.2f %6.2f %9.1f %9.1f %6.2f %s\n", c.name, "-", "-", "-", "-", f.match.correlation,
                         f.match.clearness, align * 1000.0, decode * 1000.0, decode > 0 ? align / decode : 0.0, verdict);
         }
     }
-    std::printf("%-38s %9s %9s %8s %6s %6s %9.1f %9.1f %6.2f\n", "three others at once (four panes)", "", "", "", "", "",
+    std::printf("%-38s %9s %9s %8s %7s %6s %6s %9.1f %9.1f %6.2f\n", "three others at once (four panes)", "", "", "", "", "", "",
                 median(allFour) * 1000.0, median(allFourDecode) * 1000.0, median(allFour) / median(allFourDecode));
     std::printf("\nRESULT within=%d/%d slowest_pair_ms=%.1f four_panes_ms=%.1f rounds=%d (medians)\n", within, related,
                 slowest * 1000.0, median(allFour) * 1000.0, rounds);

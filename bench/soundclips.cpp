@@ -64,6 +64,10 @@ std::vector<Recipe> recipes()
         // (as film on PAL television) or kept (as a time stretch keeps it).
         {"pal_pitch.mp4", withPicture(trimmed(9.0, "asetrate=50000,aresample=48000"), {"-c:a", "aac", "-b:a", "128k"})},
         {"pal_tempo.webm", soundAlone(trimmed(9.0, "atempo=25/24"), {"-c:a", "libopus", "-b:a", "96k"})},
+        // The other way, 24/25 as fast (made at 25 frames/s, played at 24), and 1001/1000 as fast
+        // (made at 30000/1001 frames/s, played at 30), each pitch and all.
+        {"film_pitch.mkv", withPicture(trimmed(11.0, "asetrate=46080,aresample=48000"), {"-c:a", "flac"})},
+        {"ntsc_pitch.m4a", soundAlone(trimmed(9.5, "asetrate=48048,aresample=48000"), {"-c:a", "aac", "-b:a", "128k"})},
         {"unrelated.mp4", QStringList{"-f", "lavfi", "-i", kUnrelated, "-f", "lavfi", "-i", kPicture, "-t", "40",
                                       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"}},
         {"silent.mkv", QStringList{"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-f", "lavfi", "-i", kPicture,
@@ -104,6 +108,8 @@ const std::vector<Clip> &clips()
         {"sound cut after 12 s", "cut.mkv", true, 11.0, 1.0, 0.0, 0.005},
         {"25/24 as fast, pitch raised", "pal_pitch.mp4", true, 9.0, 25.0 / 24.0, 0.0, 0.005},
         {"25/24 as fast, pitch kept", "pal_tempo.webm", true, 9.0, 25.0 / 24.0, 0.0065, 0.020},
+        {"24/25 as fast, pitch lowered", "film_pitch.mkv", true, 11.0, 24.0 / 25.0, 0.0, 0.005},
+        {"1001/1000 as fast, pitch raised", "ntsc_pitch.m4a", true, 9.5, 1001.0 / 1000.0, 0.0, 0.005},
         {"unrelated sound", "unrelated.mp4", false, 0.0, 1.0, 0.0, 0.0},
         {"silence", "silent.mkv", false, 0.0, 1.0, 0.0, 0.0},
         {"no sound track", "picture_only.mkv", false, 0.0, 1.0, 0.0, 0.0},

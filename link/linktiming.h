@@ -21,11 +21,14 @@ constexpr double commonTimeOf(double time, double offset, double scale)
 }
 
 // A linked pane's offset moved on while it plays is brought there by a trim of its speed for a
-// short while, so that its picture and sound never jump: this trim (on top of its rate) for this
-// long. The trim goes back to 1 after it; it shows in the pane's position some way later, and so
-// does the way back, so that the pane lands as far on as asked.
+// short while, so that its picture and sound never jump: the trim (on top of its rate) rises from 1
+// to `trim` and falls back to 1 in a straight line each way, over this long. A step in mpv's speed
+// moves its clock, and the picture with it, back by as much of the sound already handed to the
+// output as the step changes (at a third faster, 0.1 s or more, stood as a still picture and then
+// played at once); in steps of a fiftieth of a second each moves it a few milliseconds, and the
+// picture only slows or quickens a little on the way up and down.
 struct NudgeTrim {
-    double trim = 1.0;
+    double trim = 1.0; // at its peak, half way
     int milliseconds = 0;
     friend bool operator==(const NudgeTrim &, const NudgeTrim &) = default;
 };
@@ -35,18 +38,33 @@ struct NudgeTrim {
 // the pane is sought there instead. Nothing to do for a move of less than a microsecond.
 std::optional<NudgeTrim> nudgeTrim(double by, double rate);
 
-// A nudge's trim ended `lateSeconds` after its time (a busy window's turn comes late): it made up
-// that much more. The opposite trim, half as far from 1, for as long as takes that back; none (0 ms)
-// for a turn less than a millisecond late.
-NudgeTrim nudgeTakenBack(const NudgeTrim &nudge, double lateSeconds);
+// A nudge under way, stepped on by nextNudgeTrim().
+struct NudgeRun {
+    NudgeTrim nudge;
+    double by = 0.0;      // seconds of the pane's clip to make up
+    double rate = 1.0;    // the pane's rate, under the trim
+    double started = 0.0; // seconds on a steady clock
+    double lastAt = 0.0;  // when the trim last changed
+    double trim = 1.0;    // the trim since then
+    double done = 0.0;    // seconds of its clip made up so far
+    int overSteps = 0;    // steps past its time, taking up what is left
+};
 
-// The shortest a nudge's trim lasts, and the longest: a longer move is sought. mpv times its video
-// by its sound, and a step in the speed stands the picture still, then plays the frames it held back
-// all at once: a third faster for 0.1 s stood the pane's picture 100-225 ms behind its position at
-// each change, a seventh faster for 0.25 s 70-90 ms, a fifteenth faster for 0.5 s never (at 30
-// frames/s, the sound output's clock under load).
-inline constexpr double kShortestNudgeSeconds = 0.5;
-inline constexpr double kLongestNudgeSeconds = 1.0;
+// The trim for the next `step` seconds of a nudge, at `now` on the run's steady clock: the one that
+// keeps what has been made up on the triangle's course, so that a step that came late is taken up
+// by the next one; past its time, what is left in one step more. Empty once it has made up `by`
+// (the trim goes back to 1). Within the fastest and slowest recovery.
+std::optional<double> nextNudgeTrim(NudgeRun &run, double now, double step);
+
+// How often a nudge's trim is stepped on.
+inline constexpr int kNudgeStepMs = 20;
+
+// The shortest a nudge's trim lasts, and the longest: a longer move is sought. A one-frame nudge
+// at 30 frames/s peaks at a twelfth faster or slower over 0.4 s: the pane is in step at its new
+// place 0.4 s on. A single step of a fifteenth for 0.5 s stood the picture for 10-20 ms more than
+// a frame's time at its end; of a ninth for 0.3 s, 40 ms more, or moved it on by two frames at once.
+inline constexpr double kShortestNudgeSeconds = 0.4;
+inline constexpr double kLongestNudgeSeconds = 2.0;
 
 // An offset typed in seconds, to the millisecond.
 double toMillisecond(double seconds);

@@ -2,6 +2,7 @@
 
 #include "link/catchup.h"
 #include "link/linkedengine.h"
+#include "link/linktiming.h"
 #include "link/starttogether.h"
 #include "link/thresholds.h"
 #include "pane/playerpane.h"
@@ -45,6 +46,9 @@ public:
     // pane that holds no file keeps none. Turning the link on for it takes in no other pane that
     // was not linked already.
     void setOffset(int number, double seconds);
+    // The same, with the pane's time scale set at once (a clip found to run at another rate): the
+    // pane is brought to where both put it, in one move.
+    void setOffset(int number, double seconds, double timeScale);
 
     // Every this often the followers' positions are compared with the clock's.
     static constexpr int kFollowIntervalMs = link::kFollowIntervalMs;
@@ -110,6 +114,7 @@ private:
     void keepOthersStill(Member &moved);
     // correcting: the move is what a nudge left over, taken up once and not judged again.
     void bringToOffset(Member &m, double by, bool correcting = false);
+    void stepNudge(Member &m, int nudgeNumber, link::NudgeRun run, bool correcting);
     void settleNudge(Member &m, int nudgeNumber, bool correcting);
     void holdOneSpeed();
     link::FollowInput onSteadyClock(link::FollowInput in, const Member &m) const;
@@ -117,6 +122,7 @@ private:
     void goOnFromLoop();
 
     std::vector<Member> m_members;
+    bool m_placing = false; // an offset and a time scale set together: one move for both
     Member *m_clock = nullptr; // the pane the user last acted on
     QAction m_linkAction;
     QAction m_alignAction;

@@ -5,6 +5,7 @@
 
 #include "link/linktiming.h"
 
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 #include <chrono>
@@ -43,7 +44,7 @@ void PaneLink::connectTiming(Member &m)
             [this, number](double seconds) { setOffset(number, link::toMillisecond(seconds)); });
     // A pane's clock on a new scale: the others keep their time, and it is brought to its own.
     connect(pane, &PlayerPane::timeScaleChanged, this, [this, &m] {
-        if (!m.linked)
+        if (!m.linked || m_placing)
             return;
         keepOthersStill(m);
         m.drift = 0.0;
@@ -76,7 +77,14 @@ double PaneLink::commonAt(const Member &m, double time) const
 
 void PaneLink::setOffset(int number, double seconds)
 {
-    if (number < 1 || number > int(m_members.size()) || !std::isfinite(seconds))
+    if (number >= 1 && number <= int(m_members.size()))
+        setOffset(number, seconds, scaleOf(member(number)));
+}
+
+void PaneLink::setOffset(int number, double seconds, double timeScale)
+{
+    if (number < 1 || number > int(m_members.size()) || !std::isfinite(seconds) || !std::isfinite(timeScale) ||
+        !(timeScale > 0))
         return;
     Member &m = member(number);
     if (!m.pane.holdsFile())
@@ -91,8 +99,14 @@ void PaneLink::setOffset(int number, double seconds)
         m_followTimer.start();
     }
     const bool wasLinked = m.linked;
-    const double by = seconds - m.offset;
+    // How far on in its clip the pane is to be from where it plays now.
+    const double common = commonTime(m);
+    const double by = link::scaledTarget(common, seconds, timeScale) - targetOf(m, common);
     m.offset = seconds;
+    {
+        const QScopedValueRollback placing(m_placing, true);
+        m.pane.pane()->setTimeScale(timeScale);
+    }
     // Its loop is a span of the others' time: it moves with the pane's offset.
     if (PlayerPane *pane = m.pane.pane(); wasLinked && pane->loop().isSet())
         pane->setLoop(frametime::movedBy(pane->loop(), by));
@@ -141,7 +155,8 @@ void PaneLink::bringToOffset(Member &m, double by, bool correcting)
     // then, and a one-frame nudge taken from one landed a third of a frame past its place.
     const double away = by - m.drift * rate;
     const double frame = m.pane.framesPerSecond() > 0 ? 1.0 / m.pane.framesPerSecond() : link::kInStepSeconds;
-    const std::optional<link::NudgeTrim> nudge = link::nudgeTrim(std::abs(away - by) < frame ? away : by, rate);
+    const double move = std::abs(away - by) < frame ? away : by;
+    const std::optional<link::NudgeTrim> nudge = link::nudgeTrim(move, rate);
     if (!nudge) {
         // Too far to make up by a trim: sought there, at its own speed.
         trimTo(m, 1.0);
@@ -152,25 +167,31 @@ void PaneLink::bringToOffset(Member &m, double by, bool correcting)
         return;
     const int nudgeNumber = ++m.nudges;
     m.nudging = true;
-    trimTo(m, nudge->trim);
-    const double trimmedAt = steadySeconds();
-    // Its end on time: a turn that comes late under load ran the trim on, and a one-frame nudge
-    // landed half a frame past its place. What it ran on for is taken back by the opposite trim.
-    QTimer::singleShot(nudge->milliseconds, Qt::PreciseTimer, this, [this, &m, nudgeNumber, trimmedAt, nudge = *nudge, correcting] {
+    link::NudgeRun run;
+    run.nudge = *nudge;
+    run.by = move;
+    run.rate = rate;
+    run.started = run.lastAt = steadySeconds();
+    stepNudge(m, nudgeNumber, run, correcting);
+}
+
+// One step of a nudge's trim; the next one comes kNudgeStepMs on, timed precisely. A turn that comes
+// late under load ran the last step on, and the next one takes that up.
+void PaneLink::stepNudge(Member &m, int nudgeNumber, link::NudgeRun run, bool correcting)
+{
+    if (m.nudges != nudgeNumber)
+        return;
+    if (const std::optional<double> trim = link::nextNudgeTrim(run, steadySeconds(), link::kNudgeStepMs / 1000.0)) {
+        trimTo(m, *trim);
+        QTimer::singleShot(link::kNudgeStepMs, Qt::PreciseTimer, this,
+                           [this, &m, nudgeNumber, run, correcting] { stepNudge(m, nudgeNumber, run, correcting); });
+        return;
+    }
+    trimTo(m, 1.0);
+    QTimer::singleShot(kNudgeSettlesMs, this, [this, &m, nudgeNumber, correcting] {
         if (m.nudges != nudgeNumber)
             return;
-        const link::NudgeTrim back = link::nudgeTakenBack(nudge, steadySeconds() - trimmedAt - nudge.milliseconds / 1000.0);
-        trimTo(m, back.trim);
-        QTimer::singleShot(back.milliseconds, Qt::PreciseTimer, this, [this, &m, nudgeNumber, correcting] {
-            if (m.nudges != nudgeNumber)
-                return;
-            trimTo(m, 1.0);
-            QTimer::singleShot(kNudgeSettlesMs, this, [this, &m, nudgeNumber, correcting] {
-                if (m.nudges != nudgeNumber)
-                    return;
-                settleNudge(m, nudgeNumber, correcting);
-            });
-        });
+        settleNudge(m, nudgeNumber, correcting);
     });
 }
 

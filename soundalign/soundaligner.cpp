@@ -1,6 +1,8 @@
 #include "soundalign/soundaligner.h"
 
+#include "link/linktiming.h"
 #include "link/panelink.h"
+#include "pane/frametime.h"
 #include "pane/playerpane.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -20,15 +22,33 @@ QString paneName(int number)
     return SoundAligner::tr("Player %1").arg(number);
 }
 
-// A note for a pane whose sound runs faster or slower than the reference's: how much. Its offset
-// holds at this place; the link keeps it there only at a time scale of the same ratio.
-QString clockWords(double scale)
+// A time scale as the pane's menu lists it, where it is one of those.
+double listedScale(double ratio)
+{
+    for (const frametime::TimeScale &entry : frametime::kTimeScales)
+        if (std::abs(entry.ratio - ratio) < 1e-9 * entry.ratio)
+            return entry.ratio;
+    return ratio;
+}
+
+QString scaleName(double ratio)
+{
+    for (const frametime::TimeScale &entry : frametime::kTimeScales)
+        if (entry.ratio == ratio)
+            return PlayerPane::tr(entry.name);
+    return QString::number(ratio, 'f', 4);
+}
+
+// A note for a pane whose sound runs faster or slower than the reference's: how much, and the time
+// scale that holds it beside the reference from then on.
+QString clockWords(double scale, double timeScale)
 {
     if (std::abs(scale - 1.0) < 1e-9)
         return {};
     const double percent = (1.0 / scale - 1.0) * 100.0; // the other plays the sound this much faster
-    return percent > 0 ? SoundAligner::tr("; its sound runs %1 % faster").arg(percent, 0, 'f', 1)
-                       : SoundAligner::tr("; its sound runs %1 % slower").arg(-percent, 0, 'f', 1);
+    const QString words = percent > 0 ? SoundAligner::tr("; its sound runs %1 % faster").arg(percent, 0, 'f', 1)
+                                      : SoundAligner::tr("; its sound runs %1 % slower").arg(-percent, 0, 'f', 1);
+    return words + SoundAligner::tr(", time scale %1").arg(scaleName(timeScale));
 }
 
 } // namespace
@@ -82,16 +102,18 @@ void SoundAligner::alignTo(int number)
     m_watcher.disconnect(this);
     connect(&m_watcher, &QFutureWatcher<AlignOutcome>::finished, this, [this, reference, others] {
         m_busy = false;
-        apply(reference.number, reference.path, others, m_watcher.result());
+        apply(reference, others, m_watcher.result());
         refresh();
         emit finished();
     });
     m_watcher.setFuture(QtConcurrent::run(&soundalign::alignBySound, reference, others));
 }
 
-void SoundAligner::apply(int number, const QString &path, const std::vector<AlignSource> &asked,
+void SoundAligner::apply(const AlignSource &compared, const std::vector<AlignSource> &asked,
                          const AlignOutcome &outcome)
 {
+    const int number = compared.number;
+    const QString &path = compared.path;
     PlayerPane &reference = pane(number);
     // A file opened meanwhile was not the one compared.
     auto stillHolds = [this](int n, const QString &file) {
@@ -112,12 +134,19 @@ void SoundAligner::apply(int number, const QString &path, const std::vector<Alig
             continue;
         PlayerPane &p = pane(other);
         switch (match.verdict) {
-        case SoundMatch::Verdict::Found:
+        case SoundMatch::Verdict::Found: {
             if (!std::exchange(linkedHere, true))
                 m_link.setOffset(number, m_link.offset(number));
-            m_link.setOffset(other, m_link.offset(number) + match.offset);
-            p.showNote(tr("Aligned to %1 by sound%2").arg(paneName(number), clockWords(match.scale)));
+            // The other plays the reference's place `at` at at + match.offset, and runs match.scale
+            // seconds of its clip for each of the reference's: its time scale is that times the
+            // reference's, and its offset what puts that place on the reference's common time.
+            const double at = compared.at;
+            const double timeScale = listedScale(reference.timeScale() * match.scale);
+            const double common = link::commonTimeOf(at, m_link.offset(number), reference.timeScale());
+            m_link.setOffset(other, at + match.offset - common * timeScale, timeScale);
+            p.showNote(tr("Aligned to %1 by sound%2").arg(paneName(number), clockWords(match.scale, timeScale)));
             break;
+        }
         case SoundMatch::Verdict::Unclear:
             p.showNote(tr("Sound unlike %1's here: offset left as it was").arg(paneName(number)));
             break;

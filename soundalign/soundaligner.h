@@ -37,7 +37,7 @@ signals:
 
 private:
     void refresh();
-    void apply(int number, const QString &path, const std::vector<soundalign::AlignSource> &asked,
+    void apply(const soundalign::AlignSource &reference, const std::vector<soundalign::AlignSource> &asked,
                const soundalign::AlignOutcome &outcome);
     PlayerPane &pane(int number) const { return *m_panes.at(std::size_t(number - 1)); }
 

@@ -113,6 +113,19 @@ public:
         return counted ? sum / counted : 1e9;
     }
 
+    // Waits until pane a's frames, over 5 readings, average within half a frame of `apart` on from
+    // pane b's; the last mean. Each mean read once: a pane on its way there reads within and then
+    // not, and a second look taken as the answer failed a move that was on time.
+    double waitFramesApart(int a, int b, double apart)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        double mean = meanFramesApart(a, b, 5);
+        while (std::abs(mean - apart) >= 0.5 && waited.elapsed() < kTimeoutMs)
+            mean = meanFramesApart(a, b, 5);
+        return mean;
+    }
+
     app::MainWindow window;
     std::array<Clip, 4> clips{k30, k30, k30, k30};
 };
@@ -210,9 +223,8 @@ void LinkFramesTest::nudgeWhilePlayingMovesThatPaneByOneFrame()
     QTest::keyClick(&w.pane(2), Qt::Key_BracketRight);
     // In step at the new offset, and within a frame from then on. How soon is the benchmark's to
     // measure: on a loaded machine the link may take a second or two to close the last part.
-    double after = 0.0;
-    QTRY_VERIFY2_WITH_TIMEOUT(std::abs((after = w.meanFramesApart(2, 1, 5)) - before - 1.0) < 0.5,
-                              qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)), kTimeoutMs);
+    double after = w.waitFramesApart(2, 1, before + 1.0);
+    QVERIFY2(std::abs(after - before - 1.0) < 0.5, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
     after = w.meanFramesApart(2, 1, 25);
     QVERIFY2(std::abs(after - before - 1.0) < 0.5, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
     QVERIFY2(std::abs(w.meanFramesApart(3, 1, 10)) < 0.5, "pane 3 moved too");
@@ -220,8 +232,10 @@ void LinkFramesTest::nudgeWhilePlayingMovesThatPaneByOneFrame()
     QVERIFY2(worst <= 1.0 / 30 + 1e-6, qPrintable(QStringLiteral("%1 ms apart").arg(worst * 1000)));
     // And back, from the menu, while they play.
     menuItem(w.pane(2), QStringLiteral("offsetMinusFrame"))->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(std::abs(w.meanFramesApart(2, 1, 5) - before) < 0.5, kTimeoutMs);
-    QVERIFY(std::abs(w.meanFramesApart(2, 1, 25) - before) < 0.5);
+    after = w.waitFramesApart(2, 1, before);
+    QVERIFY2(std::abs(after - before) < 0.5, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
+    after = w.meanFramesApart(2, 1, 25);
+    QVERIFY2(std::abs(after - before) < 0.5, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
     for (int n : {1, 2, 3})
         QCOMPARE(w.pane(n).engine().state(), PlaybackState::Playing);
 }

@@ -75,36 +75,60 @@ void LinkTimingTest::nudgeTrimMovesThePaneAsFarAsAsked()
         return;
     // As far as asked, in its clip's seconds, within the trims a recovery may use, and no longer
     // than the longest; never in less than the shortest, so that no move is abrupt.
-    QVERIFY(std::abs((nudge->trim - 1.0) * rate * nudge->milliseconds / 1000.0 - by) < 1e-9);
+    QVERIFY(std::abs((nudge->trim - 1.0) * rate * nudge->milliseconds / 1000.0 / 2.0 - by) < 1e-9);
     QVERIFY(nudge->trim <= kFastestRecovery + 1e-9 && nudge->trim >= kSlowestRecovery - 1e-9);
     QVERIFY(nudge->milliseconds >= kShortestNudgeSeconds * 1000 && nudge->milliseconds <= kLongestNudgeSeconds * 1000);
 }
 
 void LinkTimingTest::aNudgeEndedLateIsTakenBack_data()
 {
-    QTest::addColumn<double>("trim");
-    QTest::addColumn<double>("late");
-    QTest::addColumn<int>("milliseconds"); // of the trim that takes it back; 0: none
-    QTest::newRow("on, 60 ms late") << 4.0 / 3 << 0.06 << 120;
-    QTest::newRow("back, 30 ms late") << 2.0 / 3 << 0.03 << 60;
-    QTest::newRow("the fastest, 10 ms late") << 2.0 << 0.01 << 20;
-    QTest::newRow("on time") << 4.0 / 3 << 0.0 << 0;
-    QTest::newRow("under a millisecond late") << 4.0 / 3 << 0.0004 << 0;
-    QTest::newRow("early") << 4.0 / 3 << -0.01 << 0;
+    QTest::addColumn<double>("by");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QList<int>>("late"); // milliseconds each step comes after its time, in turn
+    QTest::newRow("a frame on, every step on time") << 1.0 / 30 << 1.0 << QList<int>{0};
+    QTest::newRow("a frame back, every step on time") << -1.0 / 30 << 1.0 << QList<int>{0};
+    QTest::newRow("a frame on, steps 5 ms late") << 1.0 / 30 << 1.0 << QList<int>{5};
+    QTest::newRow("a frame back, one step 60 ms late") << -1.0 / 30 << 1.0 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 60, 0};
+    QTest::newRow("a frame on at 2x, steps late by turns") << 1.0 / 25 << 2.0 << QList<int>{0, 15, 3, 40};
+    QTest::newRow("a frame at a quarter speed, the last steps late") << 1.0 / 25 << 0.25 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30};
+    QTest::newRow("a second on") << 1.0 << 1.0 << QList<int>{0, 7};
+    QTest::newRow("one millisecond") << 0.001 << 1.0 << QList<int>{0};
 }
 
-// What the trim made up while it ran on is made up the other way, within the trims a recovery uses.
+// Stepped on every kNudgeStepMs, with steps that come late as a busy window's turns do: the trim
+// rises and falls by small steps, stays within a recovery's trims, and the pane lands as far on as
+// asked, within 10 microseconds, soon after the nudge's time.
 void LinkTimingTest::aNudgeEndedLateIsTakenBack()
 {
-    QFETCH(double, trim);
-    QFETCH(double, late);
-    const NudgeTrim nudge{trim, 100};
-    const NudgeTrim back = players::link::nudgeTakenBack(nudge, late);
-    QTEST(back.milliseconds, "milliseconds");
-    if (back.milliseconds == 0)
-        return;
-    QVERIFY(std::abs((trim - 1.0) * late + (back.trim - 1.0) * back.milliseconds / 1000.0) < 1e-9);
-    QVERIFY(back.trim >= players::link::kSlowestRecovery && back.trim <= players::link::kFastestRecovery);
+    using namespace players::link;
+    QFETCH(double, by);
+    QFETCH(double, rate);
+    QFETCH(QList<int>, late);
+    const std::optional<NudgeTrim> nudge = nudgeTrim(by, rate);
+    QVERIFY(nudge && nudge->milliseconds > 0);
+    NudgeRun run;
+    run.nudge = *nudge;
+    run.by = by;
+    run.rate = rate;
+    run.started = run.lastAt = 100.0;
+    const double step = kNudgeStepMs / 1000.0;
+    double now = run.started, before = 1.0, widestStep = 0.0;
+    int steps = 0;
+    while (const std::optional<double> trim = nextNudgeTrim(run, now, step)) {
+        QVERIFY(*trim >= kSlowestRecovery - 1e-12 && *trim <= kFastestRecovery + 1e-12);
+        if (now - run.started < nudge->milliseconds / 1000.0 - step)
+            widestStep = std::max(widestStep, std::abs(*trim - before));
+        before = *trim;
+        now += step + late.at(steps % late.size()) / 1000.0;
+        QVERIFY(++steps < 1000);
+    }
+    QCOMPARE(run.trim, 1.0);
+    QVERIFY2(std::abs(run.done - by) < 1e-5, qPrintable(QString::number((run.done - by) * 1000, 'f', 4)));
+    QVERIFY(now - run.started <= nudge->milliseconds / 1000.0 + 0.2);
+    // In steps: the triangle's peak over a tenth of its way up, at least, on time (a late step's
+    // next one makes up more).
+    if (late == QList<int>{0})
+        QVERIFY2(widestStep <= std::abs(nudge->trim - 1.0) / 8.0, qPrintable(QString::number(widestStep)));
 }
 
 void LinkTimingTest::typedOffsetToTheMillisecond()

@@ -1,7 +1,8 @@
 // Aligning panes by their sound: clips of one sound track at known offsets, in the shapes encoders
-// make (AAC in MP4, Opus in WebM, MP3, other rates, mono, sound that starts late or stops early, a
-// clip made 25/24 as fast), made with ffmpeg when the test starts. Each offset is found within
-// 5 ms; a pane whose sound is another, or none, keeps its offset and says so in its picture.
+// make (AAC in MP4, Opus in WebM, MP3, other rates, mono, sound that starts late or stops early,
+// clips made 25/24, 24/25 and 1001/1000 as fast), made with ffmpeg when the test starts. Each offset
+// is found within 5 ms, with the clock the clip runs at; a pane whose sound is another, or none,
+// keeps its offset and says so in its picture.
 
 #include "link/panelink.h"
 #include "soundalign/alignjob.h"
@@ -219,9 +220,18 @@ void SoundAlignTest::menuItemAlignsTheOthersAndSaysWhereSoundDiffers()
     // One pane matches: it and this one are linked, it at its offset, shown beside its time.
     QVERIFY(w.window.paneLink().isOn());
     QCOMPARE(w.window.pane(1).linkMark(), QStringLiteral("linked"));
-    QCOMPARE(w.window.pane(2).linkMark(), QStringLiteral("linked +0.360 s"));
-    QVERIFY(std::abs(w.window.paneLink().offset(2) - clipNamed("25/24 as fast, pitch raised").offset()) <= 0.005);
-    QCOMPARE(note(w.window.pane(2)), QStringLiteral("Aligned to Player 1 by sound; its sound runs 4.2 % faster"));
+    // Its sound runs 25/24 as fast: its time scale is set to 24/25, and the engine plays it at that
+    // rate, so that from this place on the two keep one sound. Its offset is the one that puts this
+    // place of pane 1 (at common time 15 s) on its own: 15.360 s less 15 s at 24/25.
+    const double scale = 24.0 / 25.0;
+    QCOMPARE(w.window.pane(2).timeScale(), scale);
+    QVERIFY(w.log.calls.contains(QStringLiteral("2 rate %1").arg(scale)));
+    QCOMPARE(w.window.pane(2).linkMark(), QStringLiteral("linked +0.960 s"));
+    const double offset = clipNamed("25/24 as fast, pitch raised").offset();
+    QVERIFY(std::abs(w.window.paneLink().offset(2) + kReferenceAt * scale - (kReferenceAt + offset)) <= 0.005);
+    QCOMPARE(note(w.window.pane(2)),
+             QStringLiteral("Aligned to Player 1 by sound; its sound runs 4.2 % faster, time scale 24/25"));
+    QCOMPARE(w.window.pane(1).timeScale(), 1.0);
     QCOMPARE(note(w.window.pane(1)), QString());
     // Left alone: not linked, no offset, and each says why.
     for (int n : {3, 4}) {
@@ -243,10 +253,17 @@ void SoundAlignTest::menuItemAlignsTheOthersAndSaysWhereSoundDiffers()
     QCOMPARE(note(w.window.pane(3)), QStringLiteral("Aligned to Player 1 by sound"));
     QCOMPARE(w.window.pane(4).linkMark(), QStringLiteral("linked"));
 
-    // Aligned to the faster clip, the reference's sound runs slower.
+    // Aligned to the faster clip at its time scale of 24/25, the reference's sound runs slower by as
+    // much: its time scale stays 1, and so does pane 3's. Each keeps the place it had beside pane 2.
+    const double secondsOn = w.window.paneLink().offset(1);
     w.window.soundAligner().alignTo(2);
     QVERIFY(done.wait(20000));
-    QCOMPARE(note(w.window.pane(1)), QStringLiteral("Aligned to Player 2 by sound; its sound runs 4.0 % slower"));
+    QCOMPARE(note(w.window.pane(1)),
+             QStringLiteral("Aligned to Player 2 by sound; its sound runs 4.0 % slower, time scale None"));
+    QCOMPARE(w.window.pane(2).timeScale(), scale);
+    QCOMPARE(w.window.pane(1).timeScale(), 1.0);
+    QCOMPARE(w.window.pane(3).timeScale(), 1.0);
+    QVERIFY2(std::abs(w.window.paneLink().offset(1) - secondsOn) <= 0.005, qPrintable(QString::number(w.window.paneLink().offset(1))));
 }
 
 void SoundAlignTest::referenceWithoutSoundLeavesEveryOffset()

@@ -1,7 +1,9 @@
 // Aligning panes by their sound, as a user meets it: four frame-numbered clips whose sound is one
 // track at known offsets (and one of another sound) opened into the four panes through the real
 // dialog, "Align the others to this pane by sound" chosen from pane 1's right-click menu by X
-// events, and each pane's frame number read from screenshots of the whole screen.
+// events, and each pane's frame number read from screenshots of the whole screen. One of them is
+// the film's frames at 25 a second with its sound sped up to match, pitch and all, as a film is
+// shown on PAL television: aligned, it plays at 24/25 and keeps the film's frames beside the others'.
 #include "numberedrun.h"
 #include "soundclips.h"
 
@@ -17,14 +19,15 @@ using numbered::key;
 using numbered::screen;
 using numbered::xdotool;
 
-constexpr int kFramesPerSecond = 30;
+constexpr int kFramesPerSecond = 24;
+constexpr int kPalFramesPerSecond = 25;
 constexpr int kClipSeconds = 40;
 constexpr int kTimeoutMs = 20000;
 
 // A frame-numbered clip whose sound is the given ffmpeg source.
-QString makeClip(const QString &path, const QString &sound)
+QString makeClip(const QString &path, const QString &sound, int framesPerSecond = kFramesPerSecond)
 {
-    QStringList arguments = framenumber::ffmpegArguments(path, kFramesPerSecond, kClipSeconds);
+    QStringList arguments = framenumber::ffmpegArguments(path, framesPerSecond, kClipSeconds);
     for (QString &a : arguments)
         if (a.startsWith(QLatin1String("sine=")))
             a = sound;
@@ -50,13 +53,19 @@ void SoundWalkDesktopTest::alignTheOthersByTheirSoundFromTheMenu()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // Pane 1 has the track from its 10th second; pane 2 from its 11th, a second of its clip behind
-    // (30 frames); pane 3 from 8.5 s, 45 frames ahead; pane 4 another sound.
+    // (24 frames); pane 3 the film sped up to 25 frames a second, from 36.5 frames before pane 1's
+    // first, its sound sped as much (48 kHz played as 50): its frame k + 36 shows pane 1's frame k
+    // from half a frame in. Pane 4 another sound.
+    constexpr int kPalAhead = 36;
+    const double palFrom = 10.0 - (kPalAhead + 0.5) / kFramesPerSecond;
     const QString sounds[] = {soundclips::trackSource(10.0, kClipSeconds), soundclips::trackSource(11.0, kClipSeconds),
-                              soundclips::trackSource(8.5, kClipSeconds), soundclips::unrelatedSource(kClipSeconds)};
+                              soundclips::trackSource(palFrom, kClipSeconds * 1.05) +
+                                  QStringLiteral(",asetrate=50000,aresample=48000"),
+                              soundclips::unrelatedSource(kClipSeconds)};
     QStringList clips;
     for (int n = 1; n <= 4; ++n) {
         clips << dir.filePath(QStringLiteral("pane%1.mp4").arg(n));
-        const QString failed = makeClip(clips.last(), sounds[n - 1]);
+        const QString failed = makeClip(clips.last(), sounds[n - 1], n == 3 ? kPalFramesPerSecond : kFramesPerSecond);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
@@ -89,23 +98,38 @@ void SoundWalkDesktopTest::alignTheOthersByTheirSoundFromTheMenu()
     // another, is left alone and plays on.
     auto aligned = [&frames, pausedAt] {
         return frames.size() == 4 && frames.at(0) == pausedAt && frames.at(1) == pausedAt - kFramesPerSecond &&
-               frames.at(2) == pausedAt + kFramesPerSecond * 3 / 2;
+               frames.at(2) == pausedAt + kPalAhead;
     };
     QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen(), aligned()), qPrintable(describe(frames)), kTimeoutMs);
     const int fourth = frames.at(3);
     QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen(), aligned() && frames.at(3) > fourth + kFramesPerSecond / 2),
                               qPrintable(describe(frames)), kTimeoutMs);
 
-    // Linked now: Space in pane 1 plays the three together, and again stops them where they keep
-    // their offsets to the frame.
+    // Linked now: Space in pane 1 plays the three together. Once the start has settled, the 25-frame
+    // clip shows the film's frame beside pane 1's all along (36 or 37 on, as the half frame between
+    // them falls, and a frame either way for the link's hold): played at its own speed it would
+    // gain a frame a second.
     xdotool({QStringLiteral("key"), QStringLiteral("space")});
     QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.at(1) > pausedAt,
                               qPrintable(describe(frames)), kTimeoutMs);
-    QTest::qWait(1500);
+    QTest::qWait(1000);
+    QElapsedTimer playing;
+    playing.start();
+    int readings = 0;
+    while (playing.elapsed() < 4000) {
+        frames = framesOnScreen();
+        if (frames.size() != 4 || frames.at(0) < 0 || frames.at(2) < 0)
+            continue;
+        ++readings;
+        const int ahead = frames.at(2) - frames.at(0);
+        QVERIFY2(ahead >= kPalAhead - 1 && ahead <= kPalAhead + 2, qPrintable(describe(frames)));
+    }
+    QVERIFY(readings > 10);
+    // And again Space stops them where they keep their offsets to the frame.
     xdotool({QStringLiteral("key"), QStringLiteral("space")});
-    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.at(0) > pausedAt &&
+    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.at(0) > pausedAt + 3 * kFramesPerSecond &&
                                   frames.at(1) == frames.at(0) - kFramesPerSecond &&
-                                  frames.at(2) == frames.at(0) + kFramesPerSecond * 3 / 2,
+                                  frames.at(2) == frames.at(0) + kPalAhead,
                               qPrintable(describe(frames)), kTimeoutMs);
     program.kill();
     program.waitForFinished();
