@@ -318,6 +318,8 @@ void MpvEngine::announceReady()
 
 double MpvEngine::shownZeroAt() const
 {
+    if (m_pictureOwnClock)
+        return std::numeric_limits<double>::quiet_NaN();
     return m_clock.shownZeroAt().value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
@@ -1011,12 +1013,10 @@ void MpvEngine::watchSound()
     } else if (m_soundReturn.playing(steadySeconds(), m_clock.latest(), m_timing.avSyncSeconds)) {
         reloadSound();
     }
-    // Back on the sound's clock: the picture goes on ahead of a sound that came back behind it, as
-    // a catch-up leads it, and stands no longer than a moment for the rest.
-    if (const double lead = m_soundReturn.takeLead(); lead > 0.0) {
-        if (const std::optional<double> led = m_clock.leadPicture(lead))
-            m_client->setDouble("audio-delay", *led);
-    }
+    // Back on the sound's clock: the picture goes on ahead of an output's sound that came back behind
+    // it, as a catch-up leads it, and stands no longer than a moment for the rest.
+    if (const double lag = m_soundReturn.takeLead(); lag > 0.0)
+        m_client->setDouble("audio-delay", m_clock.leadBySoundLag(lag));
     applySoundClock();
     // Judged at the next look, a stand would cost the picture up to a look's time more in one
     // pane than in another, and panes that stood together would go on frames apart.

@@ -148,7 +148,9 @@ public:
     }
 
     // For panes started together: when, in seconds on the steady clock, the picture showed the
-    // file's time 0 (or would have), as seen from what it shows while it plays; NaN when not known.
+    // file's time 0 (or would have), as seen from what it shows while it plays; NaN when not known,
+    // and while the picture keeps time without its sound (gone, or standing): a catch-up moves the
+    // picture against its sound, and the panes are held together again once it plays beside it.
     virtual double shownZeroAt() const = 0;
 
     PlaybackState state() const { return m_state; }

@@ -169,9 +169,9 @@ void SoundReturnTest::clockAndTries_data()
 
     // As before, but the sound runs again 0.08 s behind.
     auto near = [](double t) { return t < 1.0 ? 0.0 : -std::min(0.08, (t - 1.0) * 0.08); };
-    QTest::newRow("sound that stood runs again near its picture: nothing started, the sound's clock")
+    QTest::newRow("sound that stood runs again near its picture: nothing started")
         << plays(0.0, 6.0, [](double t) { return std::min(t, 1.0) + std::max(0.0, t - 1.3); }, near)
-        << QList<double>{} << Clock::Sound << 0.0;
+        << QList<double>{} << Clock::Own << 0.0;
 
     // A picture that stood for a busy machine: its sound ran on beside it.
     QTest::newRow("sound that runs beside its picture takes it back")

@@ -65,8 +65,9 @@ bool SoundReturn::playing(double now, double position, double soundAhead)
     // a tenth of a frame's time at each frame, which no one sees, and the sound plays at its place.
     // (A picture that stood for a busy machine, not for its sound, comes back so; and a returning
     // output, which starts by its own latency behind a picture that does not wait for it.)
-    if (std::abs(soundAhead) <= kTakesPictureWithin) {
+    if (std::abs(soundAhead) <= (m_returned ? kTakesPictureWithin : kTogetherWithin)) {
         m_stood = false;
+        m_returned = false;
         m_clock = Clock::Sound;
         m_leadOwed = std::max(0.0, -soundAhead - kLongestStandAtReturn);
         m_samples.clear();
@@ -115,13 +116,16 @@ void SoundReturn::outputLost(bool lost)
     }
     // A returning output's sound starts as the server starts taking it, which may be well after
     // its picture went on: it is sound that stood.
-    if (back)
+    if (back) {
         m_stood = true;
+        m_returned = true;
+    }
 }
 
 void SoundReturn::moved()
 {
     m_leadOwed = 0.0;
+    m_returned = false;
     m_watching = false;
     m_samples.clear();
     if (m_lost)

@@ -15,9 +15,10 @@ namespace players {
 // on beside it). It goes on its own clock while the sound is gone (the output fell back to
 // silence), while the sound stands (a sink that takes no more sound stops the sound's clock, and
 // with it the picture), and while a returning output starts: the picture then never waits for the
-// sound. It is back on the sound's clock once the sound runs steadily near it, or at the pane's
-// next move (a seek, a new file), which starts picture and sound together again. Sound that stood,
-// or an output that came back, and runs further behind, is started again once at the picture.
+// sound. It is back on the sound's clock once the sound runs steadily beside it (a returning
+// output's near it), or at the pane's next move (a seek, a new file), which starts picture and sound
+// together again. Sound that stood, or an output that came back, and runs further behind, is
+// started again once at the picture.
 class SoundReturn {
 public:
     enum class Clock { Sound, Own };
@@ -64,8 +65,10 @@ public:
     static constexpr double kSteadyWithin = 0.05;
     static constexpr double kSteadyOverSeconds = 0.5;
     static constexpr double kFurthestBehind = 0.1;
-    // Sound that runs this near its picture on the picture's own clock takes the picture back:
-    // within it mpv moves the picture to its sound gently, a tenth of each frame's time at most.
+    // Sound that runs this near its picture on the picture's own clock takes the picture back; a
+    // returning output's sound, which starts by the output's latency behind a picture that did not
+    // wait for it, does within the wider bound, the picture led on by all of its lag but a moment.
+    static constexpr double kTogetherWithin = 0.04;
     static constexpr double kTakesPictureWithin = 0.25;
     static constexpr double kLongestStandAtReturn = 0.05;
 
@@ -81,6 +84,7 @@ private:
     Clock m_clock = Clock::Sound;
     bool m_lost = false;
     bool m_stood = false; // the sound stood, and has not run again since
+    bool m_returned = false; // an output came back, and its sound has not taken the picture back since
     std::optional<double> m_lastTry; // when gone sound was last tried, or when it went
     bool m_watching = false;
     bool m_started = false; // played on kStartSeconds since the pane began to play
