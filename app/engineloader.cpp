@@ -1,7 +1,7 @@
 #include "app/engineloader.h"
 
-#include "engine/lateengine.h"
 #include "engine/process/remoteengine.h"
+#include "engine/queueingengine.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -29,7 +29,7 @@ EngineLoader::~EngineLoader() = default;
 players::EngineFactory EngineLoader::factory()
 {
     return [this](int pane, const players::PaneSettings &settings) -> std::unique_ptr<players::PlaybackEngine> {
-        auto engine = std::make_unique<players::LateEngine>();
+        auto engine = std::make_unique<players::QueueingEngine>();
         m_waiting.push_back({pane, settings, engine.get()});
         // A pane made after the start has ended gets its engine the same way.
         if (m_done) {

@@ -12,7 +12,7 @@
 class QWidget;
 
 namespace players {
-class LateEngine;
+class QueueingEngine;
 }
 
 namespace app {
@@ -52,7 +52,7 @@ private:
     struct Waiting {
         int pane;
         players::PaneSettings settings;
-        QPointer<players::LateEngine> engine;
+        QPointer<players::QueueingEngine> engine;
     };
 
     void startNext();

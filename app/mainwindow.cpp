@@ -5,7 +5,7 @@
 #include "app/menubar.h"
 #include "app/windowhints.h"
 
-#include "engine/lateengine.h"
+#include "engine/queueingengine.h"
 #include "help/helpcommands.h"
 #include "settings/opendialog.h"
 #include "app/playercommands.h"
@@ -52,7 +52,7 @@ std::unique_ptr<players::PlaybackEngine> engineFor(const players::EngineFactory 
     } catch (const players::EngineError &error) {
         reason = QString::fromUtf8(error.what());
     }
-    auto none = std::make_unique<players::LateEngine>();
+    auto none = std::make_unique<players::QueueingEngine>();
     none->refuse(reason);
     return none;
 }

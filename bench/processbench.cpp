@@ -10,7 +10,7 @@
 
 #include "app/engineloader.h"
 #include "app/mainwindow.h"
-#include "engine/lateengine.h"
+#include "engine/queueingengine.h"
 #include "engine/mpvengine.h"
 #include "engine/process/engineprogram.h"
 #include "engine/process/remoteengine.h"
@@ -130,7 +130,7 @@ private:
 
     void kill()
     {
-        auto *late = qobject_cast<players::LateEngine *>(&m_window.pane(2).engine());
+        auto *late = qobject_cast<players::QueueingEngine *>(&m_window.pane(2).engine());
         auto *remote = late ? qobject_cast<players::RemoteEngine *>(late->engine()) : nullptr;
         if (!remote || remote->processId() <= 0)
             return;

@@ -7,61 +7,21 @@
 
 #include <mpv/client.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace players {
 
 namespace {
 
 constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
-constexpr int kScanIntervalMs = 200;
-constexpr int kSoundWatchIntervalMs = 50;
-// Playlists opened in a row without any media among them: a playlist that lists itself would go on
-// for ever.
-constexpr int kMaxPlaylistHops = 100;
 // Longest a closing pane waits for mpv's video output to go.
 constexpr std::chrono::milliseconds kCloseVideoOutput{500};
-
-double steadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-QByteArray number(double value)
-{
-    return QByteArray::number(value, 'g', 10);
-}
-
-double doubleOf(const mpv_event_property &property, double otherwise)
-{
-    return property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(property.data) : otherwise;
-}
-
-// A pipe or socket gives data only while something writes to it: opened without a writer, the pane
-// would wait for ever.
-bool isPipeOrSocket(const QByteArray &path)
-{
-#ifdef Q_OS_UNIX
-    struct stat status {};
-    return ::stat(path.constData(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
-}
 
 // The file stands: paused, stopped or at its end.
 bool standsStill(PlaybackState state)
@@ -75,8 +35,26 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
                      std::shared_ptr<DecoderThreadShare> threads, QObject *parent)
     : PlaybackEngine(parent), m_settings(settings),
       m_client(std::make_unique<MpvClient>(this, [this](const mpv_event &event) { handleEvent(event); })),
-      m_decoder(*m_client, std::move(threads), this), m_networkGate(*m_client), m_moveDeadline([this] { moveTimedOut(); }),
-      m_moves(m_moveDeadline), m_speed(*m_client, settings.rate), m_muted(settings.mute)
+      m_decoder(*m_client, std::move(threads), this), m_networkGate(*m_client),
+      m_moves(*m_client, [this] { moving(); },
+              [this](std::optional<double> at) {
+                  if (at)
+                      m_clock.setLatest(*at);
+                  settle();
+              }),
+      m_speed(*m_client, settings.rate),
+      m_sound({steadySeconds,
+               [this] {
+                   return SoundWatch::Reading{m_transport.playsAtItsSpeed() && m_moves.isSettled(), m_clock.latest(),
+                                              m_timing.avSyncSeconds};
+               },
+               [this](bool own) { m_client->setString("video-sync", own ? "desync" : "audio"); },
+               [this] {
+                   m_client->command({"ao-reload"});
+                   priming().forgetSound();
+               },
+               [this](double lag) { m_client->setDouble("audio-delay", m_clock.leadBySoundLag(lag)); }}),
+      m_rewind([this] { rewindStep(); }), m_jointStart(*m_client, settings.mute, [this] { applyPause(); })
 {
     for (const auto &[name, value] : mpvOptionsFor(settings))
         setOption(name, value);
@@ -84,7 +62,7 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
         setOption(name, value);
         m_decoder.optionSet(name, value);
     }
-    noteDecoderSetup();
+    m_timing.decoderChosen(m_decoder.setup());
 
     // Sound written to a file is what was played, not the silence of the pauses between.
     if (m_sound.outputs() == "pcm")
@@ -98,13 +76,6 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
 
     m_positionTimer.setInterval(kPositionIntervalMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
-    m_scanTimer.setInterval(kScanIntervalMs);
-    connect(&m_scanTimer, &QTimer::timeout, this, &MpvEngine::scanStep);
-    m_soundTimer.setInterval(kSoundWatchIntervalMs);
-    connect(&m_soundTimer, &QTimer::timeout, this, &MpvEngine::watchSound);
-    m_standTimer.setSingleShot(true);
-    m_standTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_standTimer, &QTimer::timeout, this, &MpvEngine::watchSound);
 }
 
 MpvEngine::~MpvEngine()
@@ -130,19 +101,10 @@ void MpvEngine::setOption(const QByteArray &name, const QByteArray &value)
     m_client->setOption(name.constData(), value);
 }
 
-void MpvEngine::noteDecoderSetup()
-{
-    const DecoderSetup &setup = m_decoder.setup();
-    m_timing.decoderThreads = setup.threads;
-    m_timing.loopFilterSkipped = setup.loopFilterSkipped;
-    m_timing.framesDecodedAhead = setup.framesDecodedAhead;
-    m_timing.framesDroppedWhenLate = setup.framesDroppedWhenLate;
-}
-
 // The one place mpv's pause is set: as the transport decides it, whenever mpv's may differ.
 void MpvEngine::applyPause()
 {
-    if (const std::optional<bool> paused = m_transport.pauseToSend(m_priming.plays())) {
+    if (const std::optional<bool> paused = m_transport.pauseToSend(priming().plays())) {
         m_client->setFlag("pause", *paused);
         m_transport.pauseSent(*paused);
     }
@@ -178,17 +140,17 @@ void MpvEngine::openHeld(const QString &path)
 void MpvEngine::openFile(const QString &path, bool jointStart)
 {
     endScan();
-    endPriming();
+    m_jointStart.end();
     const bool wasHeld = m_transport.isHeld();
     const bool held = jointStart && m_settings.autoStart;
     m_transport.open(m_settings.autoStart ? Transport::Ask::Play : Transport::Ask::Pause, held);
     if (wasHeld && !held)
         emit readyToStart(); // another file, not to start jointly: nothing to wait for
-    m_priming.forgetSound();
-    m_priming.soundInterrupted();
+    priming().forgetSound();
+    priming().soundInterrupted();
     if (m_clock.unleadPicture())
         m_client->setDouble("audio-delay", 0.0);
-    m_priming.keepStartPicture(false);
+    priming().keepStartPicture(false);
     setFileName(path);
     m_grab->cancel();
     setPictureSize({});
@@ -198,33 +160,28 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
         emit frameChanged();
     m_moves.reset();
     m_sound.newFile();
-    m_soundReturn.moved();
-    applySoundClock();
     // Nor anything of its place, whether or not the new one plays.
     m_clock.setLatest(0.0);
     setPosition(0.0);
     setDuration(0.0);
-    // An absolute path: a name like "-" or "proto://..." is a file here, never stdin or a protocol.
-    const QByteArray target = path.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    m_playlistHops = 0;
-    if (path.isEmpty() || isPipeOrSocket(target)) {
+    const FileTarget target = fileTargetFor(path);
+    m_playlistHops.reset();
+    if (!target.refusal.isEmpty()) {
         m_client->command({"stop"});
-        failFile(path.isEmpty() ? tr("no file name was given") : tr("it is a pipe or a socket, not a media file"));
+        failFile(target.refusal);
         return;
     }
-    if (held) {
-        m_priming.start();
-        m_client->setFlag("mute", true);
-    }
+    if (held)
+        m_jointStart.start();
     m_decoder.opening();
     // The pause goes with the file: set on its own, it could reach mpv while the last file still sits
     // paused at its end, where mpv pauses again, and the new file would start paused. A subtitle the
     // user turns on is for this file only: mpv puts per-file options back after it. A file that
     // waits for a joint start loads paused, to learn where it starts before priming plays it.
     setTracks(false, {}, 0);
-    const QByteArray perFile = QByteArray(m_transport.pauses(m_priming.plays()) ? "pause=yes" : "pause=no") +
+    const QByteArray perFile = QByteArray(m_transport.pauses(priming().plays()) ? "pause=yes" : "pause=no") +
                                (m_settings.showCaptioning ? ",sid=auto" : ",sid=no");
-    m_client->command({"loadfile", target.constData(), "replace", perFile.constData()}, {Reply::LoadFile});
+    m_client->command({"loadfile", target.path.constData(), "replace", perFile.constData()}, {Reply::LoadFile});
     report();
 }
 
@@ -234,18 +191,18 @@ bool MpvEngine::takeOver()
         return false;
     // The user's play, pause or stop ends a scan and goes before a joint start, which then has
     // nothing to wait for here.
-    endPriming();
+    m_jointStart.end();
     goOnFromScan(endScan());
-    if (m_transport.letGo())
+    if (m_transport.release())
         emit readyToStart();
     return true;
 }
 
 void MpvEngine::release()
 {
-    if (!m_transport.letGo() || !hasFile(m_transport.shown()))
+    if (!m_transport.release() || !hasFile(m_transport.shown()))
         return;
-    endPriming();
+    m_jointStart.end();
     applyPause();
     if (m_transport.isLoaded()) {
         report();
@@ -263,62 +220,34 @@ void MpvEngine::playHeld()
     }
     takeOver();
     if (m_transport.playsFromStart()) {
-        moveCommand({"seek", "0", "absolute"});
+        m_moves.seek({"seek", "0", "absolute"});
         m_transport.setAtEnd(false);
     }
-    retrySound();
+    m_sound.retry();
     // The pane shows at once that it is starting to play; the picture stands where it is until
     // released (a file that plays stands where it is, too).
     m_transport.hold();
     request(Transport::Ask::Play);
-    m_priming.start();
-    if (m_priming.isReady()) {
+    if (m_jointStart.start()) {
         // Told once the caller, which starts the others too, has gone on to listen.
         QMetaObject::invokeMethod(this, &MpvEngine::announceReady, Qt::QueuedConnection);
         return;
     }
-    m_priming.keepStartPicture(m_renderer->hasPicture()); // the picture shown stays while priming plays on
-    m_client->setFlag("mute", true);
+    priming().keepStartPicture(m_renderer->hasPicture()); // the picture shown stays while priming plays on
     if (isSettled())
-        beginPriming();
+        m_jointStart.begin(m_clock.latest());
     // else from where the move under way settles
-}
-
-void MpvEngine::beginPriming()
-{
-    m_priming.begin(m_clock.latest());
-    applyPause();
-}
-
-// The sound output has run: back to the start, paused, to wait there for release().
-void MpvEngine::rewindPrimed()
-{
-    const QByteArray from = number(m_priming.rewind());
-    applyPause();
-    m_client->command({"seek", from.constData(), "absolute+exact"}, {Reply::PrimeSeek});
-}
-
-// Whatever priming has done is undone: the file is back at its start and the user's mute is back.
-void MpvEngine::endPriming()
-{
-    if (!m_priming.isOn())
-        return;
-    if (const std::optional<double> from = m_priming.end()) {
-        const QByteArray to = number(*from);
-        m_client->command({"seek", to.constData(), "absolute+exact"});
-    }
-    m_client->setFlag("mute", m_muted);
 }
 
 void MpvEngine::announceReady()
 {
-    if (m_transport.isHeld() && m_transport.isLoaded() && m_priming.tellReadiness())
+    if (m_transport.isHeld() && m_transport.isLoaded() && priming().tellReadiness())
         emit readyToStart();
 }
 
 double MpvEngine::shownZeroAt() const
 {
-    if (m_pictureOwnClock)
+    if (m_sound.picturesOwnClock())
         return std::numeric_limits<double>::quiet_NaN();
     return m_clock.shownZeroAt().value_or(std::numeric_limits<double>::quiet_NaN());
 }
@@ -342,15 +271,15 @@ void MpvEngine::play()
     // At its end the file plays again from the start. A seek to the end while there clears mpv's
     // end-of-file flag without setting it again, so the state says it too.
     if (m_transport.playsFromStart()) {
-        moveCommand({"seek", "0", "absolute"});
+        m_moves.seek({"seek", "0", "absolute"});
         m_transport.setAtEnd(false);
     }
-    // A picture that already plays on leaves the sound to watchSound(), which tries it again every
-    // so often: mpv opens an output in the thread that also moves the picture, so an output that
-    // does not take the connection at once (a server just started, then the device beneath it)
-    // stands the picture for as long as it is tried, and Play All would try all four at one moment.
-    if (!m_soundTimer.isActive())
-        retrySound();
+    // A picture that already plays on leaves the sound to its watch, which tries it again every so
+    // often: mpv opens an output in the thread that also moves the picture, so an output that does
+    // not take the connection at once (a server just started, then the device beneath it) stands
+    // the picture for as long as it is tried, and Play All would try all four at one moment.
+    if (!m_sound.isLooking())
+        m_sound.retry();
     request(Transport::Ask::Play);
 }
 
@@ -369,7 +298,7 @@ void MpvEngine::stop()
     m_transport.ask(Transport::Ask::Stop);
     applyPause();
     if (m_settings.autoRewind) {
-        moveCommand({"seek", "0", "absolute"});
+        m_moves.seek({"seek", "0", "absolute"});
         m_transport.setAtEnd(false);
     }
     request(Transport::Ask::Stop);
@@ -400,8 +329,7 @@ void MpvEngine::seekTo(double seconds)
 
 void MpvEngine::seekTo(double seconds, const char *flags)
 {
-    const QByteArray to = number(std::max(0.0, seconds));
-    moveCommand({"seek", to.constData(), flags});
+    m_moves.seek(std::max(0.0, seconds), flags);
     if (seconds < duration())
         leaveEnd();
 }
@@ -421,8 +349,7 @@ void MpvEngine::seekBy(double seconds)
     finishScan();
     // mpv adds a relative seek to one still under way, and counts from the last target, not from
     // the position last reported: every press counts.
-    const QByteArray by = number(seconds);
-    moveCommand({"seek", by.constData(), "relative+exact"});
+    m_moves.seek(seconds, "relative+exact");
     if (seconds < 0)
         leaveEnd();
 }
@@ -439,12 +366,7 @@ void MpvEngine::showFrameAt(double seconds)
 {
     if (!m_transport.isLoaded())
         return;
-    // An exact seek shows the first frame that begins at the target or after it (less 5 ms), so
-    // a time between two frames would show the later one: aim just after the earlier one begins.
-    // For a variable frame rate this is the nearest the container's rate can tell.
-    const double before = m_framesPerSecond > 0 ? 1.0 / m_framesPerSecond - 0.0055 : 0.0;
-    const QByteArray to = number(std::max(0.0, seconds - std::max(0.0, before)));
-    moveCommand({"seek", to.constData(), "absolute+exact"});
+    m_moves.seek(frameSeekTarget(seconds, m_framesPerSecond), "absolute+exact");
     if (seconds < duration())
         leaveEnd();
 }
@@ -469,60 +391,42 @@ void MpvEngine::sendStep(bool forward)
     if (forward && standsStill(m_transport.shown()) && hasVideo() && m_renderer->filtersChangedLately()) {
         // Paused, mpv decodes the frame shown again for new filters (a zoom, a pan), as a seek of
         // its own to where it stands, which takes a frame step sent meanwhile: the step is an
-        // exact seek to the next frame instead (one that begins after this one, see showFrameAt).
+        // exact seek to the next frame instead.
         leaveEnd();
-        const QByteArray to = number(position() + 0.0055);
-        moveCommand({"seek", to.constData(), "absolute+exact"});
+        m_moves.seek(nextFrameSeekTarget(position()), "absolute+exact");
         return;
     }
     if (forward) {
-        m_moves.stepForwardSent(m_clock.latest());
-        m_priming.soundInterrupted();
-        m_client->command({"frame-step"});
+        priming().soundInterrupted();
+        m_moves.stepForward(m_clock.latest());
     } else {
         leaveEnd();
-        moveCommand({"frame-back-step"});
+        m_moves.seek({"frame-back-step"});
     }
 }
 
-void MpvEngine::moveCommand(std::initializer_list<const char *> args)
+void MpvEngine::moving()
 {
     // A move starts picture and sound together again: the picture waits for its sound from then, and
     // a lead a catch-up gave it is taken back. Kept on, the leads of one start after another added up
     // to the most a picture may lead, and a pane that started late could no longer be caught up.
     if (m_clock.unleadPicture())
         m_client->setDouble("audio-delay", 0.0);
-    m_soundReturn.moved();
-    applySoundClock();
-    m_moves.seekSent();
-    m_priming.soundInterrupted();
-    m_client->command(args, {Reply::Move});
-}
-
-// The time of the frame shown, read once a move is over: the picture settles when it comes.
-void MpvEngine::readSettledTime()
-{
-    m_client->read("time-pos", MPV_FORMAT_DOUBLE, {Reply::SettleTime, m_moves.number()});
+    m_sound.moved();
+    priming().soundInterrupted();
 }
 
 void MpvEngine::settle()
 {
     const std::optional<bool> nextStep = m_moves.settle();
-    if (m_priming.awaitsBeginning() && m_transport.isLoaded())
-        beginPriming();
+    if (priming().awaitsBeginning() && m_transport.isLoaded())
+        m_jointStart.begin(m_clock.latest());
     flushPosition();
     if (nextStep) {
         sendStep(*nextStep);
         return;
     }
     emit settled();
-}
-
-// A move mpv never answered: the picture is taken as settled where it is.
-void MpvEngine::moveTimedOut()
-{
-    if (m_moves.timedOut())
-        readSettledTime();
 }
 
 void MpvEngine::setSubtitleTrack(int id)
@@ -542,10 +446,7 @@ void MpvEngine::scan(double factor)
         return;
     }
     m_transport.scan(factor);
-    if (factor > 0)
-        m_scanTimer.stop();
-    else
-        m_scanTimer.start();
+    m_rewind.follow(factor);
     m_speed.scan(factor);
     applyPause();
     report();
@@ -558,7 +459,7 @@ double MpvEngine::endScan()
     if (factor == 0.0)
         return 0.0;
     setScanFactor(m_transport.scanFactor());
-    m_scanTimer.stop();
+    m_rewind.follow(0.0);
     m_speed.scan(0.0);
     // A rewind steps while paused: back to playing if the user was.
     applyPause();
@@ -587,19 +488,17 @@ void MpvEngine::goOnFromScan(double endedFactor)
         showFrameAt(m_clock.latest());
 }
 
-void MpvEngine::scanStep()
+void MpvEngine::rewindStep()
 {
-    const double step = m_transport.scanFactor() * kScanIntervalMs / 1000.0;
-    const double to = m_clock.latest() + step;
-    if (to <= 0.0) {
-        // It stands there, paused, whether the user played or paused before the rewind.
-        m_transport.ask(Transport::Ask::Pause);
-        endScan();
-        seekTo(0.0);
-        request(Transport::Ask::Pause);
+    if (const std::optional<double> to = Rewind::stepFrom(m_clock.latest(), m_transport.scanFactor())) {
+        seekTo(*to);
         return;
     }
-    seekTo(to);
+    // At the start it stands, paused, whether the user played or paused before the rewind.
+    m_transport.ask(Transport::Ask::Pause);
+    endScan();
+    seekTo(0.0);
+    request(Transport::Ask::Pause);
 }
 
 void MpvEngine::setRate(double rate)
@@ -635,9 +534,7 @@ void MpvEngine::setVolume(int hundredthsDb)
 
 void MpvEngine::setMuted(bool muted)
 {
-    m_muted = muted;
-    if (!m_priming.isOn())
-        m_client->setFlag("mute", muted);
+    m_jointStart.setMuted(muted);
 }
 
 void MpvEngine::setVideoScale(VideoScale scale)
@@ -679,7 +576,7 @@ void MpvEngine::setFrameSize(QSize devicePixels)
     m_renderer->resize(devicePixels);
     if (devicePixels.isEmpty())
         return;
-    m_priming.keepStartPicture(false); // the new picture is black: the next frame is drawn, even while priming
+    priming().keepStartPicture(false); // the new picture is black: the next frame is drawn, even while priming
     if (m_transport.isLoaded())
         render();
     else
@@ -704,7 +601,7 @@ void MpvEngine::render()
 {
     // Priming's frames are taken from mpv, so that it plays on, but the start picture stays.
     const bool grabbing = m_renderer->isFullResolution();
-    if (!m_renderer->draw(m_priming.skipsFrames(), m_transport.pauses(m_priming.plays()))) {
+    if (!m_renderer->draw(priming().skipsFrames(), m_transport.pauses(priming().plays()))) {
         if (grabbing)
             m_grab->frameCame();
         return;
@@ -712,9 +609,8 @@ void MpvEngine::render()
     // mpv hands over the next frame only once this one is drawn: the first frame drawn after the
     // file to start jointly loaded is the one it starts from.
     if (m_transport.isHeld() && m_transport.isLoaded())
-        m_priming.frameDrawn();
-    if (m_moves.frameDrawn())
-        m_client->read("time-pos", MPV_FORMAT_DOUBLE, {Reply::StepTime, m_moves.number()});
+        priming().frameDrawn();
+    m_moves.frameDrawn();
     if (!m_renderer->isFrozen()) {
         setShownRegion(m_renderer->shownRegion());
         emit frameChanged();
@@ -729,7 +625,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
     switch (event.event_id) {
     case MPV_EVENT_FILE_LOADED:
         m_transport.loaded();
-        m_playlistHops = 0;
+        m_playlistHops.reset();
         m_transport.setAtEnd(false);
         // A file to start jointly shows that it is starting to play while it primes and waits for
         // release().
@@ -743,8 +639,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
         if (end->reason == MPV_END_FILE_REASON_ERROR)
             failFile(QString::fromUtf8(mpv_error_string(end->error)));
-        if (end->reason == MPV_END_FILE_REASON_REDIRECT && ++m_playlistHops > kMaxPlaylistHops &&
-            state() != PlaybackState::Failed) {
+        if (end->reason == MPV_END_FILE_REASON_REDIRECT && !m_playlistHops.hop() && state() != PlaybackState::Failed) {
             m_client->command({"stop"});
             failFile(tr("the playlist leads only to more playlists"));
         }
@@ -757,8 +652,8 @@ void MpvEngine::handleEvent(const mpv_event &event)
         if (tag.kind == Reply::Screenshot)
             m_grab->answered(event.error < 0 ? nullptr : &static_cast<const mpv_event_command *>(event.data)->result);
         // A seek mpv refused moves nothing: nothing to wait for.
-        if (tag.kind == Reply::Move && m_moves.seekAnswered(event.error < 0))
-            readSettledTime();
+        if (tag.kind == Reply::Move)
+            m_moves.answered(event.error < 0);
         if (tag.kind == Reply::LoadFile && event.error < 0)
             failFile(QString::fromUtf8(mpv_error_string(event.error)));
         break;
@@ -768,13 +663,12 @@ void MpvEngine::handleEvent(const mpv_event &event)
         // its name then seems not to have changed.
         m_client->read("current-ao", MPV_FORMAT_STRING, {Reply::CurrentAoRead});
         // Back at the start, its frame drawn or about to be: ready for the joint start.
-        if (m_priming.stage() == Priming::Stage::Rewinding) {
-            m_priming.restarted();
+        if (priming().stage() == Priming::Stage::Rewinding) {
+            priming().restarted();
             announceReady();
         }
         // mpv has shown the frame of its last seek: its time is read, and then the picture has settled.
-        if (m_moves.restarted())
-            readSettledTime();
+        m_moves.restarted();
         break;
     case MPV_EVENT_PROPERTY_CHANGE:
         propertyChanged(event);
@@ -809,34 +703,35 @@ void MpvEngine::propertyChanged(const mpv_event &event)
     const auto &property = *static_cast<const mpv_event_property *>(event.data);
     switch (ReplyTag::of(event.reply_userdata).kind) {
     case Reply::TimePos:
-        timePosChanged(property);
+        timePosChanged(doubleOf(property));
         break;
     case Reply::Duration:
-        setDuration(doubleOf(property, 0.0));
+        setDuration(doubleOf(property).value_or(0.0));
         break;
     case Reply::EofReached:
-        eofReachedChanged(property);
+        if (const std::optional<bool> eof = flagOf(property))
+            eofReachedChanged(*eof);
         break;
     case Reply::FrameRate:
-        m_framesPerSecond = doubleOf(property, 0.0);
-        m_soundReturn.setFramesPerSecond(m_framesPerSecond);
+        m_framesPerSecond = doubleOf(property).value_or(0.0);
+        m_sound.setFramesPerSecond(m_framesPerSecond);
         break;
     case Reply::Tracks:
-        trackListChanged(property);
+        if (const mpv_node *list = nodeOf(property))
+            trackListChanged(*list);
         break;
     case Reply::CurrentAo:
-        currentAoChanged(property);
+        if (const std::optional<QByteArray> current = stringOf(property))
+            currentAoChanged(*current);
         break;
     case Reply::AvSync:
-        m_timing.avSyncSeconds = doubleOf(property, 0.0);
+        m_timing.avSyncSeconds = doubleOf(property).value_or(0.0);
         break;
     case Reply::DecoderDrops:
-        if (property.format == MPV_FORMAT_INT64)
-            m_timing.decoderDrops = *static_cast<const std::int64_t *>(property.data);
+        m_timing.decoderDrops = int64Of(property).value_or(m_timing.decoderDrops);
         break;
     case Reply::OutputDrops:
-        if (property.format == MPV_FORMAT_INT64)
-            m_timing.outputDrops = *static_cast<const std::int64_t *>(property.data);
+        m_timing.outputDrops = int64Of(property).value_or(m_timing.outputDrops);
         break;
     default:
         break;
@@ -850,20 +745,8 @@ void MpvEngine::propertyRead(const mpv_event &event)
     const bool read = event.error >= 0 && property;
     switch (tag.kind) {
     case Reply::SettleTime:
-        if (m_moves.timeRead(tag.move)) {
-            if (read)
-                m_clock.setLatest(doubleOf(*property, m_clock.latest()));
-            settle();
-        }
-        break;
     case Reply::StepTime:
-        if (read) {
-            const double at = doubleOf(*property, m_clock.latest());
-            if (property->format == MPV_FORMAT_DOUBLE && m_moves.stepTimeRead(tag.move, at)) {
-                m_clock.setLatest(at);
-                settle();
-            }
-        }
+        m_moves.timeRead(tag, read ? doubleOf(*property) : std::nullopt);
         break;
     case Reply::StreamAddress: {
         const bool text = read && property->format == MPV_FORMAT_STRING;
@@ -872,17 +755,17 @@ void MpvEngine::propertyRead(const mpv_event &event)
     }
     case Reply::CurrentAoRead:
         // A reply asked for by the last file comes before the new one has loaded: it is not this file's.
-        if (read && m_transport.isLoaded())
-            currentAoChanged(*property);
+        if (const std::optional<QByteArray> current = read ? stringOf(*property) : std::nullopt;
+            current && m_transport.isLoaded())
+            currentAoChanged(*current);
         break;
     case Reply::TrackList: {
-        const bool list = read && property->format == MPV_FORMAT_NODE;
+        const mpv_node *list = read ? nodeOf(*property) : nullptr;
         // Before the first frame is decoded: no frame is drawn unturned.
         if (list)
-            m_renderer->setRotation(rotationOf(*static_cast<const mpv_node *>(property->data)));
-        m_decoder.choose(list ? videoDemandOf(*static_cast<const mpv_node *>(property->data)) : VideoDemand{},
-                         m_renderer->size());
-        noteDecoderSetup();
+            m_renderer->setRotation(rotationOf(*list));
+        m_decoder.choose(list ? videoDemandOf(*list) : VideoDemand{}, m_renderer->size());
+        m_timing.decoderChosen(m_decoder.setup());
         break;
     }
     default:
@@ -905,61 +788,52 @@ void MpvEngine::failFile(const QString &why)
     updatePlayingTimers();
 }
 
-void MpvEngine::timePosChanged(const mpv_event_property &property)
+void MpvEngine::timePosChanged(std::optional<double> at)
 {
-    const bool told = property.format == MPV_FORMAT_DOUBLE;
+    const bool told = at.has_value();
     // Only this file's own positions: the last file's may still come while it loads.
     if (m_transport.isLoaded())
-        m_clock.setLatest(doubleOf(property, m_clock.latest()));
+        m_clock.setLatest(at.value_or(m_clock.latest()));
     // A step forward is done once the next frame is shown; the frame's time is the new position.
-    if (told && m_moves.stepTimeTold(m_clock.latest())) {
+    if (told && m_moves.timeTold(m_clock.latest())) {
         settle();
         return;
     }
     m_clock.ticked();
-    if (m_priming.stage() == Priming::Stage::Playing && m_transport.isLoaded() && told) {
-        if (m_priming.awaitsBeginning())
-            beginPriming();
-        else if (m_priming.playedEnough(m_clock.latest()))
-            rewindPrimed();
-    }
+    if (priming().stage() == Priming::Stage::Playing && m_transport.isLoaded() && told)
+        m_jointStart.played(m_clock.latest());
     if (m_transport.playsAtItsSpeed() && told && m_settings.rate > 0) {
         m_clock.sampleZero(steadySeconds(), m_settings.rate);
-        m_priming.soundPlayed(m_clock.latest());
-        m_soundReturn.told(steadySeconds(), m_clock.latest());
+        priming().soundPlayed(m_clock.latest());
+        m_sound.told(m_clock.latest());
     } else {
         m_clock.forgetZero();
-        m_priming.soundInterrupted();
+        priming().soundInterrupted();
     }
     // A file to start jointly shows where it will start, not where priming has taken it.
     if (!m_transport.isHeld() && !m_positionTimer.isActive())
         flushPosition();
 }
 
-void MpvEngine::eofReachedChanged(const mpv_event_property &property)
+void MpvEngine::eofReachedChanged(bool eof)
 {
-    if (property.format != MPV_FORMAT_FLAG)
-        return;
-    const bool eof = *static_cast<const int *>(property.data) != 0;
-    if (eof && m_priming.stage() == Priming::Stage::Playing) {
+    if (eof && priming().stage() == Priming::Stage::Playing) {
         m_transport.forgetPause(); // mpv pauses at its end by itself
-        rewindPrimed(); // a clip shorter than priming: its sound has started all the same
+        m_jointStart.rewind(); // a clip shorter than priming: its sound has started all the same
         m_transport.setAtEnd(false);
         return;
     }
     const bool reached = eof && !m_transport.isAtEnd();
     m_transport.setAtEnd(eof);
-    if (reached && m_transport.isLoaded() && !m_priming.isOn())
+    if (reached && m_transport.isLoaded() && !priming().isOn())
         reachEnd();
     if (eof && m_moves.kind() == MoveTracker::Kind::StepForward)
         settle(); // stepped onto the end: the last frame stays
 }
 
-void MpvEngine::trackListChanged(const mpv_event_property &property)
+void MpvEngine::trackListChanged(const mpv_node &list)
 {
-    if (property.format != MPV_FORMAT_NODE)
-        return;
-    const std::optional<TrackSummary> tracks = tracksOf(*static_cast<const mpv_node *>(property.data));
+    const std::optional<TrackSummary> tracks = tracksOf(list);
     if (!tracks)
         return;
     m_renderer->setRotation(tracks->rotation);
@@ -967,13 +841,8 @@ void MpvEngine::trackListChanged(const mpv_event_property &property)
     setTracks(tracks->video, tracks->subtitles, tracks->shownSubtitle, tracks->coverArt);
 }
 
-void MpvEngine::currentAoChanged(const mpv_event_property &property)
+void MpvEngine::currentAoChanged(const QByteArray &current)
 {
-    if (property.format != MPV_FORMAT_STRING)
-        return;
-    const QByteArray current(*static_cast<const char *const *>(property.data));
-    if (current.isEmpty())
-        return; // between two outputs
     switch (m_sound.outputIs(current)) {
     case SoundFallback::Note::Show:
         emit noticed(tr("No sound: playing the picture alone"));
@@ -984,52 +853,6 @@ void MpvEngine::currentAoChanged(const mpv_event_property &property)
     case SoundFallback::Note::Stays:
         break;
     }
-    m_soundReturn.outputLost(m_sound.isLost());
-    applySoundClock();
-}
-
-// A stopped file that fell back to silence keeps that output when played again; the sound may be
-// back, so the real outputs are tried again (in mpv's own thread: nothing waits here).
-void MpvEngine::retrySound()
-{
-    if (m_sound.isLost())
-        reloadSound();
-}
-
-// The outputs are tried again, best first, with the picture on its own clock: it goes on while an
-// output that is back starts.
-void MpvEngine::reloadSound()
-{
-    applySoundClock();
-    m_client->command({"ao-reload"});
-    m_priming.forgetSound();
-}
-
-void MpvEngine::watchSound()
-{
-    const bool plays = m_transport.playsAtItsSpeed() && m_moves.isSettled() && m_sound.playsAloud();
-    if (!plays) {
-        m_soundReturn.notPlaying();
-    } else if (m_soundReturn.playing(steadySeconds(), m_clock.latest(), m_timing.avSyncSeconds)) {
-        reloadSound();
-    }
-    // Back on the sound's clock: the picture goes on ahead of an output's sound that came back behind
-    // it, as a catch-up leads it, and stands no longer than a moment for the rest.
-    if (const double lag = m_soundReturn.takeLead(); lag > 0.0)
-        m_client->setDouble("audio-delay", m_clock.leadBySoundLag(lag));
-    applySoundClock();
-    // Judged at the next look, a stand would cost the picture up to a look's time more in one
-    // pane than in another, and panes that stood together would go on frames apart.
-    const std::optional<double> due = m_soundReturn.standJudgedIn(steadySeconds());
-    if (due && *due * 1000.0 < kSoundWatchIntervalMs)
-        m_standTimer.start(int(std::ceil(*due * 1000.0)) + 1);
-}
-
-void MpvEngine::applySoundClock()
-{
-    const bool own = m_soundReturn.clock() == SoundReturn::Clock::Own;
-    if (std::exchange(m_pictureOwnClock, own) != own)
-        m_client->setString("video-sync", own ? "desync" : "audio");
 }
 
 void MpvEngine::reachEnd()
@@ -1037,7 +860,7 @@ void MpvEngine::reachEnd()
     endScan();
     m_transport.reachEnd(m_settings.autoRewind);
     if (m_settings.autoRewind) {
-        moveCommand({"seek", "0", "absolute"});
+        m_moves.seek({"seek", "0", "absolute"});
         applyPause();
     }
     // Else mpv pauses there by itself, once its sound has played out.
@@ -1049,15 +872,11 @@ void MpvEngine::reachEnd()
 void MpvEngine::updatePlayingTimers()
 {
     const bool moving = m_transport.isLoaded() && m_transport.plays();
-    if (moving && !m_positionTimer.isActive()) {
+    if (moving && !m_positionTimer.isActive())
         m_positionTimer.start();
-        m_soundTimer.start();
-    } else if (!moving) {
+    else if (!moving)
         m_positionTimer.stop();
-        m_soundTimer.stop();
-        m_standTimer.stop();
-        m_soundReturn.notPlaying();
-    }
+    m_sound.setMoving(moving);
 }
 
 void MpvEngine::flushPosition()

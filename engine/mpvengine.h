@@ -2,13 +2,15 @@
 
 #include "engine/decoderthreads.h"
 #include "engine/mpv/decoderhook.h"
-#include "engine/mpv/movetracker.h"
+#include "engine/mpv/moves.h"
+#include "engine/mpv/filetarget.h"
 #include "engine/mpv/networkgate.h"
 #include "engine/mpv/playbackclock.h"
 #include "engine/mpv/playbackspeed.h"
-#include "engine/mpv/priming.h"
-#include "engine/mpv/soundfallback.h"
-#include "engine/mpv/soundreturn.h"
+#include "engine/mpv/playbacktiming.h"
+#include "engine/mpv/jointstart.h"
+#include "engine/mpv/rewind.h"
+#include "engine/mpv/soundwatch.h"
 #include "engine/mpv/transport.h"
 #include "engine/enginefactory.h"
 #include "engine/mpvoptions.h"
@@ -21,9 +23,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 struct mpv_event;
-struct mpv_event_property;
+struct mpv_node;
 
 namespace players {
 
@@ -80,7 +83,7 @@ public:
 
     const QImage &frame() const override;
     void holdPicture(bool hold);
-    bool holdsStartPicture() const override { return m_transport.isHeld() && m_priming.keepsStartPicture(); }
+    bool holdsStartPicture() const override { return m_transport.isHeld() && priming().keepsStartPicture(); }
     double shownZeroAt() const override;
     void catchUp(double seconds);
 
@@ -92,15 +95,7 @@ public:
     std::uint64_t framesRendered() const;
 
     // How playback keeps time, as mpv last reported it; for benchmarks.
-    struct Timing {
-        double avSyncSeconds = 0.0;     // audio ahead of video
-        std::int64_t decoderDrops = 0;  // frames the decoder skipped to catch up
-        std::int64_t outputDrops = 0;   // decoded frames never handed over for rendering
-        int decoderThreads = 1;         // chosen for the file last opened
-        bool loopFilterSkipped = false; // for the file last opened, see skipsLoopFilter()
-        int framesDecodedAhead = 0;     // for the file last opened, see framesDecodedAhead()
-        QByteArray framesDroppedWhenLate = "nonref"; // for the file last opened, see framesDroppedWhenLate()
-    };
+    using Timing = PlaybackTiming;
     const Timing &timing() const { return m_timing; }
 
     // For an engine whose process may not reach the network: a file that goes on to a stream over
@@ -113,25 +108,20 @@ public:
     void setShrinkInFilters(bool on);
 
 private:
+    Priming &priming() { return m_jointStart.priming(); }
+    const Priming &priming() const { return m_jointStart.priming(); }
+
     void setOption(const QByteArray &name, const QByteArray &value);
-    void noteDecoderSetup();
 
     void applyPause();
     void report();
 
     void openFile(const QString &path, bool jointStart);
-    void beginPriming();
-    void rewindPrimed();
-    void endPriming();
     void announceReady();
     bool takeOver();
     void request(Transport::Ask asked);
     void reachEnd();
-    void currentAoChanged(const mpv_event_property &property);
-    void retrySound();
-    void reloadSound();
-    void watchSound();
-    void applySoundClock();
+    void currentAoChanged(const QByteArray &current);
     // Both return the factor of the scan they ended; 0 when none ran.
     double endScan();
     double finishScan();
@@ -139,21 +129,19 @@ private:
     void seekTo(double seconds);
     void seekTo(double seconds, const char *flags);
     void leaveEnd();
-    void moveCommand(std::initializer_list<const char *> args);
+    void moving();
     void sendStep(bool forward);
-    void readSettledTime();
     void settle();
-    void moveTimedOut();
-    void scanStep();
+    void rewindStep();
     void updatePlayingTimers();
     void flushPosition();
 
     void handleEvent(const mpv_event &event);
     void propertyChanged(const mpv_event &event);
     void propertyRead(const mpv_event &event);
-    void timePosChanged(const mpv_event_property &property);
-    void eofReachedChanged(const mpv_event_property &property);
-    void trackListChanged(const mpv_event_property &property);
+    void timePosChanged(std::optional<double> at);
+    void eofReachedChanged(bool eof);
+    void trackListChanged(const mpv_node &list);
     void renderIfDue();
     void render();
     void leaveThreadShare();
@@ -166,24 +154,18 @@ private:
     double m_grabbedAt = 0.0; // the time of the frame being grabbed
     DecoderHook m_decoder;
     NetworkGate m_networkGate;
-    TimerDeadline m_moveDeadline;
-    MoveTracker m_moves;
-    Priming m_priming;
+    Moves m_moves;
     PlaybackClock m_clock;
     PlaybackSpeed m_speed;
-    SoundFallback m_sound;
-    SoundReturn m_soundReturn;
-    Timing m_timing;
+    SoundWatch m_sound;
+    Rewind m_rewind;
+    JointStart m_jointStart;
+    PlaybackTiming m_timing;
 
     Transport m_transport;
     double m_framesPerSecond = 0.0; // the container's; 0 when not known
-    int m_playlistHops = 0; // playlists opened since the last file that had media
-    bool m_muted = false;      // the user's mute, kept while priming mutes the engine
-    bool m_pictureOwnClock = false; // as last sent to mpv
+    PlaylistHops m_playlistHops; // since the last file that had media
     QTimer m_positionTimer;
-    QTimer m_scanTimer;
-    QTimer m_soundTimer;
-    QTimer m_standTimer; // a look at the sound just when a picture that stands would be judged
 };
 
 // Real mpv engines for the four panes, each with the extra options on top of its own.

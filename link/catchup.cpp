@@ -15,6 +15,8 @@ CatchUp::CatchUp(Read read, Rounds rounds, QObject *parent) : QObject(parent), m
 void CatchUp::start()
 {
     m_done = 0;
+    m_sinceRound.start();
+    m_sinceStall.invalidate();
     m_timer.start(m_rounds.everyMs);
 }
 
@@ -28,44 +30,51 @@ void CatchUp::stop()
 
 void CatchUp::untrim()
 {
-    for (const auto &[engine, trim] : m_trimmed)
-        if (engine)
-            LinkedEngine(*engine).trim(1.0);
-    m_trimmed.clear();
+    for (const auto &[engine, recovery] : m_recoveries)
+        if (recovery->isActive()) {
+            recovery->stop();
+            if (engine)
+                LinkedEngine(*engine).trim(1.0);
+        }
 }
 
-// Panes off the middle of the others by more than a frame run faster or slower until they are within
-// a frame; the turns come quicker meanwhile. The middle, not the one furthest ahead: one pane that
+Recovery &CatchUp::recoveryOf(const LinkedEngine &engine)
+{
+    for (const auto &[e, recovery] : m_recoveries)
+        if (e == &engine.engine())
+            return *recovery;
+    QPointer<PlaybackEngine> pointer(&engine.engine());
+    auto recovery = std::make_unique<Recovery>([pointer](double factor) {
+        if (pointer)
+            LinkedEngine(*pointer).trim(factor);
+    });
+    return *m_recoveries.emplace_back(pointer, std::move(recovery)).second;
+}
+
+// Panes off the middle of the others by more than a frame are brought back by a course of their
+// speed; the turns come quicker meanwhile. The middle, not the one furthest ahead: one pane that
 // stalled, or overshot, moves no other. In the first rounds after the start, a start's late sound
 // (tens of milliseconds) is the catch-up's: brought back by a change of speed, such a pane stood a
-// few frames behind for a second. True while any of them is so far off.
+// few frames behind for a second. True while any of them is so far off, or on its way back.
 bool CatchUp::recover(const std::vector<Reading> &readings)
 {
     std::vector<double> at;
     for (const Reading &r : readings)
         at.push_back(r.playsAhead);
     const double middle = median(at);
-    std::vector<std::pair<QPointer<PlaybackEngine>, double>> trimmed;
-    auto trimOf = [this](const PlaybackEngine *engine) {
-        for (const auto &[e, trim] : m_trimmed)
-            if (e == engine)
-                return trim;
-        return 1.0;
-    };
+    bool recovering = false;
     for (const Reading &r : readings) {
+        Recovery &recovery = recoveryOf(r.engine);
         const double off = r.playsAhead - middle;
-        const double now = trimOf(&r.engine.engine());
-        if (!recovers(off, r.engine.framesPerSecond(), now != 1.0 || m_done > m_rounds.first))
+        if (recovery.isActive()) {
+            recovering = true;
             continue;
-        const double trim = recoveryTrim(off, now);
-        r.engine.trim(trim);
-        trimmed.emplace_back(&r.engine.engine(), trim);
+        }
+        if (!recovers(off, r.engine.framesPerSecond(), m_recovering || m_done > m_rounds.first))
+            continue;
+        recovery.start(-off);
+        recovering = true;
     }
-    for (const auto &[was, trim] : m_trimmed)
-        if (was && std::none_of(trimmed.begin(), trimmed.end(), [&was](const auto &t) { return t.first == was; }))
-            LinkedEngine(*was).trim(1.0);
-    m_trimmed = trimmed;
-    const bool recovering = !trimmed.empty();
     if (recovering != std::exchange(m_recovering, recovering))
         m_timer.setInterval(recovering ? kRecoverEveryMs
                                        : (m_done >= m_rounds.first && m_rounds.thenEveryMs > 0 ? m_rounds.thenEveryMs
@@ -75,6 +84,16 @@ bool CatchUp::recover(const std::vector<Reading> &readings)
 
 void CatchUp::round()
 {
+    // A round that comes late: the program stood still. Every course under way ends, and the panes
+    // are left as they are for a moment, then judged often until they are together.
+    if (m_sinceRound.restart() > m_timer.interval() + kStalledAfterMs) {
+        untrim();
+        m_sinceStall.start();
+        m_recovering = true;
+        m_timer.setInterval(kRecoverEveryMs);
+    }
+    if (m_sinceStall.isValid() && m_sinceStall.elapsed() < kAfterStallMs)
+        return;
     ++m_done;
     if (m_done == m_rounds.first && !m_recovering) {
         if (m_rounds.thenEveryMs > 0)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "link/linkedengine.h"
+#include "link/recovery.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,7 +21,7 @@ namespace players::link {
 // the one furthest ahead is moved on at once, against its own sound (see catchUps()). The joint
 // start of Open In All and the link's joint start both run this loop, each with its own readings.
 // Where it recovers too (Open In All's panes, which have no follow rule), a pane further behind
-// than a frame or two is brought back by a larger trim, pitch kept (recoveryTrim()), and caught up
+// than a frame or two is brought back by a course of its speed, pitch kept (Recovery), and caught up
 // once near.
 class CatchUp final : public QObject {
     Q_OBJECT
@@ -47,7 +50,7 @@ public:
     CatchUp(Read read, Rounds rounds, QObject *parent = nullptr);
 
     void start();
-    // Stops, and lets every pane it trimmed play at its own speed again.
+    // Stops, and lets every pane it brings back play at its own speed again.
     void stop();
     bool isActive() const { return m_timer.isActive(); }
 
@@ -58,14 +61,17 @@ signals:
 private:
     void round();
     bool recover(const std::vector<Reading> &readings);
+    Recovery &recoveryOf(const LinkedEngine &engine);
     void untrim();
 
+    QElapsedTimer m_sinceRound;
+    QElapsedTimer m_sinceStall; // valid after a stall of the program
     Read m_read;
     Rounds m_rounds;
     QTimer m_timer;
     int m_done = 0;
-    // The panes it has trimmed, and not set back yet, with their trims.
-    std::vector<std::pair<QPointer<PlaybackEngine>, double>> m_trimmed;
+    // A course of speed for each pane it has brought back.
+    std::vector<std::pair<QPointer<PlaybackEngine>, std::unique_ptr<Recovery>>> m_recoveries;
     bool m_recovering = false;
 };
 

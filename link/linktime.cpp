@@ -40,13 +40,68 @@ double recoverBeyondSeconds(double framesPerSecond)
 
 bool recovers(double off, double framesPerSecond, bool closely)
 {
-    return std::abs(off) > (closely ? recoverBeyondSeconds(framesPerSecond) : kLongestCatchUpSeconds);
+    return std::abs(off) > (closely ? inStepSeconds(framesPerSecond) : kLongestCatchUpSeconds);
 }
 
-double recoveryTrim(double off, double now)
+namespace {
+
+// How fast a course may change the speed from `now`: mpv shows the picture at the speed less the
+// sound's lag times the change, and that pace stays within the slowest and the fastest.
+double faster(double now, double stepSeconds)
 {
-    const double coming = off + (now - 1.0) * kTrimShowsAfterSeconds;
-    return std::clamp(1.0 - coming / kRecoverSeconds, kSlowestRecovery, kFastestRecovery);
+    return now + std::max(0.0, now - kSlowestPicturePace) / kTrimShowsAfterSeconds * stepSeconds;
+}
+
+double slower(double now, double stepSeconds)
+{
+    return now - std::max(0.0, kFastestPicturePace - now) / kTrimShowsAfterSeconds * stepSeconds;
+}
+
+} // namespace
+
+// Coming back to 1 as fast as the pace lets it, the speed's distance from the pace's bound grows
+// as e^(t / lag): from above 1, (fastest - s) does; from below, (s - slowest). What it makes up
+// meanwhile is the integral of (s - 1).
+double recoveryStopping(double now)
+{
+    const double lag = kTrimShowsAfterSeconds;
+    if (now > 1.0) {
+        const double seconds = lag * std::log((kFastestPicturePace - 1.0) / (kFastestPicturePace - now));
+        return (kFastestPicturePace - 1.0) * seconds - lag * (now - 1.0);
+    }
+    if (now < 1.0) {
+        const double seconds = lag * std::log((1.0 - kSlowestPicturePace) / (now - kSlowestPicturePace));
+        return lag * (1.0 - now) - (1.0 - kSlowestPicturePace) * seconds;
+    }
+    return 0.0;
+}
+
+double recoveryStep(double left, double now, double stepSeconds)
+{
+    now = std::clamp(now, kSlowestRecovery, kFastestRecovery);
+    // Where a step makes up this much more, and still comes back to 1 with no more than `left` made.
+    auto fits = [left, stepSeconds](double trim) {
+        const double made = recoveryStopping(trim) + (trim - 1.0) * stepSeconds;
+        return left >= 0 ? made <= left : made >= left;
+    };
+    if (left >= 0) {
+        if (now < 1.0)
+            return std::min(1.0, faster(now, stepSeconds)); // past it the other way: back first
+        const double up = std::min(faster(now, stepSeconds), kFastestRecovery);
+        if (up > now && fits(up))
+            return up;
+        if (fits(now))
+            return now;
+        return std::max(1.0, slower(now, stepSeconds));
+    }
+    if (now > 1.0)
+        return std::max(1.0, slower(now, stepSeconds));
+    const double down = std::max(slower(now, stepSeconds), kSlowestRecovery);
+    if (down < now && fits(down))
+        return down;
+    if (fits(now))
+        return now;
+    return std::min(1.0, faster(now, stepSeconds));
 }
 
 bool sameFrames(double framesPerSecondA, double framesPerSecondB)
@@ -74,13 +129,20 @@ FollowStep follow(const FollowInput &in)
     // Off by a frame or two or more (a stall, a late start, a seek that landed late): brought back
     // within about a second. The reading itself counts: smoothing would hold the recovery back.
     if (std::abs(off) > recoverBeyondSeconds(in.framesPerSecond))
-        return {Action::Recover, recoveryTrim(off, in.trim), off};
+        return {Action::Recover, 1.0, off, -off};
     // Each reading is off by a few milliseconds, as the engines report when they can: act on the
     // trend, and leave a pane alone while it stays within a fraction of a frame.
     const double drift = in.drift + kDriftSmoothing * (off - in.drift);
     if (std::abs(drift) < inStepSeconds(in.framesPerSecond))
         return {Action::Trim, 1.0, drift};
     return {Action::Trim, 1.0 - std::clamp(drift / kFullTrimSeconds * kLargestTrim, -kLargestTrim, kLargestTrim), drift};
+}
+
+double recoveryTrim(double off, double now)
+{
+    const double coming = off + (now - 1.0) * kTrimShowsAfterSeconds;
+    const double wanted = std::clamp(1.0 - coming / kRecoverSeconds, now - kLargestRecoveryStep, now + kLargestRecoveryStep);
+    return std::clamp(wanted, kSlowestRecovery, kFastestRecovery);
 }
 
 std::vector<double> catchUps(const std::vector<double> &ahead, const std::vector<double> &shortest)

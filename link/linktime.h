@@ -39,12 +39,21 @@ double recoverBeyondSeconds(double framesPerSecond);
 
 // Whether a recovery brings a pane off the middle of the others by `off` seconds back. Right after a
 // start, a pane off by less than a catch-up moves a picture at once is left to the catch-up; later,
-// or once it is being brought back (`closely`), one off by more than a frame is brought back.
+// or once it is being brought back (`closely`), one off the middle by more than half a frame is
+// brought back: left up to a frame off it either way, two panes stood two frames apart for seconds.
 bool recovers(double off, double framesPerSecond, bool closely);
 
-// The speed trim that brings a pane off by `off` seconds (ahead when above 0), now played at the
-// trim `now`, back in about kRecoverSeconds, within the fastest and slowest recovery.
-double recoveryTrim(double off, double now);
+// A recovery's course of speed, one step at a time: the trim to play at for the next `stepSeconds`,
+// from the trim `now`, with `left` seconds of the steady clock still to make up (behind: above 0;
+// ahead: below 0). It speeds up (or slows down) as fast as keeps the picture's pace within the
+// slowest and fastest (mpv's picture follows its sound's clock, which counts a step of speed at
+// once), holds, and comes back to 1 so that it has made up `left` when it gets there; within the
+// fastest and slowest recovery. A course is made of these steps, each from what is left then.
+double recoveryStep(double left, double now, double stepSeconds);
+
+// What a course still makes up (above 0: gains) from the trim `now` back to 1, as fast as the
+// picture's pace lets it come back.
+double recoveryStopping(double now);
 
 // The two panes' clips show their frames at the same moments.
 bool sameFrames(double framesPerSecondA, double framesPerSecondB);
@@ -58,7 +67,6 @@ struct FollowInput {
     double position = 0.0; // where it plays now
     double drift = 0.0;    // its smoothed drift so far
     double framesPerSecond = 0.0; // the finer of its own and the clock's
-    double trim = 1.0;     // the speed trim it plays at now
     // Off by less than this, it is the catch-up's, which moves its picture at once (0: none runs).
     double caughtUpBelow = 0.0;
 };
@@ -70,15 +78,23 @@ struct FollowStep {
         Start, // standing still while its time has come: placed on the target, and played
         Seek,  // too far off: sought to the target, at its own speed
         Trim,  // played on at the speed trim given (1 when in step), a gentle one
-        Recover, // off by more than a frame or two: played on at the larger trim given
+        Recover, // off by more than a frame or two: brought back by a course of its speed
     };
     Action action = Action::Leave;
-    double trim = 1.0;  // for Trim and Recover
+    double trim = 1.0;  // for Trim
     double drift = 0.0; // the follower's drift from now on
+    double makeUp = 0.0; // for Recover: seconds of the steady clock to make up (behind: above 0)
     friend bool operator==(const FollowStep &, const FollowStep &) = default;
 };
 
 FollowStep follow(const FollowInput &in);
+
+// Where a course does not run (at another rate than 1), the trim a pane off by `off` seconds (ahead
+// when above 0), played at the trim `now`, is given at one turn: toward closing the gap in about
+// kRecoverSeconds, counting the trim under way as making up the sound's lag times it, but no more
+// than kLargestRecoveryStep from `now` at a turn (a step of a tenth at twice the speed stood the
+// picture), within the fastest and slowest recovery.
+double recoveryTrim(double off, double now);
 
 // The catch-up: given how far each picture is ahead of where its time puts it (any common zero),
 // how far to move each one on at once; 0 where it is left alone. A picture behind the one furthest

@@ -54,6 +54,13 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
     m_members.reserve(panes.size()); // never grows again: the connections below keep their members
     for (PlayerPane *pane : panes) {
         Member &m = m_members.emplace_back(*pane);
+        // The course sets the trim itself: trimTo() would end it.
+        m.recovery = std::make_unique<link::Recovery>([&m](double factor) {
+            m.pane.trim(factor);
+            m.trim = factor;
+        });
+        // Landed: the follow rule judges it again from where it is, not from the drift before.
+        connect(m.recovery.get(), &link::Recovery::landed, this, [&m] { m.drift = 0.0; });
         pane->setLinkActions({&m_linkAction, &m_alignAction});
         connectTiming(m);
         connect(pane, &PlayerPane::intended, this,
@@ -97,6 +104,7 @@ void PaneLink::turned(bool on)
     } else {
         endJointStart();
         m_followTimer.stop();
+        m_lastTurnAt.reset();
         m_catchUp.stop();
         releasePictures();
     }
@@ -201,6 +209,9 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
     m_clock = &from;
     // What the user does now sets the panes apart, or together, by itself.
     m_catchUp.stop();
+    for (Member &m : m_members)
+        if (m.recovery->isActive())
+            trimTo(m, 1.0);
     // Play again while they get ready to start together: they are starting already.
     if (intent == PaneIntent::Play && (m_starting || m_startWhenSettled))
         return;
@@ -537,12 +548,30 @@ std::vector<link::CatchUp::Reading> PaneLink::playingTogether()
 
 void PaneLink::trimTo(Member &m, double factor)
 {
+    m.recovery->stop();
     m.pane.trim(factor);
     m.trim = factor;
 }
 
+// Whether the panes are left alone now, after a stall of the program: its turns came late, and every
+// course of speed under way is ended, as what it was planned from no longer holds.
+bool PaneLink::stalled()
+{
+    const double now = steadySeconds();
+    const bool late = m_lastTurnAt && now - *m_lastTurnAt > (kFollowIntervalMs + link::kStalledAfterMs) / 1000.0;
+    m_lastTurnAt = now;
+    if (late) {
+        m_afterStallUntil = now + link::kAfterStallMs / 1000.0;
+        for (Member &m : m_members)
+            if (m.recovery->isActive())
+                trimTo(m, 1.0);
+    }
+    return now < m_afterStallUntil;
+}
+
 void PaneLink::follow()
 {
+    const bool afterStall = stalled();
     Member *c = clock();
     if (!c || m_starting)
         return;
@@ -564,12 +593,16 @@ void PaneLink::follow()
     }
     if (m_movingFreely)
         return;
+    if (afterStall)
+        return;
     const double common = commonTime(*c);
     for (Member &m : m_members) {
         if (!m.linked || &m == c || m.nudging)
             continue;
         const link::LinkedEngine &engine = m.pane;
         const double target = targetOf(m, common);
+        if (m.recovery->isActive())
+            continue; // left to its course: readings during it wander by the sound's lag
         using Join = Member::Join;
         if (m.join == Join::Held) {
             prepareToJoin(m, std::max(0.0, -target));
@@ -580,7 +613,7 @@ void PaneLink::follow()
             continue;
         m.join = Join::None;
         const FollowStep step = link::follow(onSteadyClock({target, engine.clip(), engine.settled(), engine.plays(), engine.playsAt(),
-                                                            m.drift, std::max(engine.framesPerSecond(), c->pane.framesPerSecond()), m.trim,
+                                                            m.drift, std::max(engine.framesPerSecond(), c->pane.framesPerSecond()),
                                                             m_catchUp.isActive() ? link::kLongestCatchUpSeconds : 0.0}, m));
         m.drift = step.drift;
         switch (step.action) {
@@ -606,8 +639,16 @@ void PaneLink::follow()
             engine.showFrameAt(target);
             break;
         case FollowStep::Action::Trim:
-        case FollowStep::Action::Recover:
             trimTo(m, step.trim);
+            break;
+        case FollowStep::Action::Recover:
+            // At another rate than its own (a speed, a time scale), a course's changes of speed stood
+            // the picture for a third of a second and more (traced at twice the speed): there, a
+            // trim judged at each turn, in small steps.
+            if (m.pane.pane()->speed() * scaleOf(m) == 1.0)
+                m.recovery->start(step.makeUp);
+            else
+                trimTo(m, link::recoveryTrim(-step.makeUp, m.trim));
             break;
         }
     }

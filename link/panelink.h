@@ -2,6 +2,7 @@
 
 #include "link/catchup.h"
 #include "link/linkedengine.h"
+#include "link/recovery.h"
 #include "link/linktiming.h"
 #include "link/starttogether.h"
 #include "link/thresholds.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <array>
+#include <memory>
 #include <vector>
 #include <optional>
 #include <utility>
@@ -69,6 +71,8 @@ private:
         Join join = Join::None;
         int joinNumber = 0; // which let-go is due: a later one replaces it
         bool nudging = false; // trimmed to a new offset: the follow rule leaves it alone meanwhile
+        // Brought back by a course of its speed: the follow rule leaves it alone meanwhile.
+        std::unique_ptr<link::Recovery> recovery;
         int nudges = 0;       // which nudge is the latest
         // Playing, held where it stands (playHeld) while the panes go to their frames for a joint
         // start: the pane shows that it plays, though its picture stands.
@@ -101,6 +105,7 @@ private:
     void releasePicturesWhenSettled();
     void releasePictures();
     void follow();
+    bool stalled();
     void trimTo(Member &m, double factor);
     std::vector<link::CatchUp::Reading> playingTogether();
     // Offsets, speed, time scale and loop (link/panelinktiming.cpp).
@@ -141,6 +146,10 @@ private:
     // and how long the clock's picture took to move after it.
     std::optional<std::pair<double, double>> m_releasedAt;
     std::optional<double> m_startsAfter;
+    // When the follow rule last took its turn, and until when it leaves the panes alone after a
+    // stall (steady-clock seconds).
+    std::optional<double> m_lastTurnAt;
+    double m_afterStallUntil = 0.0;
     // A loop come round: the panes are put on its start, standing, and started together from there.
     bool m_comingRound = false;
     bool m_roundMoves = false; // the moves below are the loop's, not the user's

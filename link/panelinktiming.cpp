@@ -228,6 +228,10 @@ link::FollowInput PaneLink::onSteadyClock(link::FollowInput in, const Member &m)
     in.clip.duration /= rate;
     in.clip.framesPerSecond *= rate;
     in.framesPerSecond *= rate;
+    // The catch-up moves a picture on by up to its longest in the clip's own seconds: at twice the
+    // speed, half as long on the steady clock. Left at the whole of it, a pane 0.1-0.2 s off at 2x
+    // was the catch-up's by the follow rule and too far off for the catch-up, and stayed so.
+    in.caughtUpBelow /= rate;
     return in;
 }
 

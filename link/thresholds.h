@@ -27,20 +27,42 @@ inline constexpr double kLargestTrim = 0.04;
 inline constexpr double kFullTrimSeconds = kLargestTrim;
 
 // --- Recovery in proportion: off by more than this many frames (or seconds, where the frame rate
-// is not known), a pane is brought back quickly: its speed, pitch kept, is set to close the gap in
-// kRecoverSeconds, judged again at every turn, within the fastest and slowest below. No frame is
-// skipped and no sound is cut; the sound runs faster or slower for a moment. At two frames, panes
-// stood a frame apart for seconds after a stall, left to the gentle trims.
+// is not known), a pane is brought back quickly by a course of its speed, pitch kept
+// (recoveryStep()): faster or slower within the fastest and slowest below, and back to its own,
+// stepped every kRecoveryStepMs. No frame is skipped and no sound is cut; the sound runs faster or
+// slower for a moment. At two frames, panes stood a frame apart for seconds after a stall, left to
+// the gentle trims.
 inline constexpr double kRecoverBeyondFrames = 1.0;
 inline constexpr double kRecoverBeyondSeconds = 0.04;
-inline constexpr double kRecoverSeconds = 0.35;
 inline constexpr double kFastestRecovery = 2.0;
 inline constexpr double kSlowestRecovery = 0.5;
-// A change of speed shows in a pane's position only once the sound already handed to its output
-// has played, about this long after: a recovery counts the trim under way as making up that much
-// more (without it, a pane sped up to catch up overshot the others by 0.4 s).
+// A change of speed shows in a pane's sound only once the sound already handed to its output has
+// played, about this long after. mpv times the picture by that sound as if it had all been made at
+// the new speed: a step of the speed moves the picture back or on by the step times this at once
+// (it stood 0.1-0.2 s at each change of a third, then played the held frames at once). So a course
+// changes the speed no faster than keeps the picture's own pace within these, and it lands when the
+// speed is back to 1 (the sound this much later).
 inline constexpr double kTrimShowsAfterSeconds = 0.4;
-// While a pane is brought back, the panes are judged this often.
+inline constexpr double kSlowestPicturePace = 0.3;
+inline constexpr double kFastestPicturePace = 3.0;
+inline constexpr int kRecoveryStepMs = 20;
+// Where no course runs (a linked pane at another rate than 1): the gap is closed in about this
+// long, by a trim changed by at most this much at a turn of the follow rule.
+inline constexpr double kRecoverSeconds = 0.35;
+inline constexpr double kLargestRecoveryStep = 0.05;
+// A course is done once less than this is left to make up at its own speed; and it is judged again
+// this long after, when its picture has shown where it landed.
+inline constexpr double kRecoveredWithinSeconds = 0.002;
+inline constexpr int kRecoveryShowsMs = 100;
+// A course that has run this long is ended where it is (a pane that will not follow its speed).
+inline constexpr int kLongestRecoveryMs = 4000;
+// A turn that comes this much later than its time: the program stood still (a stall of the machine).
+// Each engine's picture then stands a moment, and jumps on by the sound its output played
+// meanwhile, at moments of its own, over about half a second: readings taken then sent panes back
+// and forth. They are left as they are for this long, and judged from there.
+inline constexpr int kStalledAfterMs = 250;
+inline constexpr int kAfterStallMs = 600;
+// While a pane is brought back, Open In All's panes are judged this often.
 inline constexpr int kRecoverEveryMs = kFollowIntervalMs;
 
 // --- The catch-up: a picture behind the one furthest ahead is moved on at once, against its sound.

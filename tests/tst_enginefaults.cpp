@@ -7,7 +7,7 @@
 #include "app/engineloader.h"
 #include "app/mainwindow.h"
 #include "link/panelink.h"
-#include "engine/lateengine.h"
+#include "engine/queueingengine.h"
 #include "engine/mpv/networkgate.h"
 #include "engine/process/remoteengine.h"
 #include "pane/playerpane.h"
@@ -55,7 +55,7 @@ struct FourPanes {
     }
     players::RemoteEngine *remote(int pane)
     {
-        auto *late = qobject_cast<players::LateEngine *>(&window.pane(pane).engine());
+        auto *late = qobject_cast<players::QueueingEngine *>(&window.pane(pane).engine());
         return late ? qobject_cast<players::RemoteEngine *>(late->engine()) : nullptr;
     }
     bool allPlay(const QList<int> &panes)

@@ -3,7 +3,7 @@
 // stays up.
 #include "app/engineloader.h"
 #include "app/mainwindow.h"
-#include "engine/lateengine.h"
+#include "engine/queueingengine.h"
 #include "pane/playerpane.h"
 #include "support/media.h"
 #include "support/menu.h"
@@ -124,9 +124,9 @@ void EngineLoadTest::whatThePaneIsAskedBeforeTheEngineComesReachesIt()
     QFETCH(bool, held);
     const QString clip = mediaPath(QStringLiteral("red.mkv"));
 
-    auto late = std::make_unique<players::LateEngine>();
-    players::LateEngine *engine = late.get();
-    players::PlayerPane pane(1, players::defaultPaneSettings(), std::move(late));
+    auto queueing = std::make_unique<players::QueueingEngine>();
+    players::QueueingEngine *engine = queueing.get();
+    players::PlayerPane pane(1, players::defaultPaneSettings(), std::move(queueing));
     pane.resize(300, 280);
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
@@ -167,9 +167,9 @@ void EngineLoadTest::whatThePaneIsAskedBeforeTheEngineComesReachesIt()
 
 void EngineLoadTest::theEngineReportsThroughThePane()
 {
-    auto late = std::make_unique<players::LateEngine>();
-    players::LateEngine *engine = late.get();
-    players::PlayerPane pane(2, players::defaultPaneSettings(), std::move(late));
+    auto queueing = std::make_unique<players::QueueingEngine>();
+    players::QueueingEngine *engine = queueing.get();
+    players::PlayerPane pane(2, players::defaultPaneSettings(), std::move(queueing));
     pane.resize(300, 280);
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
@@ -238,16 +238,16 @@ void EngineLoadTest::whatThePaneAndTheLinkAskReachesTheEngine()
 {
     QFETCH(EngineCall, call);
     QFETCH(QString, reached);
-    players::LateEngine late;
-    QVERIFY(!late.holdsStartPicture());
+    players::QueueingEngine queueing;
+    QVERIFY(!queueing.holdsStartPicture());
     CallLog log;
     auto recording = std::make_unique<RecordingEngine>(1, log);
     RecordingEngine *fake = recording.get();
-    late.attach(std::move(recording));
-    call(late);
+    queueing.attach(std::move(recording));
+    call(queueing);
     QCOMPARE(log.calls, QStringList{reached});
     fake->pretendHoldsStartPicture(true);
-    QVERIFY(late.holdsStartPicture());
+    QVERIFY(queueing.holdsStartPicture());
 }
 
 QTEST_MAIN(EngineLoadTest)

@@ -2,6 +2,7 @@
 // a time, whether a still picture shows a time's frame, what the follow rule does to a follower,
 // and how far the catch-up moves each picture on.
 #include "link/linktime.h"
+#include "link/thresholds.h"
 
 #include <QtTest>
 
@@ -42,8 +43,8 @@ private slots:
     void followRule();
     void recoveryLeavesWhatTheCatchUpMakesUp_data();
     void recoveryLeavesWhatTheCatchUpMakesUp();
-    void recoveryCountsTheTrimUnderWay_data();
-    void recoveryCountsTheTrimUnderWay();
+    void recoveryCourse_data();
+    void recoveryCourse();
     void middleOfTheReadings();
     void catchUpMovesOnThePicturesBehind_data();
     void catchUpMovesOnThePicturesBehind();
@@ -136,18 +137,18 @@ void LinkTimeTest::followRule_data()
     QTest::newRow("under a frame behind: sped up gently") << 4.0 << k30For10 << true << true << 3.97 << -0.02 << Action::Trim << 1.023 << -0.023 << 0.0;
     QTest::newRow("a smoothed drift under half a frame: left") << 4.0 << k30For10 << true << true << 4.03 << 0.0 << Action::Trim << 1.0 << 0.009 << 0.0;
     QTest::newRow("gently, never more than the largest trim") << 4.0 << k30For10 << true << true << 4.03 << 0.1 << Action::Trim << 0.96 << 0.079 << 0.0;
-    // Beyond a frame the reading itself counts, and the gap is closed in about 0.35 s.
-    QTest::newRow("70 ms ahead: slowed to close it") << 4.0 << k30For10 << true << true << 4.07 << 0.0 << Action::Recover << 0.8 << 0.07 << 0.0;
-    QTest::newRow("0.175 s behind: sped up to close it") << 4.0 << k30For10 << true << true << 3.825 << 0.0 << Action::Recover << 1.5 << -0.175 << 0.0;
-    QTest::newRow("0.7 s behind: at most twice as fast") << 4.0 << k30For10 << true << true << 3.3 << 0.0 << Action::Recover << 2.0 << -0.7 << 0.0;
-    QTest::newRow("0.7 s ahead: at most half as fast") << 4.0 << k30For10 << true << true << 4.7 << 0.0 << Action::Recover << 0.5 << 0.7 << 0.0;
-    QTest::newRow("a frame is fewer seconds at 60 fps") << 4.0 << k60For10 << true << true << 4.021 << 0.0 << Action::Recover << 0.94 << 0.021 << 0.0;
+    // Beyond a frame the reading itself counts, and the whole gap is made up by a course of speed.
+    QTest::newRow("70 ms ahead: brought back") << 4.0 << k30For10 << true << true << 4.07 << 0.0 << Action::Recover << 1.0 << 0.07 << 0.0;
+    QTest::newRow("0.175 s behind: brought back") << 4.0 << k30For10 << true << true << 3.825 << 0.0 << Action::Recover << 1.0 << -0.175 << 0.0;
+    QTest::newRow("0.7 s behind: brought back") << 4.0 << k30For10 << true << true << 3.3 << 0.0 << Action::Recover << 1.0 << -0.7 << 0.0;
+    QTest::newRow("0.7 s ahead: brought back") << 4.0 << k30For10 << true << true << 4.7 << 0.0 << Action::Recover << 1.0 << 0.7 << 0.0;
+    QTest::newRow("a frame is fewer seconds at 60 fps") << 4.0 << k60For10 << true << true << 4.021 << 0.0 << Action::Recover << 1.0 << 0.021 << 0.0;
     // Right after a start, the catch-up moves a picture a little behind on at once: a trim as well
     // made it overshoot. Further off than a catch-up goes, it is recovered.
     QTest::newRow("60 ms behind while the catch-up runs: left to it") << 4.0 << k30For10 << true << true << 3.94 << 0.01 << Action::Trim << 1.0 << 0.0 << 0.1;
     QTest::newRow("60 ms ahead while the catch-up runs: left to it") << 4.0 << k30For10 << true << true << 4.06 << 0.0 << Action::Trim << 1.0 << 0.0 << 0.1;
-    QTest::newRow("0.175 s behind while the catch-up runs: recovered") << 4.0 << k30For10 << true << true << 3.825 << 0.0 << Action::Recover << 1.5 << -0.175 << 0.1;
-    QTest::newRow("rate not known: beyond 40 ms") << 4.0 << kRateNotKnown << true << true << 3.93 << 0.0 << Action::Recover << 1.2 << -0.07 << 0.0;
+    QTest::newRow("0.175 s behind while the catch-up runs: recovered") << 4.0 << k30For10 << true << true << 3.825 << 0.0 << Action::Recover << 1.0 << -0.175 << 0.1;
+    QTest::newRow("rate not known: beyond 40 ms") << 4.0 << kRateNotKnown << true << true << 3.93 << 0.0 << Action::Recover << 1.0 << -0.07 << 0.0;
 }
 
 void LinkTimeTest::followRule()
@@ -163,10 +164,12 @@ void LinkTimeTest::followRule()
     QFETCH(double, newDrift);
     QFETCH(double, caughtUpBelow);
     const FollowStep step =
-        players::link::follow({target, clip, settled, playing, position, drift, clip.framesPerSecond, 1.0, caughtUpBelow});
+        players::link::follow({target, clip, settled, playing, position, drift, clip.framesPerSecond, caughtUpBelow});
     QCOMPARE(step.action, action);
     QVERIFY2(near(step.trim, trim), qPrintable(QString::number(step.trim, 'f', 6)));
     QVERIFY2(near(step.drift, newDrift), qPrintable(QString::number(step.drift, 'f', 6)));
+    // What a recovery makes up is the whole gap: ahead, it loses as much.
+    QVERIFY(near(step.makeUp, action == Action::Recover ? -newDrift : 0.0));
 }
 
 void LinkTimeTest::recoveryLeavesWhatTheCatchUpMakesUp_data()
@@ -180,11 +183,14 @@ void LinkTimeTest::recoveryLeavesWhatTheCatchUpMakesUp_data()
     QTest::newRow("60 ms ahead at 60 fps: the catch-up's") << 0.06 << 60.0 << false << false;
     QTest::newRow("0.15 s behind: recovered") << -0.15 << 30.0 << false << true;
     QTest::newRow("0.7 s ahead: recovered") << 0.7 << 60.0 << false << true;
-    // Once being brought back, or past the start's first rounds: until it is within a frame.
+    // Once being brought back, or past the start's first rounds: until it is within half a frame
+    // of the middle.
     QTest::newRow("being brought back, 50 ms behind at 30 fps") << -0.05 << 30.0 << true << true;
-    QTest::newRow("being brought back, within a frame at 30 fps") << -0.03 << 30.0 << true << false;
-    QTest::newRow("being brought back, 20 ms behind at 60 fps") << -0.02 << 60.0 << true << true;
-    QTest::newRow("being brought back, rate not known, 30 ms") << 0.03 << 0.0 << true << false;
+    QTest::newRow("being brought back, 20 ms behind at 30 fps") << -0.02 << 30.0 << true << true;
+    QTest::newRow("being brought back, within half a frame at 30 fps") << -0.015 << 30.0 << true << false;
+    QTest::newRow("being brought back, 10 ms behind at 60 fps") << -0.01 << 60.0 << true << true;
+    QTest::newRow("being brought back, rate not known, 3 ms") << 0.003 << 0.0 << true << false;
+    QTest::newRow("being brought back, rate not known, 5 ms") << 0.005 << 0.0 << true << true;
 }
 
 void LinkTimeTest::recoveryLeavesWhatTheCatchUpMakesUp()
@@ -196,26 +202,56 @@ void LinkTimeTest::recoveryLeavesWhatTheCatchUpMakesUp()
     QCOMPARE(players::link::recovers(off, framesPerSecond, closely), recovers);
 }
 
-void LinkTimeTest::recoveryCountsTheTrimUnderWay_data()
+void LinkTimeTest::recoveryCourse_data()
 {
-    QTest::addColumn<double>("off");
-    QTest::addColumn<double>("now");
-    QTest::addColumn<double>("trim");
-    QTest::newRow("0.175 s behind, at its own speed") << -0.175 << 1.0 << 1.5;
-    // Sped up by half: 0.2 s of that is still to show, so it is about to be 25 ms ahead.
-    QTest::newRow("0.175 s behind, sped up by half already") << -0.175 << 1.5 << 1.0 - 0.025 / 0.35;
-    QTest::newRow("0.1 s ahead, slowed to half already: sped up a little") << 0.1 << 0.5 << 1.0 + 0.1 / 0.35;
-    QTest::newRow("far behind, already at the fastest") << -1.0 << 2.0 << 2.0;
-    QTest::newRow("far ahead: never slower than half") << 0.9 << 1.0 << 0.5;
+    QTest::addColumn<double>("makeUp"); // seconds: behind above 0
+    QTest::addColumn<double>("within"); // the course is back at 1 by then
+    // 0.7 s in about a second: faster to twice the speed as the picture's pace lets it, held there,
+    // and back. Ahead, a pane is at most half as fast, so it takes longer.
+    QTest::newRow("0.7 s behind") << 0.7 << 1.1;
+    QTest::newRow("0.3 s behind") << 0.3 << 0.75;
+    QTest::newRow("a frame at 60 fps behind") << 1.0 / 60 << 0.25;
+    QTest::newRow("50 ms ahead") << -0.05 << 0.5;
+    QTest::newRow("0.7 s ahead") << -0.7 << 1.8;
+    QTest::newRow("a second behind") << 1.0 << 1.45;
 }
 
-void LinkTimeTest::recoveryCountsTheTrimUnderWay()
+// A course run step by step, as the link runs it: it makes up what it was given, never goes the other
+// way first, stays within the fastest and slowest recovery, and changes the speed no faster than
+// keeps the picture's pace (mpv's picture moves back or on by the sound's lag times each step of the
+// speed) within the slowest and fastest.
+void LinkTimeTest::recoveryCourse()
 {
-    QFETCH(double, off);
-    QFETCH(double, now);
-    QFETCH(double, trim);
-    const double got = players::link::recoveryTrim(off, now);
-    QVERIFY2(near(got, trim), qPrintable(QString::number(got, 'f', 6)));
+    using namespace players::link;
+    QFETCH(double, makeUp);
+    QFETCH(double, within);
+    constexpr double step = kRecoveryStepMs / 1000.0;
+    double left = makeUp, trim = 1.0, made = 0.0, seconds = 0.0;
+    double slowestPace = 10.0, fastestPace = 0.0;
+    for (;;) {
+        const double next = recoveryStep(left, trim, step);
+        if (std::abs(next - 1.0) < 1e-9 && std::abs(left) < kRecoveredWithinSeconds)
+            break;
+        QVERIFY2(seconds < 5.0, "the course does not end");
+        QVERIFY(next >= kSlowestRecovery - 1e-9 && next <= kFastestRecovery + 1e-9);
+        QVERIFY2(makeUp > 0 ? next >= 1.0 : next <= 1.0, qPrintable(QString::number(next)));
+        const double picture = made - kTrimShowsAfterSeconds * (trim - 1.0);
+        trim = next;
+        made += (trim - 1.0) * step;
+        left -= (trim - 1.0) * step;
+        seconds += step;
+        const double pace = 1.0 + (made - kTrimShowsAfterSeconds * (trim - 1.0) - picture) / step;
+        slowestPace = std::min(slowestPace, pace);
+        fastestPace = std::max(fastestPace, pace);
+    }
+    QVERIFY2(std::abs(made - makeUp) < kRecoveredWithinSeconds, qPrintable(QString::number(made)));
+    QVERIFY2(seconds <= within, qPrintable(QString::number(seconds)));
+    // Euler's steps of a course planned as a smooth one: a few hundredths over at most.
+    QVERIFY2(slowestPace > kSlowestPicturePace - 0.05 && fastestPace < kFastestPicturePace + 0.05,
+             qPrintable(QStringLiteral("%1 to %2").arg(slowestPace).arg(fastestPace)));
+    // Coming back from twice the speed makes up what recoveryStopping() says.
+    QVERIFY(std::abs(recoveryStopping(1.0)) < 1e-12);
+    QVERIFY(recoveryStopping(2.0) > 0.1 && recoveryStopping(0.5) < -0.1);
 }
 
 void LinkTimeTest::middleOfTheReadings()

@@ -114,8 +114,17 @@ void LinkTimingTest::aNudgeEndedLateIsTakenBack()
     const double step = kNudgeStepMs / 1000.0;
     double now = run.started, before = 1.0, widestStep = 0.0;
     int steps = 0;
+    const bool onTime = late == QList<int>{0};
+    const double length = nudge->milliseconds / 1000.0;
     while (const std::optional<double> trim = nextNudgeTrim(run, now, step)) {
         QVERIFY(*trim >= kSlowestRecovery - 1e-12 && *trim <= kFastestRecovery + 1e-12);
+        // On time, what has been made up keeps to the triangle's course: a quarter of the way by a
+        // quarter of its time, half by half.
+        if (onTime && now - run.started <= length) {
+            const double u = (now - run.started) / length;
+            const double share = u <= 0.5 ? 2.0 * u * u : 1.0 - 2.0 * (1.0 - u) * (1.0 - u);
+            QVERIFY2(std::abs(run.done - by * share) < 1e-9, qPrintable(QString::number(u)));
+        }
         if (now - run.started < nudge->milliseconds / 1000.0 - step)
             widestStep = std::max(widestStep, std::abs(*trim - before));
         before = *trim;
@@ -127,7 +136,7 @@ void LinkTimingTest::aNudgeEndedLateIsTakenBack()
     QVERIFY(now - run.started <= nudge->milliseconds / 1000.0 + 0.2);
     // In steps: the triangle's peak over a tenth of its way up, at least, on time (a late step's
     // next one makes up more).
-    if (late == QList<int>{0})
+    if (onTime)
         QVERIFY2(widestStep <= std::abs(nudge->trim - 1.0) / 8.0, qPrintable(QString::number(widestStep)));
 }
 
@@ -139,6 +148,15 @@ void LinkTimingTest::typedOffsetToTheMillisecond()
     // Nothing to move, nothing done.
     QCOMPARE(*players::link::nudgeTrim(0.0, 1.0), (NudgeTrim{1.0, 0}));
     QVERIFY(!players::link::nudgeTrim(0.1, 0.0));
+    // A run with no rate or no step to go by does nothing more.
+    players::link::NudgeRun still;
+    still.nudge = *players::link::nudgeTrim(0.1, 1.0);
+    still.by = 0.1;
+    still.rate = 0.0;
+    QVERIFY(!players::link::nextNudgeTrim(still, 0.0, 0.02));
+    still.rate = 1.0;
+    QVERIFY(!players::link::nextNudgeTrim(still, 0.0, 0.0));
+    QCOMPARE(still.trim, 1.0);
 }
 
 QTEST_APPLESS_MAIN(LinkTimingTest)

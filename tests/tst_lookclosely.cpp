@@ -8,6 +8,7 @@
 #include "pane/fourframes.h"
 #include "pane/lookclosely.h"
 #include "pane/playerpane.h"
+#include "support/grid.h"
 #include "support/media.h"
 #include "support/modalhelper.h"
 #include "support/pane.h"
@@ -25,6 +26,7 @@
 using players::CompareMode;
 using players::PlaybackState;
 using players::PlayerPane;
+using testing::cellWidth;
 using testing::mediaPath;
 using testing::videoPixels;
 
@@ -85,22 +87,6 @@ bool samePlace(QPoint a, QPoint b, int slack = 4)
 QString placeText(QPoint p)
 {
     return QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y());
-}
-
-// The mean width, in the pane's pixels, of the grid's cells along a row, from where its blue turns.
-double cellWidth(const QImage &image, int y)
-{
-    QList<int> turns;
-    bool blue = qBlue(image.pixel(0, y)) > 128;
-    for (int x = 1; x < image.width(); ++x) {
-        const bool now = qBlue(image.pixel(x, y)) > 128;
-        if (now != blue)
-            turns << x;
-        blue = now;
-    }
-    if (turns.size() < 2)
-        return 0.0;
-    return double(turns.last() - turns.first()) / double(turns.size() - 1);
 }
 
 // Pixels of the row whose blue is neither off nor on: a smoothed edge.

@@ -2,6 +2,7 @@
 // mpv's, as a script of what happens, then reads what the pane would see. The deadline of a move
 // that mpv never answers runs on the test's own clock (support/virtualclock.h).
 #include "engine/mpv/movetracker.h"
+#include "engine/mpv/moves.h"
 #include "support/virtualclock.h"
 
 #include <QtTest>
@@ -127,6 +128,8 @@ private slots:
     void everyMoveIsWaitedOnForAtMostItsDeadline();
     void aMoveMpvNeverShowsSettlesThreeSecondsOn_data();
     void aMoveMpvNeverShowsSettlesThreeSecondsOn();
+    void anExactSeekAimsAtTheFrameThatPlays_data();
+    void anExactSeekAimsAtTheFrameThatPlays();
 };
 
 void MoveTrackerTest::pictureSettlesAsMpvAnswers_data()
@@ -294,6 +297,37 @@ void MoveTrackerTest::aMoveMpvNeverShowsSettlesThreeSecondsOn()
     QVERIFY(moving.moves.isSettled());
     QCOMPARE(moving.settledCount, 1);
     QTEST(moving.sent, "sent");
+}
+
+// mpv's exact seek shows the first frame that begins at its target, or up to 5 ms before it, or
+// after it: the target is put where the frame that plays at a time is the first such frame.
+void MoveTrackerTest::anExactSeekAimsAtTheFrameThatPlays_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("framesPerSecond"); // 0: not known
+    QTest::addColumn<double>("to");
+
+    // 25 frames a second: the frame that plays at 1.01 began at 1.0; one just after it at 1.04.
+    QTest::newRow("between two frames: the earlier one") << 1.01 << 25.0 << 0.9755;
+    QTest::newRow("on a frame's start: that frame") << 1.0 << 25.0 << 0.9655;
+    QTest::newRow("60 frames a second") << 2.0 << 60.0 << 1.9888333333;
+    QTest::newRow("a slide every two seconds") << 3.0 << 0.5 << 1.0055;
+    QTest::newRow("one frame a second") << 3.5 << 1.0 << 2.5055;
+    QTest::newRow("the rate not known: the time itself") << 1.01 << 0.0 << 1.01;
+    QTest::newRow("before the first frame ends: the start") << 0.02 << 25.0 << 0.0;
+    QTest::newRow("a rate too high to tell: the time itself") << 1.0 << 500.0 << 1.0;
+}
+
+void MoveTrackerTest::anExactSeekAimsAtTheFrameThatPlays()
+{
+    QFETCH(double, seconds);
+    QFETCH(double, framesPerSecond);
+    QFETCH(double, to);
+    const double aim = players::frameSeekTarget(seconds, framesPerSecond);
+    QVERIFY2(qAbs(aim - to) < 1e-9, qPrintable(QString::number(aim, 'g', 12)));
+    // A step by seek to the frame after the one shown aims past that one's own start and its 5 ms.
+    QVERIFY(players::nextFrameSeekTarget(seconds) > seconds + 0.005);
+    QVERIFY(players::nextFrameSeekTarget(seconds) < seconds + 0.01);
 }
 
 FOURPLAYERS_VIRTUAL_CLOCK_MAIN(MoveTrackerTest)

@@ -33,17 +33,18 @@ using testing::shareOfColour;
 
 namespace {
 
-// The same, for a file played over and over.
-players::EngineOptions loopedSoundToWav(const QString &path)
+// A file played over and over, its sound into a WAV file at about a sound card's pace: written as
+// fast as the machine goes, its time would be told only as each pass began, and priming for a joint
+// start, which plays until the file's time has moved on, took 10 to 60 s.
+players::EngineOptions looped(const testing::PacedWav &sound)
 {
-    players::EngineOptions options = soundToWav(path);
+    players::EngineOptions options = sound.options();
     options.append(qMakePair(QByteArray("loop-file"), QByteArray("inf")));
     return options;
 }
 
-// Priming a looped file before a joint start, into an output not held to time, writes as fast as the
-// machine goes and has taken 40 s beside a full parallel test run: the wait bounds a hang only.
-constexpr int kPrimingWaitMs = 120000;
+// The wait bounds a hang only.
+constexpr int kPrimingWaitMs = 20000;
 
 // The level of every half second, in dB, for a failure to show where sound was missing.
 QString levelCourse(const Pcm &pcm)
@@ -251,7 +252,8 @@ void PlaybackTest::fileTakenByTheUserWhileItOpensDoesWhatTheUserAsked()
     QFETCH(PlaybackState, then);
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.wav"));
-    players::MpvEngine engine(players::defaultPaneSettings(), loopedSoundToWav(out));
+    testing::PacedWav sound(out);
+    players::MpvEngine engine(players::defaultPaneSettings(), looped(sound));
     QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
     if (held)
         engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
@@ -297,7 +299,8 @@ void PlaybackTest::standingFileHeldForAJointStartIsSilentUntilReleased()
     auto written = [&out] { return QFileInfo(out).size(); };
     players::PaneSettings settings = players::defaultPaneSettings();
     settings.autoStart = soundRan;
-    players::MpvEngine engine(settings, loopedSoundToWav(out));
+    testing::PacedWav sound(out);
+    players::MpvEngine engine(settings, looped(sound));
     QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
     if (soundRan) {
         engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
@@ -318,7 +321,7 @@ void PlaybackTest::standingFileHeldForAJointStartIsSilentUntilReleased()
     QCOMPARE(engine.state(), PlaybackState::Playing);
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), readyBefore + 1, kPrimingWaitMs);
     QTest::qWait(500);
-    // Its first seconds: an output not held to time writes muted priming by the gigabyte.
+    // Its first seconds, from where it was held.
     const qint64 twoSeconds = 2 * 48000 * 4;
     QVERIFY2(onlySilenceIn(out, held, twoSeconds), "heard before its start");
 
@@ -642,7 +645,8 @@ void PlaybackTest::soundOnlyWhileReleasedAndPlaying()
         QTest::qWait(300);
         return written() == before;
     };
-    players::MpvEngine engine(players::defaultPaneSettings(), loopedSoundToWav(out));
+    testing::PacedWav sound(out);
+    players::MpvEngine engine(players::defaultPaneSettings(), looped(sound));
     QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
     engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, kPrimingWaitMs);

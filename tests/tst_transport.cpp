@@ -37,8 +37,8 @@ public:
         } else if (what == "ask") {
             transport.ask(how == "play" ? Transport::Ask::Play
                                         : how == "pause" ? Transport::Ask::Pause : Transport::Ask::Stop);
-        } else if (what == "letgo") {
-            transport.letGo();
+        } else if (what == "release") {
+            transport.release();
         } else if (what == "hold") {
             transport.hold();
         } else if (what == "priming") {
@@ -105,8 +105,8 @@ void TransportTest::showsWhatWasAskedAndPausesMpvOnce_data()
     row("a held file shows it plays, and mpv stands", {"open held", "loaded"}, Playing, false, {"pause", "pause"});
     row("a held file plays while priming plays it, and stands again after",
         {"open held", "loaded", "priming plays", "priming done"}, Playing, false, {"pause", "pause", "play", "pause"});
-    row("let go, a held file plays", {"open held", "loaded", "letgo"}, Playing, true, {"pause", "pause", "play"});
-    row("a held file the user paused stands when let go", {"open held", "loaded", "ask pause", "letgo"}, Paused,
+    row("released, a held file plays", {"open held", "loaded", "release"}, Playing, true, {"pause", "pause", "play"});
+    row("a held file the user paused stands when released", {"open held", "loaded", "ask pause", "release"}, Paused,
         false, {"pause", "pause"});
     row("held again while it plays, it stands and shows it plays", {"open play", "loaded", "hold"}, Playing, false,
         {"play", "play", "pause"});

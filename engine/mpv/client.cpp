@@ -28,6 +28,39 @@ QString errorText(int err)
 
 } // namespace
 
+std::optional<double> doubleOf(const mpv_event_property &property)
+{
+    if (property.format != MPV_FORMAT_DOUBLE)
+        return std::nullopt;
+    return *static_cast<const double *>(property.data);
+}
+
+std::optional<std::int64_t> int64Of(const mpv_event_property &property)
+{
+    if (property.format != MPV_FORMAT_INT64)
+        return std::nullopt;
+    return *static_cast<const std::int64_t *>(property.data);
+}
+
+std::optional<bool> flagOf(const mpv_event_property &property)
+{
+    if (property.format != MPV_FORMAT_FLAG)
+        return std::nullopt;
+    return *static_cast<const int *>(property.data) != 0;
+}
+
+std::optional<QByteArray> stringOf(const mpv_event_property &property)
+{
+    if (property.format != MPV_FORMAT_STRING)
+        return std::nullopt;
+    return QByteArray(*static_cast<const char *const *>(property.data));
+}
+
+const mpv_node *nodeOf(const mpv_event_property &property)
+{
+    return property.format == MPV_FORMAT_NODE ? static_cast<const mpv_node *>(property.data) : nullptr;
+}
+
 void MpvClient::HandleDeleter::operator()(mpv_handle *handle) const
 {
     mpv_terminate_destroy(handle);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace players {
 
@@ -57,6 +58,14 @@ struct ObservedProperty {
     mpv_format format;
 };
 extern const ObservedProperty kObservedProperties[9];
+
+// A property's value as mpv told it, where it has that format; nothing where it has not (mpv tells
+// a property it cannot give now without a value).
+std::optional<double> doubleOf(const mpv_event_property &property);
+std::optional<std::int64_t> int64Of(const mpv_event_property &property);
+std::optional<bool> flagOf(const mpv_event_property &property);
+std::optional<QByteArray> stringOf(const mpv_event_property &property);
+const mpv_node *nodeOf(const mpv_event_property &property);
 
 // One mpv handle and the calls made on it. Every call happens on the thread of the context object
 // it is given; mpv's own threads only post a wake-up there, and each event mpv has is then handed

@@ -3,6 +3,7 @@
 #include "engine/mpv/framerenderer.h"
 
 #include <cstring>
+#include <optional>
 
 namespace players {
 
@@ -22,18 +23,21 @@ const mpv_node *member(const mpv_node &map, const char *key)
     return nullptr;
 }
 
-std::int64_t integerOf(const mpv_node *node)
+std::optional<std::int64_t> integerOf(const mpv_node *node)
 {
-    return node && node->format == MPV_FORMAT_INT64 ? node->u.int64 : -1;
+    if (!node || node->format != MPV_FORMAT_INT64)
+        return std::nullopt;
+    return node->u.int64;
 }
 
 } // namespace
 
 QImage pictureOfScreenshot(const mpv_node &answer)
 {
-    const std::int64_t width = integerOf(member(answer, "w"));
-    const std::int64_t height = integerOf(member(answer, "h"));
-    const std::int64_t stride = integerOf(member(answer, "stride"));
+    // A size not given is no size.
+    const std::int64_t width = integerOf(member(answer, "w")).value_or(0);
+    const std::int64_t height = integerOf(member(answer, "h")).value_or(0);
+    const std::int64_t stride = integerOf(member(answer, "stride")).value_or(0);
     const mpv_node *format = member(answer, "format");
     const mpv_node *data = member(answer, "data");
     if (width <= 0 || height <= 0 || width > (1 << 16) || height > (1 << 16) || stride < width * 4 || !format ||

@@ -1,9 +1,15 @@
 #include "engine/mpv/playbackclock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace players {
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 double PlaybackClock::position(bool moving, double speed) const
 {

@@ -7,6 +7,9 @@
 
 namespace players {
 
+// Now, in seconds on the steady clock: the clock every pane's times are compared on.
+double steadySeconds();
+
 // Where playback is, as mpv last told it, and when its time 0 was shown: the link between panes
 // reads both. No mpv in it: times come in as told.
 class PlaybackClock {

@@ -21,7 +21,7 @@ void Transport::ask(Ask asked)
     m_ended = false;
 }
 
-bool Transport::letGo()
+bool Transport::release()
 {
     return std::exchange(m_held, false);
 }

@@ -16,7 +16,7 @@ public:
     enum class Ask { Play, Pause, Stop };
 
     // A new file, opening: it is to play or to stand as asked. A held one waits, once loaded, for
-    // a joint start (letGo()), and shows meanwhile that it plays.
+    // a joint start (release()), and shows meanwhile that it plays.
     void open(Ask asked, bool held);
     // mpv has loaded the file: from now on the state shown is what the user asked.
     void loaded() { m_file = File::Loaded; }
@@ -32,7 +32,7 @@ public:
     bool isHeld() const { return m_held; }
     void hold() { m_held = true; }
     // The joint start, or the user's own play, pause or stop: returns whether it was held.
-    bool letGo();
+    bool release();
 
     // A scan: a factor above 0 plays fast forward, one below steps back; 0 is none.
     double scanFactor() const { return m_scanFactor; }

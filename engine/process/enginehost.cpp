@@ -29,11 +29,6 @@ namespace {
 // The socket to the window, where the window put it.
 constexpr int kWindowSocket = 3;
 
-double steadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The window reads why from the exit status alone: saying it would take memory.
 void outOfMemory()
 {

@@ -2,6 +2,7 @@
 // its points shows where, zoomed by the wheel and panned by a drag through xdotool, and read from
 // screenshots. Red grows across the grid clip and green down; its blue cells are 20 of its pixels.
 #include "support/desktop.h"
+#include "support/grid.h"
 #include "support/program.h"
 
 #include <QtTest>
@@ -9,6 +10,7 @@
 #include <cmath>
 
 using namespace desktop;
+using testing::cellWidth;
 
 namespace {
 
@@ -20,20 +22,6 @@ void xdotool(const QStringList &arguments)
 QString number(int value)
 {
     return QString::number(value);
-}
-
-// The mean width of the grid's cells along the row, from where its blue turns; 0 with fewer than two turns.
-double cellWidth(const QImage &image, int y)
-{
-    QList<int> turns;
-    bool blue = qBlue(image.pixel(0, y)) > 128;
-    for (int x = 1; x < image.width(); ++x) {
-        const bool now = qBlue(image.pixel(x, y)) > 128;
-        if (now != blue)
-            turns << x;
-        blue = now;
-    }
-    return turns.size() < 2 ? 0.0 : double(turns.last() - turns.first()) / double(turns.size() - 1);
 }
 
 // Where in the clip the screen shows at that point: its red and green.

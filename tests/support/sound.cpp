@@ -4,7 +4,12 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testing {
 
@@ -12,6 +17,49 @@ players::EngineOptions soundToWav(const QString &path)
 {
     return {{"ao", "pcm"}, {"ao-pcm-file", QFile::encodeName(path)}, {"ao-pcm-waveheader", "yes"},
             {"audio-format", "s16"}};
+}
+
+PacedWav::PacedWav(const QString &path) : m_path(path), m_pipe(path + QStringLiteral(".pipe"))
+{
+    if (::mkfifo(QFile::encodeName(m_pipe).constData(), 0600) != 0)
+        qFatal("no pipe at %s", qPrintable(m_pipe));
+    m_reader = std::thread([this] { drain(); });
+}
+
+PacedWav::~PacedWav()
+{
+    m_done = true;
+    m_reader.join();
+    ::unlink(QFile::encodeName(m_pipe).constData());
+}
+
+players::EngineOptions PacedWav::options() const
+{
+    return soundToWav(m_pipe);
+}
+
+void PacedWav::drain()
+{
+    // Opened without waiting for the engine to open it; until it does, and after it has closed it,
+    // a read finds nothing.
+    const int pipe = ::open(QFile::encodeName(m_pipe).constData(), O_RDONLY | O_NONBLOCK);
+    if (pipe < 0)
+        qFatal("cannot read %s", qPrintable(m_pipe));
+    constexpr int kPiece = 4096; // 21 ms of 48 kHz stereo 16-bit sound
+    ::fcntl(pipe, F_SETPIPE_SZ, kPiece);
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(m_path));
+    char piece[kPiece];
+    while (!m_done) {
+        const ssize_t got = ::read(pipe, piece, sizeof piece);
+        if (got > 0) {
+            file.write(piece, got);
+            file.flush();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::close(pipe);
 }
 
 Pcm readWav(const QString &path, qint64 fromByte, qint64 bytes)

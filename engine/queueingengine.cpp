@@ -1,19 +1,19 @@
-#include "engine/lateengine.h"
+#include "engine/queueingengine.h"
 
 #include <limits>
 
 namespace players {
 
-LateEngine::LateEngine(QObject *parent) : PlaybackEngine(parent) {}
+QueueingEngine::QueueingEngine(QObject *parent) : PlaybackEngine(parent) {}
 
-LateEngine::~LateEngine()
+QueueingEngine::~QueueingEngine()
 {
     // What the engine says while it shuts down is no news for a pane that is going.
     if (m_engine)
         m_engine->disconnect(this);
 }
 
-void LateEngine::attach(std::unique_ptr<PlaybackEngine> engine)
+void QueueingEngine::attach(std::unique_ptr<PlaybackEngine> engine)
 {
     if (!isWaiting() || !engine)
         return;
@@ -26,7 +26,7 @@ void LateEngine::attach(std::unique_ptr<PlaybackEngine> engine)
         m_engine->perform(command);
 }
 
-void LateEngine::refuse(const QString &reason)
+void QueueingEngine::refuse(const QString &reason)
 {
     if (!isWaiting())
         return;
@@ -36,7 +36,7 @@ void LateEngine::refuse(const QString &reason)
     fail(m_refusal);
 }
 
-void LateEngine::perform(const EngineCommand &command)
+void QueueingEngine::perform(const EngineCommand &command)
 {
     if (m_engine) {
         m_engine->perform(command);
@@ -57,7 +57,7 @@ void LateEngine::perform(const EngineCommand &command)
 }
 
 // As an engine does with each file it is given, the one it cannot play too.
-void LateEngine::opening(const QString &path)
+void QueueingEngine::opening(const QString &path)
 {
     setFileName(path);
     setPosition(0.0);
@@ -67,32 +67,32 @@ void LateEngine::opening(const QString &path)
         fail(m_refusal);
 }
 
-double LateEngine::playbackPosition() const
+double QueueingEngine::playbackPosition() const
 {
     return m_engine ? m_engine->playbackPosition() : position();
 }
 
-double LateEngine::framesPerSecond() const
+double QueueingEngine::framesPerSecond() const
 {
     return m_engine ? m_engine->framesPerSecond() : 0.0;
 }
 
-bool LateEngine::isSettled() const
+bool QueueingEngine::isSettled() const
 {
     return m_engine ? m_engine->isSettled() : true;
 }
 
-const QImage &LateEngine::frame() const
+const QImage &QueueingEngine::frame() const
 {
     return m_engine ? m_engine->frame() : m_noFrame;
 }
 
-bool LateEngine::holdsStartPicture() const
+bool QueueingEngine::holdsStartPicture() const
 {
     return m_engine && m_engine->holdsStartPicture();
 }
 
-double LateEngine::shownZeroAt() const
+double QueueingEngine::shownZeroAt() const
 {
     return m_engine ? m_engine->shownZeroAt() : std::numeric_limits<double>::quiet_NaN();
 }

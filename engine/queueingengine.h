@@ -11,12 +11,12 @@ namespace players {
 // engine's libraries are loaded. What the pane asks for until then waits, the file it opens
 // included, and reaches the engine in the same order once it is here. Without an engine the pane
 // shows why, and each file opened into it says it cannot play.
-class LateEngine final : public PlaybackEngine {
+class QueueingEngine final : public PlaybackEngine {
     Q_OBJECT
 
 public:
-    explicit LateEngine(QObject *parent = nullptr);
-    ~LateEngine() override;
+    explicit QueueingEngine(QObject *parent = nullptr);
+    ~QueueingEngine() override;
 
     // The real engine: everything waiting goes to it, and from now on it plays behind this one.
     void attach(std::unique_ptr<PlaybackEngine> engine);
