@@ -67,11 +67,14 @@ bool near(int a, int b)
 
 } // namespace
 
-QStringList ffmpegArguments(const QString &output, int framesPerSecond, double seconds)
+QStringList ffmpegArguments(const QString &output, int framesPerSecond, double seconds, int keyframeEvery,
+                            int firstNumber)
 {
     // The number is drawn on a picture one pixel per bar (geq's N is the frame number, X the bar)
     // and blown up without smoothing, so that each bar is one flat colour.
-    const QString bit = QStringLiteral("mod(floor(N/pow(2\\,X))\\,2)");
+    constexpr int kNumbers = 1 << kFrameBits;
+    const int first = (firstNumber % kNumbers + kNumbers) % kNumbers;
+    const QString bit = QStringLiteral("mod(floor((N+%1)/pow(2\\,X))\\,2)").arg(first);
     const QString video = QStringLiteral("color=c=black:s=%1x2:r=%2:d=%3,format=gbrp,"
                                          "geq=r=255*%4:g=255*%4:b=255*(1-%4),"
                                          "scale=384:288:flags=neighbor,setsar=1")
@@ -80,13 +83,18 @@ QStringList ffmpegArguments(const QString &output, int framesPerSecond, double s
                               .arg(seconds)
                               .arg(bit);
     const QString tone = QStringLiteral("sine=f=440:r=48000:d=%1").arg(seconds);
-    return {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), video,
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), tone,
-            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-            QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-g"), QString::number(framesPerSecond),
-            QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ac"), QStringLiteral("2"),
-            QStringLiteral("-shortest"), output};
+    QStringList keyframes{QStringLiteral("-g"), QString::number(keyframeEvery > 0 ? keyframeEvery : framesPerSecond)};
+    // Sparse keyframes and no others: the encoder would add one at what it takes for a cut.
+    if (keyframeEvery > framesPerSecond)
+        keyframes << QStringLiteral("-sc_threshold") << QStringLiteral("0");
+    return QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), video,
+                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), tone,
+                       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+                       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}
+           + keyframes
+           + QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ac"), QStringLiteral("2"),
+                         QStringLiteral("-shortest"), output};
 }
 
 QList<QRect> findPictures(const QImage &source)

@@ -13,8 +13,11 @@ namespace framenumber {
 
 constexpr int kFrameBits = 12; // 4096 frames: over a minute at 60 frames/s
 
-// ffmpeg's arguments for a frame-numbered clip with a steady tone, H.264 and AAC in MP4.
-QStringList ffmpegArguments(const QString &output, int framesPerSecond, double seconds);
+// ffmpeg's arguments for a frame-numbered clip with a steady tone, H.264 and AAC in MP4: a keyframe
+// every second, or every `keyframeEvery` frames and none between; its first frame carries
+// `firstNumber` (a negative one counts down from 1 << kFrameBits: -30 is 4066), the next one more.
+QStringList ffmpegArguments(const QString &output, int framesPerSecond, double seconds, int keyframeEvery = 0,
+                            int firstNumber = 0);
 
 // Every frame-numbered picture in the image, top to bottom, then left to right.
 QList<QRect> findPictures(const QImage &image);

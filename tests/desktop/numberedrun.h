@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace numbered {
 
 inline QImage screen()
@@ -37,16 +39,62 @@ inline void key(const QString &name)
     xdotool({QStringLiteral("key"), name});
 }
 
-// Clicks with that button in the middle of pane 1's picture; false while four pictures are not seen.
-inline bool clickPaneOne(int button)
+// Clicks with that button in the middle of the pane's picture (1..4); false while four pictures are
+// not seen.
+inline bool clickPane(int number, int button)
 {
     const QList<QRect> pictures = framenumber::findPictures(screen());
     if (pictures.size() != 4)
         return false;
-    const QPoint centre = pictures.first().center();
+    const QPoint centre = pictures.at(number - 1).center();
     xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
              QStringLiteral("click"), QString::number(button)});
     return true;
+}
+
+inline bool clickPaneOne(int button)
+{
+    return clickPane(1, button);
+}
+
+// Where a pane's seek bar runs on the screen: the first groove under its picture, found by its
+// border, darker than the controls around it. Empty when none is seen.
+struct SeekBar {
+    int y = -1;
+    int left = -1, right = -1;
+    int at(double share) const { return left + int(share * (right - left)); }
+};
+
+inline SeekBar seekBarOf(int number)
+{
+    const QImage shot = screen();
+    const QList<QRect> pictures = framenumber::findPictures(shot);
+    if (pictures.size() != 4)
+        return {};
+    const QRect picture = pictures.at(number - 1);
+    const int x = picture.left() + picture.width() / 4;
+    auto dark = [&shot](int px, int py, QRgb around) { return qGray(shot.pixel(px, py)) < qGray(around) - 40; };
+    const QRgb background = shot.pixel(x, picture.bottom() + 2);
+    int top = -1, bottom = -1;
+    for (int y = picture.bottom() + 2; y < std::min(shot.height(), picture.bottom() + 40) && bottom < 0; ++y) {
+        if (!dark(x, y, background))
+            continue;
+        if (top < 0)
+            top = y;
+        else if (y > top + 1)
+            bottom = y;
+    }
+    if (bottom < 0)
+        return {};
+    SeekBar bar;
+    bar.y = (top + bottom) / 2;
+    // The groove's ends: where its upper border ends, either way.
+    bar.left = bar.right = x;
+    while (bar.left > picture.left() && dark(bar.left - 1, top, background))
+        --bar.left;
+    while (bar.right < picture.right() && dark(bar.right + 1, top, background))
+        ++bar.right;
+    return bar.right - bar.left > picture.width() / 3 ? bar : SeekBar{};
 }
 
 // Opens pane 1's right-click menu and chooses the item that many enabled items down.

@@ -26,46 +26,6 @@ bool allEqual(const QList<int> &frames)
     return frames.size() == 4 && !frames.contains(-1) && std::count(frames.begin(), frames.end(), frames.first()) == 4;
 }
 
-// Where pane 1's seek bar runs on the screen: the first groove under its picture, found by its
-// border, darker than the controls around it. Empty when none is seen.
-struct SeekBar {
-    int y = -1;
-    int left = -1, right = -1;
-    int at(double share) const { return left + int(share * (right - left)); }
-};
-
-SeekBar paneOneSeekBar()
-{
-    const QImage shot = screen();
-    const QList<QRect> pictures = framenumber::findPictures(shot);
-    if (pictures.size() != 4)
-        return {};
-    const QRect picture = pictures.first();
-    const int x = picture.left() + picture.width() / 4;
-    auto dark = [&shot](int px, int py, QRgb around) { return qGray(shot.pixel(px, py)) < qGray(around) - 40; };
-    const QRgb background = shot.pixel(x, picture.bottom() + 2);
-    int top = -1, bottom = -1;
-    for (int y = picture.bottom() + 2; y < std::min(shot.height(), picture.bottom() + 40) && bottom < 0; ++y) {
-        if (!dark(x, y, background))
-            continue;
-        if (top < 0)
-            top = y;
-        else if (y > top + 1)
-            bottom = y;
-    }
-    if (bottom < 0)
-        return {};
-    SeekBar bar;
-    bar.y = (top + bottom) / 2;
-    // The groove's ends: where its upper border ends, either way.
-    bar.left = bar.right = x;
-    while (bar.left > picture.left() && dark(bar.left - 1, top, background))
-        --bar.left;
-    while (bar.right < picture.right() && dark(bar.right + 1, top, background))
-        ++bar.right;
-    return bar.right - bar.left > picture.width() / 3 ? bar : SeekBar{};
-}
-
 } // namespace
 
 class LinkWalkDesktopTest : public QObject {
@@ -113,7 +73,7 @@ void LinkWalkDesktopTest::linkFromTheMenuThenPlayPauseStepAndDragAsOne()
                               qPrintable(describe(frames)), kTimeoutMs);
 
     // A click on pane 1's seek bar, a fifth of the way along: every pane goes there.
-    const SeekBar bar = paneOneSeekBar();
+    const numbered::SeekBar bar = numbered::seekBarOf(1);
     QVERIFY2(bar.y >= 0, "no seek bar under pane 1's picture");
     const auto x = [&bar](double share) { return QString::number(bar.at(share)); };
     xdotool({QStringLiteral("mousemove"), x(0.2), QString::number(bar.y), QStringLiteral("click"), QStringLiteral("1")});
