@@ -36,16 +36,16 @@ int run(QApplication &application, const players::EngineFactory &engines)
     return application.exec();
 }
 
-int run(QApplication &application, const QString &engineProgram)
+int run(QApplication &application, const QString &engineModule)
 {
     FontWarmUp fonts;
     installStyle();
     // Made before the window and gone after it: the window's panes hold its stand-in engines.
-    EngineLoader loader(engineProgram);
+    EngineLoader loader(engineModule);
     std::unique_ptr<MainWindow> window = buildWindow(loader.factory());
     if (!window)
         return 1;
-    fonts.wait();
+    fonts.wait(); // the module's loading changes the environment
     loader.loadAfterFirstPaint(*window);
     window->show();
     return application.exec();

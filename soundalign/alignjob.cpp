@@ -1,7 +1,5 @@
 #include "soundalign/alignjob.h"
 
-#include "soundalign/soundreading.h"
-
 #include <algorithm>
 
 namespace players::soundalign {
@@ -10,7 +8,7 @@ namespace {
 
 std::optional<SoundSpan> readAround(const AlignSource &source)
 {
-    return readSound(source.path, windowStart(source.at, source.duration), kWindowSeconds, kSampleRate);
+    return decodeSound(source.path, windowStart(source.at, source.duration), kWindowSeconds, kSampleRate);
 }
 
 } // namespace

@@ -30,8 +30,7 @@ public:
                      return SoundWatch::Reading{plays, position, 0.0};
                  },
                  [this](bool own) { asked << (own ? QStringLiteral("own") : QStringLiteral("sound")); },
-                 [this] { asked << QStringLiteral("reload"); },
-                 [this](double seconds) { asked << QStringLiteral("lead %1").arg(seconds); }})
+                 [this] { asked << QStringLiteral("reload"); }})
     {
         frames.setInterval(20);
         QObject::connect(&frames, &QTimer::timeout, [this] {
@@ -198,7 +197,7 @@ void SoundWatchTest::aStandIsJudgedWhenItIsDue()
                           if (own && !ownAt)
                               ownAt = clock.now();
                       },
-                      [] {}, [](double) {}});
+                      [] {}});
     watch.setOutputs("pulse");
     watch.setMoving(true);
     // Frames every 20 ms for a second, each 7 ms after a look or 3 ms before one.
