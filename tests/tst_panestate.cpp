@@ -324,22 +324,23 @@ void PaneStateTest::fastForwardAndRewindShowAndEnd()
     QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
 
     // A rewind that reaches the start ends there, paused.
+    auto endsPausedAtTheStart = [this, rewind] {
+        QTRY_VERIFY_WITH_TIMEOUT(!rewind->isChecked(), kWait);
+        QTRY_VERIFY(pictureStill(*m_pane));
+        QVERIFY2(pictureSeconds(*m_pane) < 0.2, qPrintable(QString::number(pictureSeconds(*m_pane))));
+        QCOMPARE(shownTime(*m_pane), QStringLiteral("0:00 / 0:10"));
+        QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
+    };
     click(rewind);
-    QTRY_VERIFY_WITH_TIMEOUT(!rewind->isChecked(), kWait);
-    QTRY_VERIFY(pictureStill(*m_pane));
-    QVERIFY2(pictureSeconds(*m_pane) < 0.2, qPrintable(QString::number(pictureSeconds(*m_pane))));
-    QCOMPARE(shownTime(*m_pane), QStringLiteral("0:00 / 0:10"));
-    QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
+    endsPausedAtTheStart();
+    if (QTest::currentTestFailed())
+        return;
 
     // And so does one started while it plays: it stands there, as it shows.
     click(button(*m_pane, QStringLiteral("Play")));
     QTRY_VERIFY_WITH_TIMEOUT(pictureSeconds(*m_pane) > 1.5, kWait);
     click(rewind);
-    QTRY_VERIFY_WITH_TIMEOUT(!rewind->isChecked(), kWait);
-    QTRY_VERIFY(pictureStill(*m_pane));
-    QVERIFY2(pictureSeconds(*m_pane) < 0.2, qPrintable(QString::number(pictureSeconds(*m_pane))));
-    QCOMPARE(shownTime(*m_pane), QStringLiteral("0:00 / 0:10"));
-    QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
+    endsPausedAtTheStart();
 }
 
 void PaneStateTest::skipOrSeekEndsAScan()
