@@ -1,6 +1,6 @@
 #include "link/starttogether.h"
 
-#include <cmath>
+#include <optional>
 
 namespace players {
 
@@ -91,8 +91,8 @@ std::vector<link::CatchUp::Reading> StartTogether::running() const
         if (!engine)
             continue;
         const link::LinkedEngine door(*engine);
-        if (door.plays() && std::isfinite(door.shownZeroAt()))
-            readings.push_back({door, -door.shownZeroAt(), door.playsAt()});
+        if (const std::optional<double> zero = door.shownZeroAt(); door.plays() && zero)
+            readings.push_back({door, -*zero, door.playsAt()});
     }
     return readings;
 }
