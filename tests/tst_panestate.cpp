@@ -185,7 +185,7 @@ void PaneStateTest::newClipPlaysAfterTheLastOneEnded()
     // end and the open.
     QFETCH(int, pauseMs);
     for (int round = 0; round < 2; ++round) {
-        m_pane->setFileName(mediaPath(QStringLiteral("short.mkv")));
+        m_pane->setFileName(mediaPath(QStringLiteral("brief.mkv")));
         QTRY_COMPARE_WITH_TIMEOUT(m_pane->engine().state(), PlaybackState::Ended, kWait);
         QTest::qWait(pauseMs);
         m_pane->setFileName(mediaPath(QStringLiteral("timeline.mkv")));
