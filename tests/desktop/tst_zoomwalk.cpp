@@ -4,6 +4,7 @@
 #include "support/desktop.h"
 #include "support/grid.h"
 #include "support/program.h"
+#include "support/steady.h"
 
 #include <QtTest>
 
@@ -119,7 +120,7 @@ void ZoomWalkTest::folderDialogComesAboveAFullScreenPicture()
     const QString failed = chooseFile(QStringLiteral("ctrl+b"), QStringLiteral(TEST_MEDIA_DIR "/grid.mkv"));
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const QRect area = program.pictureRect(1);
-    QTRY_VERIFY_WITH_TIMEOUT(qRed(grab(area).pixel(area.width() - 2, area.height() / 2)) > 100, 20000);
+    QVERIFY(testing::passesWithin(20000, [&] { return qRed(grab(area).pixel(area.width() - 2, area.height() / 2)) > 100; }));
     QVERIFY(waitForKeyboardAt(program.window()));
     key(QStringLiteral("f"));
     unsigned long picture = 0;
@@ -131,7 +132,7 @@ void ZoomWalkTest::folderDialogComesAboveAFullScreenPicture()
                  10000),
              "F showed no full-screen picture");
     const QRect full = windowGeometry(picture);
-    QTRY_VERIFY_WITH_TIMEOUT(qRed(grab(full).pixel(full.width() - 4, full.height() / 2)) > 100, 10000);
+    QVERIFY(testing::passesWithin(10000, [&] { return qRed(grab(full).pixel(full.width() - 4, full.height() / 2)) > 100; }));
 
     key(QStringLiteral("p"));
     const unsigned long dialog = waitForKeyboardIn(QStringLiteral("Save the four frames in"));
