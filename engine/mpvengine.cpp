@@ -33,9 +33,9 @@ bool standsStill(PlaybackState state)
 MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions,
                      std::shared_ptr<DecoderThreadShare> threads, QObject *parent)
     : PlaybackEngine(parent), m_settings(settings),
-      m_client(std::make_unique<MpvClient>(this, [this](const mpv_event &event) { handleEvent(event); })),
-      m_decoder(*m_client, std::move(threads), this),
-      m_moves(*m_client, [this] { moving(); },
+      m_client(std::make_unique<MpvClient>(this, [this](const mpv_event &event) { m_events.deliver(event); })),
+      m_decoder(*m_client, m_events, std::move(threads), this),
+      m_moves(*m_client, m_events, [this] { moving(); },
               [this](std::optional<double> at) {
                   if (at)
                       m_clock.setLatest(*at);
@@ -66,10 +66,11 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
     if (m_sound.outputs() == "pcm")
         setOption("audio-stream-silence", "no");
 
+    routeEvents();
     m_client->initialize();
     m_decoder.install();
-    m_renderer = std::make_unique<FrameRenderer>(*m_client, this, [this] { renderIfDue(); });
-    m_grab = std::make_unique<FrameGrab>(*m_client, *m_renderer,
+    m_renderer = std::make_unique<FrameRenderer>(*m_client, m_events, this, [this] { renderIfDue(); });
+    m_grab = std::make_unique<FrameGrab>(*m_client, m_events, *m_renderer,
                                          [this](const QImage &picture) { emit frameGrabbed(picture, m_grabbedAt); });
 
     m_positionTimer.setInterval(kPositionIntervalMs);
@@ -605,149 +606,97 @@ void MpvEngine::render()
         announceReady();
 }
 
-void MpvEngine::handleEvent(const mpv_event &event)
+// What mpv tells that the engine answers itself; each of its units takes its own answers.
+void MpvEngine::routeEvents()
 {
-    const ReplyTag tag = ReplyTag::of(event.reply_userdata);
-    switch (event.event_id) {
-    case MPV_EVENT_FILE_LOADED:
-        m_transport.loaded();
-        m_playlistHops.reset();
-        m_transport.setAtEnd(false);
-        // A file to start jointly shows that it is starting to play while it primes and waits for
-        // release().
-        report();
-        // The pause given with the file replaces any that was set while it opened.
-        m_transport.forgetPause();
-        applyPause();
-        updatePlayingTimers();
-        break;
-    case MPV_EVENT_END_FILE: {
-        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        if (end->reason == MPV_END_FILE_REASON_ERROR)
-            failFile(QString::fromUtf8(mpv_error_string(end->error)));
-        if (end->reason == MPV_END_FILE_REASON_REDIRECT && !m_playlistHops.hop() && state() != PlaybackState::Failed) {
-            m_client->command({"stop"});
-            failFile(tr("the playlist leads only to more playlists"));
-        }
-        break;
-    }
-    case MPV_EVENT_VIDEO_RECONFIG:
-        m_grab->videoReconfigured();
-        break;
-    case MPV_EVENT_COMMAND_REPLY:
-        if (tag.kind == Reply::Screenshot)
-            m_grab->answered(event.error < 0 ? nullptr : &static_cast<const mpv_event_command *>(event.data)->result);
-        // A seek mpv refused moves nothing: nothing to wait for.
-        if (tag.kind == Reply::Move)
-            m_moves.answered(event.error < 0);
-        if (tag.kind == Reply::LoadFile && event.error < 0)
-            failFile(QString::fromUtf8(mpv_error_string(event.error)));
-        break;
-    case MPV_EVENT_PLAYBACK_RESTART:
-        // The sound output is set up by now. Its change events alone can miss a new file's fallback:
-        // the output the last file fell back to may go and come back between two of our reads, and
-        // its name then seems not to have changed.
-        m_client->read("current-ao", MPV_FORMAT_STRING, {Reply::CurrentAoRead});
-        // Back at the start, its frame drawn or about to be: ready for the joint start.
-        if (priming().stage() == Priming::Stage::Rewinding) {
-            priming().restarted();
-            announceReady();
-        }
-        // mpv has shown the frame of its last seek: its time is read, and then the picture has settled.
-        m_moves.restarted();
-        break;
-    case MPV_EVENT_PROPERTY_CHANGE:
-        propertyChanged(event);
-        break;
-    case MPV_EVENT_HOOK:
-        // Asked for, never waited on: a core busy elsewhere must not make the window wait.
-        m_decoder.arrived(static_cast<const mpv_event_hook *>(event.data)->id);
+    using Happening = EventRoutes::Happening;
+    m_events.on(Happening::FileLoaded, [this] { fileLoaded(); });
+    m_events.onFileEnd([this](const FileEnd &end) { fileEnded(end); });
+    m_events.onAnswer(Reply::LoadFile, [this](const Answer &answer) {
+        if (answer.refused())
+            failFile(QString::fromUtf8(mpv_error_string(answer.error)));
+    });
+    m_events.on(Happening::PlaybackRestarted, [this] { playbackRestarted(); });
+    m_events.onHook(Reply::PreloadedHook, [this](std::uint64_t) {
         m_transport.forgetPause();
         applyPause(); // before anything plays
         m_client->read("track-list", MPV_FORMAT_NODE, {Reply::TrackList});
-        break;
-    case MPV_EVENT_GET_PROPERTY_REPLY:
-        propertyRead(event);
-        break;
-    case MPV_EVENT_SET_PROPERTY_REPLY:
-        if (tag.kind == Reply::DecoderThreads)
-            m_decoder.changeTaken();
-        if (tag.kind == Reply::Filters)
-            m_renderer->filtersTaken(tag.move);
-        break;
-    default:
-        break;
-    }
-}
-
-void MpvEngine::propertyChanged(const mpv_event &event)
-{
-    const auto &property = *static_cast<const mpv_event_property *>(event.data);
-    switch (ReplyTag::of(event.reply_userdata).kind) {
-    case Reply::TimePos:
-        timePosChanged(doubleOf(property));
-        break;
-    case Reply::Duration:
-        setDuration(doubleOf(property).value_or(0.0));
-        break;
-    case Reply::EofReached:
-        if (const std::optional<bool> eof = flagOf(property))
+    });
+    m_events.onTold(Reply::TrackList, [this](const Told &told) { trackListRead(told.node()); });
+    m_events.onTold(Reply::TimePos, [this](const Told &told) { timePosChanged(told.real()); });
+    m_events.onTold(Reply::Duration, [this](const Told &told) { setDuration(told.real().value_or(0.0)); });
+    m_events.onTold(Reply::EofReached, [this](const Told &told) {
+        if (const std::optional<bool> eof = told.flag())
             eofReachedChanged(*eof);
-        break;
-    case Reply::FrameRate:
-        m_framesPerSecond = doubleOf(property).value_or(0.0);
+    });
+    m_events.onTold(Reply::FrameRate, [this](const Told &told) {
+        m_framesPerSecond = told.real().value_or(0.0);
         m_sound.setFramesPerSecond(m_framesPerSecond);
-        break;
-    case Reply::Tracks:
-        if (const mpv_node *list = nodeOf(property))
+    });
+    m_events.onTold(Reply::Tracks, [this](const Told &told) {
+        if (const mpv_node *list = told.node())
             trackListChanged(*list);
-        break;
-    case Reply::CurrentAo:
-        if (const std::optional<QByteArray> current = stringOf(property))
+    });
+    m_events.onTold(Reply::CurrentAo, [this](const Told &told) {
+        if (const std::optional<QByteArray> current = told.text())
             currentAoChanged(*current);
-        break;
-    case Reply::AvSync:
-        m_timing.avSyncSeconds = doubleOf(property).value_or(0.0);
-        break;
-    case Reply::DecoderDrops:
-        m_timing.decoderDrops = int64Of(property).value_or(m_timing.decoderDrops);
-        break;
-    case Reply::OutputDrops:
-        m_timing.outputDrops = int64Of(property).value_or(m_timing.outputDrops);
-        break;
-    default:
-        break;
+    });
+    // A reply asked for by the last file comes before the new one has loaded: it is not this file's.
+    m_events.onTold(Reply::CurrentAoRead, [this](const Told &told) {
+        if (const std::optional<QByteArray> current = told.text(); current && m_transport.isLoaded())
+            currentAoChanged(*current);
+    });
+    m_events.onTold(Reply::AvSync, [this](const Told &told) { m_timing.avSyncSeconds = told.real().value_or(0.0); });
+    m_events.onTold(Reply::DecoderDrops,
+                    [this](const Told &told) { m_timing.decoderDrops = told.integer().value_or(m_timing.decoderDrops); });
+    m_events.onTold(Reply::OutputDrops,
+                    [this](const Told &told) { m_timing.outputDrops = told.integer().value_or(m_timing.outputDrops); });
+}
+
+void MpvEngine::fileLoaded()
+{
+    m_transport.loaded();
+    m_playlistHops.reset();
+    m_transport.setAtEnd(false);
+    // A file to start jointly shows that it is starting to play while it primes and waits for
+    // release().
+    report();
+    // The pause given with the file replaces any that was set while it opened.
+    m_transport.forgetPause();
+    applyPause();
+    updatePlayingTimers();
+}
+
+void MpvEngine::fileEnded(const FileEnd &end)
+{
+    if (end.why == FileEnd::Why::Error)
+        failFile(QString::fromUtf8(mpv_error_string(end.error)));
+    if (end.why == FileEnd::Why::Redirect && !m_playlistHops.hop() && state() != PlaybackState::Failed) {
+        m_client->command({"stop"});
+        failFile(tr("the playlist leads only to more playlists"));
     }
 }
 
-void MpvEngine::propertyRead(const mpv_event &event)
+void MpvEngine::playbackRestarted()
 {
-    const ReplyTag tag = ReplyTag::of(event.reply_userdata);
-    const auto *property = static_cast<const mpv_event_property *>(event.data);
-    const bool read = event.error >= 0 && property;
-    switch (tag.kind) {
-    case Reply::SettleTime:
-    case Reply::StepTime:
-        m_moves.timeRead(tag, read ? doubleOf(*property) : std::nullopt);
-        break;
-    case Reply::CurrentAoRead:
-        // A reply asked for by the last file comes before the new one has loaded: it is not this file's.
-        if (const std::optional<QByteArray> current = read ? stringOf(*property) : std::nullopt;
-            current && m_transport.isLoaded())
-            currentAoChanged(*current);
-        break;
-    case Reply::TrackList: {
-        const mpv_node *list = read ? nodeOf(*property) : nullptr;
-        // Before the first frame is decoded: no frame is drawn unturned.
-        if (list)
-            m_renderer->setRotation(rotationOf(*list));
-        m_decoder.choose(list ? videoDemandOf(*list) : VideoDemand{}, m_renderer->size());
-        m_timing.decoderChosen(m_decoder.setup());
-        break;
+    // The sound output is set up by now. Its change events alone can miss a new file's fallback:
+    // the output the last file fell back to may go and come back between two of our reads, and
+    // its name then seems not to have changed.
+    m_client->read("current-ao", MPV_FORMAT_STRING, {Reply::CurrentAoRead});
+    // Back at the start, its frame drawn or about to be: ready for the joint start.
+    if (priming().stage() == Priming::Stage::Rewinding) {
+        priming().restarted();
+        announceReady();
     }
-    default:
-        break;
-    }
+}
+
+// Before the first frame is decoded: no frame is drawn unturned.
+void MpvEngine::trackListRead(const mpv_node *list)
+{
+    if (list)
+        m_renderer->setRotation(rotationOf(*list));
+    m_decoder.choose(list ? videoDemandOf(*list) : VideoDemand{}, m_renderer->size());
+    m_timing.decoderChosen(m_decoder.setup());
 }
 
 void MpvEngine::leaveThreadShare()

@@ -2,6 +2,7 @@
 
 #include "engine/decoderthreads.h"
 #include "engine/mpv/decoderhook.h"
+#include "engine/mpv/eventroutes.h"
 #include "engine/mpv/moves.h"
 #include "engine/mpv/filetarget.h"
 #include "engine/mpv/playbackclock.h"
@@ -24,7 +25,6 @@
 #include <memory>
 #include <optional>
 
-struct mpv_event;
 struct mpv_node;
 
 namespace players {
@@ -125,18 +125,21 @@ private:
     void updatePlayingTimers();
     void flushPosition();
 
-    void handleEvent(const mpv_event &event);
-    void propertyChanged(const mpv_event &event);
-    void propertyRead(const mpv_event &event);
+    void routeEvents();
+    void fileLoaded();
+    void fileEnded(const FileEnd &end);
+    void playbackRestarted();
     void timePosChanged(std::optional<double> at);
     void eofReachedChanged(bool eof);
     void trackListChanged(const mpv_node &list);
+    void trackListRead(const mpv_node *list);
     void renderIfDue();
     void render();
     void leaveThreadShare();
     void failFile(const QString &why);
 
     PaneSettings m_settings;
+    EventRoutes m_events; // before the client, whose events it takes
     std::unique_ptr<MpvClient> m_client;
     std::unique_ptr<FrameRenderer> m_renderer;
     std::unique_ptr<FrameGrab> m_grab;

@@ -1,5 +1,6 @@
 #include "engine/mpv/framegrab.h"
 #include "engine/mpv/client.h"
+#include "engine/mpv/eventroutes.h"
 #include "engine/mpv/framerenderer.h"
 
 #include <cstring>
@@ -50,9 +51,12 @@ QImage pictureOfScreenshot(const mpv_node &answer)
     return view.copy();
 }
 
-FrameGrab::FrameGrab(MpvClient &client, FrameRenderer &renderer, std::function<void(const QImage &)> done)
+FrameGrab::FrameGrab(MpvClient &client, EventRoutes &routes, FrameRenderer &renderer,
+                     std::function<void(const QImage &)> done)
     : m_client(client), m_renderer(renderer), m_done(std::move(done))
 {
+    routes.on(EventRoutes::Happening::VideoReconfigured, [this] { videoReconfigured(); });
+    routes.onAnswer(Reply::Screenshot, [this](const Answer &answer) { answered(answer.result); });
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(kGrabDeadlineMs);
     m_again.setSingleShot(true);

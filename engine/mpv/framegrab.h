@@ -9,6 +9,7 @@ struct mpv_node;
 
 namespace players {
 
+class EventRoutes;
 class FrameRenderer;
 class MpvClient;
 
@@ -19,8 +20,9 @@ class MpvClient;
 // picture comes back in mpv's reply, on the engine's thread; nothing waits for it.
 class FrameGrab {
 public:
-    // done: the picture, or a null one when none could be taken.
-    FrameGrab(MpvClient &client, FrameRenderer &renderer, std::function<void(const QImage &)> done);
+    // done: the picture, or a null one when none could be taken. mpv's news of the video output
+    // and its answer come by the routes.
+    FrameGrab(MpvClient &client, EventRoutes &routes, FrameRenderer &renderer, std::function<void(const QImage &)> done);
 
     // Asks for the frame of the picture of this size (its own, upright); a grab under way already
     // answers for this one too.
