@@ -18,7 +18,6 @@ namespace players {
 
 namespace {
 
-constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
 // Longest a closing pane waits for mpv's video output to go.
 constexpr std::chrono::milliseconds kCloseVideoOutput{500};
 
@@ -52,7 +51,8 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
                    m_client->command({"ao-reload"});
                    priming().forgetSound();
                }}),
-      m_rewind([this] { rewindStep(); }), m_jointStart(*m_client, settings.mute, [this] { applyPause(); })
+      m_rewind([this] { rewindStep(); }), m_position([this] { flushPosition(); }),
+      m_jointStart(*m_client, m_events, settings.mute, [this] { applyPause(); }, [this] { announceReady(); })
 {
     for (const auto &[name, value] : mpvOptionsFor(settings))
         setOption(name, value);
@@ -71,10 +71,7 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
     m_decoder.install();
     m_renderer = std::make_unique<FrameRenderer>(*m_client, m_events, this, [this] { renderIfDue(); });
     m_grab = std::make_unique<FrameGrab>(*m_client, m_events, *m_renderer,
-                                         [this](const QImage &picture) { emit frameGrabbed(picture, m_grabbedAt); });
-
-    m_positionTimer.setInterval(kPositionIntervalMs);
-    connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
+                                         [this](const QImage &picture, double at) { emit frameGrabbed(picture, at); });
 }
 
 MpvEngine::~MpvEngine()
@@ -545,9 +542,7 @@ void MpvEngine::grabFrame()
         QMetaObject::invokeMethod(this, [this] { emit frameGrabbed({}, position()); }, Qt::QueuedConnection);
         return;
     }
-    if (!m_grab->isUnderWay())
-        m_grabbedAt = playbackPosition();
-    m_grab->start(pictureSize());
+    m_grab->start(pictureSize(), playbackPosition());
 }
 
 void MpvEngine::setShrinkInFilters(bool on)
@@ -616,7 +611,11 @@ void MpvEngine::routeEvents()
         if (answer.refused())
             failFile(QString::fromUtf8(mpv_error_string(answer.error)));
     });
-    m_events.on(Happening::PlaybackRestarted, [this] { playbackRestarted(); });
+    // The sound output is set up by now. Its change events alone can miss a new file's fallback:
+    // the output the last file fell back to may go and come back between two of our reads, and
+    // its name then seems not to have changed.
+    m_events.on(Happening::PlaybackRestarted,
+                [this] { m_client->read("current-ao", MPV_FORMAT_STRING, {Reply::CurrentAoRead}); });
     m_events.onHook(Reply::PreloadedHook, [this](std::uint64_t) {
         m_transport.forgetPause();
         applyPause(); // before anything plays
@@ -677,19 +676,6 @@ void MpvEngine::fileEnded(const FileEnd &end)
     }
 }
 
-void MpvEngine::playbackRestarted()
-{
-    // The sound output is set up by now. Its change events alone can miss a new file's fallback:
-    // the output the last file fell back to may go and come back between two of our reads, and
-    // its name then seems not to have changed.
-    m_client->read("current-ao", MPV_FORMAT_STRING, {Reply::CurrentAoRead});
-    // Back at the start, its frame drawn or about to be: ready for the joint start.
-    if (priming().stage() == Priming::Stage::Rewinding) {
-        priming().restarted();
-        announceReady();
-    }
-}
-
 // Before the first frame is decoded: no frame is drawn unturned.
 void MpvEngine::trackListRead(const mpv_node *list)
 {
@@ -737,8 +723,8 @@ void MpvEngine::timePosChanged(std::optional<double> at)
         priming().soundInterrupted();
     }
     // A file to start jointly shows where it will start, not where priming has taken it.
-    if (!m_transport.isHeld() && !m_positionTimer.isActive())
-        flushPosition();
+    if (!m_transport.isHeld())
+        m_position.told();
 }
 
 void MpvEngine::eofReachedChanged(bool eof)
@@ -798,10 +784,7 @@ void MpvEngine::reachEnd()
 void MpvEngine::updatePlayingTimers()
 {
     const bool moving = m_transport.isLoaded() && m_transport.plays();
-    if (moving && !m_positionTimer.isActive())
-        m_positionTimer.start();
-    else if (!moving)
-        m_positionTimer.stop();
+    m_position.setMoving(moving);
     m_sound.setMoving(moving);
 }
 

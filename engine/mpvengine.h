@@ -9,6 +9,7 @@
 #include "engine/mpv/playbackspeed.h"
 #include "engine/mpv/playbacktiming.h"
 #include "engine/mpv/jointstart.h"
+#include "engine/mpv/positionreport.h"
 #include "engine/mpv/rewind.h"
 #include "engine/mpv/soundwatch.h"
 #include "engine/mpv/transport.h"
@@ -18,7 +19,6 @@
 #include "settings/settingsblock.h"
 
 #include <QByteArray>
-#include <QTimer>
 
 #include <cstdint>
 #include <initializer_list>
@@ -128,7 +128,6 @@ private:
     void routeEvents();
     void fileLoaded();
     void fileEnded(const FileEnd &end);
-    void playbackRestarted();
     void timePosChanged(std::optional<double> at);
     void eofReachedChanged(bool eof);
     void trackListChanged(const mpv_node &list);
@@ -143,20 +142,19 @@ private:
     std::unique_ptr<MpvClient> m_client;
     std::unique_ptr<FrameRenderer> m_renderer;
     std::unique_ptr<FrameGrab> m_grab;
-    double m_grabbedAt = 0.0; // the time of the frame being grabbed
     DecoderHook m_decoder;
     Moves m_moves;
     PlaybackClock m_clock;
     PlaybackSpeed m_speed;
     SoundWatch m_sound;
     Rewind m_rewind;
+    PositionReport m_position;
     JointStart m_jointStart;
     PlaybackTiming m_timing;
 
     Transport m_transport;
     double m_framesPerSecond = 0.0; // the container's; 0 when not known
     PlaylistHops m_playlistHops; // since the last file that had media
-    QTimer m_positionTimer;
 };
 
 // Real mpv engines for the four panes, each with the extra options on top of its own.

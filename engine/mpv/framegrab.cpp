@@ -51,8 +51,7 @@ QImage pictureOfScreenshot(const mpv_node &answer)
     return view.copy();
 }
 
-FrameGrab::FrameGrab(MpvClient &client, EventRoutes &routes, FrameRenderer &renderer,
-                     std::function<void(const QImage &)> done)
+FrameGrab::FrameGrab(MpvClient &client, EventRoutes &routes, FrameRenderer &renderer, Done done)
     : m_client(client), m_renderer(renderer), m_done(std::move(done))
 {
     routes.on(EventRoutes::Happening::VideoReconfigured, [this] { videoReconfigured(); });
@@ -75,11 +74,12 @@ FrameGrab::FrameGrab(MpvClient &client, EventRoutes &routes, FrameRenderer &rend
     });
 }
 
-void FrameGrab::start(QSize picture)
+void FrameGrab::start(QSize picture, double at)
 {
     if (m_underWay)
         return;
     m_underWay = true;
+    m_at = at;
     m_expected = picture;
     m_reconfigured = false;
     m_frameCame = false;
@@ -145,7 +145,7 @@ void FrameGrab::finish(const QImage &picture)
     m_again.stop();
     m_underWay = false;
     m_renderer.setFullResolution(false);
-    m_done(picture);
+    m_done(picture, m_at);
 }
 
 } // namespace players
