@@ -51,7 +51,15 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
                    m_client->command({"ao-reload"});
                    priming().forgetSound();
                }}),
-      m_rewind([this] { rewindStep(); }), m_position([this] { flushPosition(); }),
+      m_scan(m_transport, {[this](double factor) { m_speed.scan(factor); }, [this] { applyPause(); },
+                           [this] { setScanFactor(m_transport.scanFactor()); },
+                           [this] {
+                               report();
+                               updatePlayingTimers();
+                           },
+                           [this] { return m_clock.latest(); }, [this](double to) { seekTo(to); },
+                           [this](double at) { showFrameAt(at); }, [this] { request(Transport::Ask::Pause); }}),
+      m_position([this] { flushPosition(); }),
       m_jointStart(*m_client, m_events, settings.mute, [this] { applyPause(); }, [this] { announceReady(); })
 {
     for (const auto &[name, value] : mpvOptionsFor(settings))
@@ -135,7 +143,7 @@ void MpvEngine::openHeld(const QString &path)
 
 void MpvEngine::openFile(const QString &path, bool jointStart)
 {
-    endScan();
+    m_scan.end();
     m_jointStart.end();
     const bool wasHeld = m_transport.isHeld();
     const bool held = jointStart && m_settings.autoStart;
@@ -188,7 +196,7 @@ bool MpvEngine::takeOver()
     // The user's play, pause or stop ends a scan and goes before a joint start, which then has
     // nothing to wait for here.
     m_jointStart.end();
-    goOnFromScan(endScan());
+    m_scan.goOn(m_scan.end());
     if (m_transport.release())
         emit readyToStart();
     return true;
@@ -306,7 +314,7 @@ void MpvEngine::seek(double seconds)
 {
     if (!m_transport.isLoaded())
         return;
-    finishScan();
+    m_scan.finish();
     seekTo(seconds);
 }
 
@@ -335,7 +343,7 @@ void MpvEngine::seekBy(double seconds)
 {
     if (!m_transport.isLoaded())
         return;
-    finishScan();
+    m_scan.finish();
     // mpv adds a relative seek to one still under way, and counts from the last target, not from
     // the position last reported: every press counts.
     m_moves.seek(seconds, "relative+exact");
@@ -347,7 +355,7 @@ void MpvEngine::scrub(double seconds)
 {
     if (!m_transport.isLoaded())
         return;
-    finishScan();
+    m_scan.finish();
     seekTo(seconds, "absolute+keyframes");
 }
 
@@ -430,64 +438,10 @@ void MpvEngine::scan(double factor)
 {
     if (!m_transport.isLoaded() || !m_settings.allowScan)
         return;
-    if (factor == 0.0) {
-        goOnFromScan(finishScan());
-        return;
-    }
-    m_transport.scan(factor);
-    m_rewind.follow(factor);
-    m_speed.scan(factor);
-    applyPause();
-    report();
-    updatePlayingTimers();
-}
-
-double MpvEngine::endScan()
-{
-    const double factor = m_transport.endScan();
     if (factor == 0.0)
-        return 0.0;
-    setScanFactor(m_transport.scanFactor());
-    m_rewind.follow(0.0);
-    m_speed.scan(0.0);
-    // A rewind steps while paused: back to playing if the user was.
-    applyPause();
-    return factor;
-}
-
-// Back to what the user had asked for before the scan: playing or paused.
-double MpvEngine::finishScan()
-{
-    const double factor = endScan();
-    if (factor == 0.0)
-        return 0.0;
-    report();
-    updatePlayingTimers();
-    return factor;
-}
-
-// A fast forward decodes the sound ahead of the picture at its own speed: back at normal speed, the
-// picture jumped a second and more on to meet that sound a moment after it went on. So where the
-// user ends a fast forward without a move of their own, the picture is sought exactly to the frame
-// it shows, and picture and sound go on from there together. A rewind's own seeks leave nothing
-// decoded ahead.
-void MpvEngine::goOnFromScan(double endedFactor)
-{
-    if (endedFactor > 0.0 && m_transport.isLoaded() && !m_transport.playsFromStart())
-        showFrameAt(m_clock.latest());
-}
-
-void MpvEngine::rewindStep()
-{
-    if (const std::optional<double> to = Rewind::stepFrom(m_clock.latest(), m_transport.scanFactor())) {
-        seekTo(*to);
-        return;
-    }
-    // At the start it stands, paused, whether the user played or paused before the rewind.
-    m_transport.ask(Transport::Ask::Pause);
-    endScan();
-    seekTo(0.0);
-    request(Transport::Ask::Pause);
+        m_scan.goOn(m_scan.finish());
+    else
+        m_scan.start(factor);
 }
 
 void MpvEngine::setRate(double rate)
@@ -769,7 +723,7 @@ void MpvEngine::currentAoChanged(const QByteArray &current)
 
 void MpvEngine::reachEnd()
 {
-    endScan();
+    m_scan.end();
     m_transport.reachEnd(m_settings.autoRewind);
     if (m_settings.autoRewind) {
         m_moves.seek({"seek", "0", "absolute"});

@@ -10,7 +10,7 @@
 #include "engine/mpv/playbacktiming.h"
 #include "engine/mpv/jointstart.h"
 #include "engine/mpv/positionreport.h"
-#include "engine/mpv/rewind.h"
+#include "engine/mpv/scan.h"
 #include "engine/mpv/soundwatch.h"
 #include "engine/mpv/transport.h"
 #include "engine/enginefactory.h"
@@ -111,17 +111,12 @@ private:
     void request(Transport::Ask asked);
     void reachEnd();
     void currentAoChanged(const QByteArray &current);
-    // Both return the factor of the scan they ended; 0 when none ran.
-    double endScan();
-    double finishScan();
-    void goOnFromScan(double endedFactor);
     void seekTo(double seconds);
     void seekTo(double seconds, const char *flags);
     void leaveEnd();
     void moving();
     void sendStep(bool forward);
     void settle();
-    void rewindStep();
     void updatePlayingTimers();
     void flushPosition();
 
@@ -147,7 +142,7 @@ private:
     PlaybackClock m_clock;
     PlaybackSpeed m_speed;
     SoundWatch m_sound;
-    Rewind m_rewind;
+    Scan m_scan;
     PositionReport m_position;
     JointStart m_jointStart;
     PlaybackTiming m_timing;
