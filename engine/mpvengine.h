@@ -109,6 +109,7 @@ private:
     void announceReady();
     bool takeOver();
     void request(Transport::Ask asked);
+    void seekToStart();
     void reachEnd();
     void currentAoChanged(const QByteArray &current);
     void seekTo(double seconds);
