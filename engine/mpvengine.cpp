@@ -436,52 +436,63 @@ void MpvEngine::setSubtitleTrack(int id)
 
 void MpvEngine::scan(double factor)
 {
+    scanMoving(factor, Transport::ScanMoves::ByItself);
+}
+
+void MpvEngine::scanStepped(double factor)
+{
+    scanMoving(factor, Transport::ScanMoves::FromOutside);
+}
+
+void MpvEngine::scanMoving(double factor, Transport::ScanMoves moves)
+{
     if (!m_transport.isLoaded() || !m_settings.allowScan)
         return;
     if (factor == 0.0) {
         goOnFromScan(finishScan());
         return;
     }
-    m_transport.scan(factor);
-    m_rewind.follow(factor);
-    m_speed.scan(factor);
+    m_transport.scan(factor, moves);
+    m_rewind.follow(m_transport.rewindsByItself() ? factor : 0.0);
+    m_speed.scan(m_transport.playsAhead() ? factor : 0.0);
     applyPause();
     report();
     updatePlayingTimers();
 }
 
-double MpvEngine::endScan()
+bool MpvEngine::endScan()
 {
-    const double factor = m_transport.endScan();
-    if (factor == 0.0)
-        return 0.0;
+    if (!m_transport.isScanning())
+        return false;
+    const bool playedAhead = m_transport.playsAhead();
+    m_transport.endScan();
     setScanFactor(m_transport.scanFactor());
     m_rewind.follow(0.0);
     m_speed.scan(0.0);
     // A rewind steps while paused: back to playing if the user was.
     applyPause();
-    return factor;
+    return playedAhead;
 }
 
 // Back to what the user had asked for before the scan: playing or paused.
-double MpvEngine::finishScan()
+bool MpvEngine::finishScan()
 {
-    const double factor = endScan();
-    if (factor == 0.0)
-        return 0.0;
+    if (!m_transport.isScanning())
+        return false;
+    const bool playedAhead = endScan();
     report();
     updatePlayingTimers();
-    return factor;
+    return playedAhead;
 }
 
 // A fast forward decodes the sound ahead of the picture at its own speed: back at normal speed, the
 // picture jumped a second and more on to meet that sound a moment after it went on. So where the
 // user ends a fast forward without a move of their own, the picture is sought exactly to the frame
-// it shows, and picture and sound go on from there together. A rewind's own seeks leave nothing
-// decoded ahead.
-void MpvEngine::goOnFromScan(double endedFactor)
+// it shows, and picture and sound go on from there together. A rewind's own seeks, and the steps of
+// a scan moved from outside, leave nothing decoded ahead.
+void MpvEngine::goOnFromScan(bool playedAhead)
 {
-    if (endedFactor > 0.0 && m_transport.isLoaded() && !m_transport.playsFromStart())
+    if (playedAhead && m_transport.isLoaded() && !m_transport.playsFromStart())
         showFrameAt(m_clock.latest());
 }
 

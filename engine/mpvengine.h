@@ -56,6 +56,7 @@ public:
     void stop() override;
     void seek(double seconds) override;
     void scan(double factor) override;
+    void scanStepped(double factor) override;
     void seekBy(double seconds) override;
     void scrub(double seconds) override;
     void stepFrame(bool forward) override;
@@ -111,10 +112,11 @@ private:
     void request(Transport::Ask asked);
     void reachEnd();
     void currentAoChanged(const QByteArray &current);
-    // Both return the factor of the scan they ended; 0 when none ran.
-    double endScan();
-    double finishScan();
-    void goOnFromScan(double endedFactor);
+    void scanMoving(double factor, Transport::ScanMoves moves);
+    // Both return whether the scan they ended played ahead at its speed; false when none ran.
+    bool endScan();
+    bool finishScan();
+    void goOnFromScan(bool playedAhead);
     void seekTo(double seconds);
     void seekTo(double seconds, const char *flags);
     void leaveEnd();
