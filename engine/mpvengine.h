@@ -154,6 +154,8 @@ private:
 
     Transport m_transport;
     double m_framesPerSecond = 0.0; // the container's; 0 when not known
+    // A frame step under way of mpv's own: from the frame of this time, on (true) or back.
+    std::optional<std::pair<double, bool>> m_stepFrom;
     PlaylistHops m_playlistHops; // since the last file that had media
     QTimer m_positionTimer;
 };
