@@ -224,10 +224,8 @@ void MpvEngine::playHeld()
         return;
     }
     takeOver();
-    if (m_transport.playsFromStart()) {
-        m_moves.seek({"seek", "0", "absolute"});
-        m_transport.setAtEnd(false);
-    }
+    if (m_transport.playsFromStart())
+        seekToStart();
     m_sound.retry();
     // The pane shows at once that it is starting to play; the picture stands where it is until
     // released (a file that plays stands where it is, too).
@@ -266,12 +264,9 @@ void MpvEngine::play()
 {
     if (!takeOver())
         return;
-    // At its end the file plays again from the start. A seek to the end while there clears mpv's
-    // end-of-file flag without setting it again, so the state says it too.
-    if (m_transport.playsFromStart()) {
-        m_moves.seek({"seek", "0", "absolute"});
-        m_transport.setAtEnd(false);
-    }
+    // At its end the file plays again from the start.
+    if (m_transport.playsFromStart())
+        seekToStart();
     // A picture that already plays on leaves the sound to its watch, which tries it again every so
     // often: mpv opens an output in the thread that also moves the picture, so an output that does
     // not take the connection at once (a server just started, then the device beneath it) stands
@@ -295,11 +290,17 @@ void MpvEngine::stop()
     // Paused before it goes back, so that it never plays from the start.
     m_transport.ask(Transport::Ask::Stop);
     applyPause();
-    if (m_settings.autoRewind) {
-        m_moves.seek({"seek", "0", "absolute"});
-        m_transport.setAtEnd(false);
-    }
+    if (m_settings.autoRewind)
+        seekToStart();
     request(Transport::Ask::Stop);
+}
+
+// A seek to the end while there clears mpv's end-of-file flag without setting it again, so the
+// state says it too.
+void MpvEngine::seekToStart()
+{
+    m_moves.seek({"seek", "0", "absolute"});
+    m_transport.setAtEnd(false);
 }
 
 void MpvEngine::request(Transport::Ask asked)

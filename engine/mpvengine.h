@@ -110,6 +110,7 @@ private:
     void announceReady();
     bool takeOver();
     void request(Transport::Ask asked);
+    void seekToStart();
     void reachEnd();
     void currentAoChanged(const QByteArray &current);
     void scanMoving(double factor, Transport::ScanMoves moves);
