@@ -75,7 +75,7 @@ void ScanStepsTest::stepsKeepTheScansPaceHoweverLongOneTakesToShow()
                     }});
     steps = &scan;
     scan.start(factor, 10.0);
-    while (sentAt.size() < showsAfter.size())
+    for (int waited = 0; sentAt.size() < showsAfter.size() && waited < 5000; waited += 10)
         clock.runFor(10);
     scan.stop();
     QTEST(sentAt, "sentAt");
