@@ -38,7 +38,10 @@ bool SoundReturn::playing(double now, double position, double soundAhead)
         m_positionSince = now;
     } else {
         seen(now, position);
+        if (m_lastLook && now - *m_lastLook > kLateLookSeconds)
+            m_positionSince = now; // the program stood, not the sound
     }
+    m_lastLook = now;
 
     if (m_lost) {
         if (!m_lastTry || now < *m_lastTry)
@@ -98,6 +101,7 @@ double SoundReturn::longestStand() const
 void SoundReturn::notPlaying()
 {
     m_watching = false;
+    m_lastLook.reset();
     m_samples.clear();
 }
 
@@ -114,6 +118,7 @@ void SoundReturn::outputLost(bool lost)
 void SoundReturn::moved()
 {
     m_watching = false;
+    m_lastLook.reset();
     m_samples.clear();
     if (m_lost)
         return;

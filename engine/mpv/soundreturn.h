@@ -59,6 +59,12 @@ public:
     static constexpr double kFurthestBehind = 0.1;
     // Sound that runs this near its picture on the picture's own clock takes the picture back.
     static constexpr double kTogetherWithin = 0.04;
+    // A look this much later than the one before: the program stood (a stall of the machine), and
+    // the picture with it, while the output played on the sound it held. That is no stand of the
+    // sound: the picture stays on the sound's clock, and meets its sound at once. (Judged a stand,
+    // the picture kept its own clock, a quarter of a second to a second apart from its sound, until
+    // the pane's next move.)
+    static constexpr double kLateLookSeconds = 0.25;
 
 private:
     struct Sample {
@@ -72,6 +78,7 @@ private:
     Clock m_clock = Clock::Sound;
     bool m_lost = false;
     bool m_stood = false; // the sound stood, and has not run again since
+    std::optional<double> m_lastLook; // while watching
     std::optional<double> m_lastTry; // when gone sound was last tried, or when it went
     bool m_watching = false;
     bool m_started = false; // played on kStartSeconds since the pane began to play
