@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -242,11 +241,6 @@ void MpvEngine::announceReady()
 {
     if (m_transport.isHeld() && m_transport.isLoaded() && priming().tellReadiness())
         emit readyToStart();
-}
-
-double MpvEngine::shownZeroAt() const
-{
-    return m_clock.shownZeroAt().value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 // The picture follows the sound's clock: shifted against its sound, it moves on at once, and the

@@ -78,7 +78,7 @@ public:
     const QImage &frame() const override;
     void holdPicture(bool hold) override;
     bool holdsStartPicture() const override { return m_transport.isHeld() && priming().keepsStartPicture(); }
-    double shownZeroAt() const override;
+    std::optional<double> shownZeroAt() const override { return m_clock.shownZeroAt(); }
     void catchUp(double seconds) override;
 
     // mpv's own value of a property or option, as text (empty where it has none). Asks mpv and

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 namespace players {
 
 enum class PlaybackState {
@@ -161,8 +163,8 @@ public:
     }
 
     // For panes started together: when, in seconds on the steady clock, the picture showed the
-    // file's time 0 (or would have), as seen from what it shows while it plays; NaN when not known.
-    virtual double shownZeroAt() const = 0;
+    // file's time 0 (or would have), as seen from what it shows while it plays; none when not known.
+    virtual std::optional<double> shownZeroAt() const = 0;
     // Moves the picture on by this many seconds, at once, while the sound plays on as it was.
     virtual void catchUp(double seconds) = 0;
 

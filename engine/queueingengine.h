@@ -55,7 +55,7 @@ public:
 
     const QImage &frame() const override;
     bool holdsStartPicture() const override;
-    double shownZeroAt() const override;
+    std::optional<double> shownZeroAt() const override;
     void catchUp(double seconds) override;
 
 private:

@@ -6,7 +6,7 @@
 #include <QSize>
 #include <QStringList>
 
-#include <limits>
+#include <optional>
 
 // Stands in for the media engine where a test checks which calls reached it, in which order.
 struct CallLog {
@@ -55,7 +55,7 @@ public:
     void holdPicture(bool hold) override { record(hold ? QStringLiteral("picture held") : QStringLiteral("picture let go")); }
     bool holdsStartPicture() const override { return m_holdsStartPicture; }
     // Where its picture's time zero fell on the clock, as a joint start compares panes by it.
-    double shownZeroAt() const override { return m_shownZeroAt; }
+    std::optional<double> shownZeroAt() const override { return m_shownZeroAt; }
     void catchUp(double seconds) override { record(QStringLiteral("catch up %1 ms").arg(qRound(seconds * 1000))); }
 
     // Puts the engine in a state as if playback had got there.
@@ -93,7 +93,7 @@ private:
     int m_pane;
     CallLog &m_log;
     QImage m_frame;
-    double m_shownZeroAt = std::numeric_limits<double>::quiet_NaN();
+    std::optional<double> m_shownZeroAt;
     double m_framesPerSecond = 0.0;
     bool m_holdsStartPicture = false;
 };
