@@ -22,7 +22,7 @@ void SoundReturn::told(double now, double position)
 
 std::optional<double> SoundReturn::standJudgedIn(double now) const
 {
-    if (!m_watching || m_lost || m_clock != Clock::Sound)
+    if (!m_watching || m_lost || m_clock != Clock::Sound || m_course)
         return std::nullopt;
     const double longest = m_started ? longestStand() : kLongestStartSeconds;
     return std::max(0.0, m_positionSince + longest - now);
@@ -38,8 +38,9 @@ bool SoundReturn::playing(double now, double position, double soundAhead)
         m_positionSince = now;
     } else {
         seen(now, position);
-        if (m_lastLook && now - *m_lastLook > kLateLookSeconds)
-            m_positionSince = now; // the program stood, not the sound
+        // The program stood, not the sound; or a course's change of speed stood the picture.
+        if ((m_lastLook && now - *m_lastLook > kLateLookSeconds) || m_course)
+            m_positionSince = now;
     }
     m_lastLook = now;
 
@@ -96,6 +97,11 @@ double SoundReturn::longestStand() const
 {
     return m_framesPerSecond > 0.0 ? std::max(kLongestStandSeconds, kLongestStandFrames / m_framesPerSecond)
                                    : kLongestStandSeconds;
+}
+
+void SoundReturn::course(bool on)
+{
+    m_course = on;
 }
 
 void SoundReturn::notPlaying()

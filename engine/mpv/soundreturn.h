@@ -41,6 +41,11 @@ public:
     void outputLost(bool lost);
     // The pane moves: mpv starts picture and sound together again.
     void moved();
+    // A course of speed begins or ends (the pane is brought back to others it plays with). Its
+    // picture stands or leaps a moment at a change of speed, as it keeps time by the sound: no stand
+    // is judged meanwhile. (Judged one, the picture went on its own clock 0.1-0.15 s apart from its
+    // sound, until the pane's next move.)
+    void course(bool on);
 
     // Gone sound is tried again this often while the pane plays.
     static constexpr double kRetrySeconds = 1.0;
@@ -79,6 +84,7 @@ private:
     bool m_lost = false;
     bool m_stood = false; // the sound stood, and has not run again since
     std::optional<double> m_lastLook; // while watching
+    bool m_course = false;            // a course of speed is under way
     std::optional<double> m_lastTry; // when gone sound was last tried, or when it went
     bool m_watching = false;
     bool m_started = false; // played on kStartSeconds since the pane began to play
