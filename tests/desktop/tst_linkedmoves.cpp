@@ -7,6 +7,7 @@
 #include "numberedrun.h"
 #include "support/atspi.h"
 #include "support/program.h"
+#include "support/steady.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+using testing::passesWithin;
 
 namespace {
 
@@ -277,9 +280,11 @@ void LinkedMovesDesktopTest::playFrom(double moment)
     QVERIFY(desktop::waitForKeyboardAt(m_program.window()));
     Reading r;
     const int at = int(std::lround(moment * 60));
-    QTRY_VERIFY2_WITH_TIMEOUT((r.frames = framesOnScreen(), r.together() && r.frames.at(1) == at), qPrintable(r.text()), kTimeoutMs);
+    QVERIFY2(passesWithin(kTimeoutMs, [&] { return r.frames = framesOnScreen(), r.together() && r.frames.at(1) == at; }),
+             qPrintable(r.text()));
     key(QStringLiteral("space"));
-    QTRY_VERIFY2_WITH_TIMEOUT((r.frames = framesOnScreen(), r.readable() && r.frames.at(1) > at + 30), qPrintable(r.text()), kTimeoutMs);
+    QVERIFY2(passesWithin(kTimeoutMs, [&] { return r.frames = framesOnScreen(), r.readable() && r.frames.at(1) > at + 30; }),
+             qPrintable(r.text()));
     QTest::qWait(1000);
 }
 
@@ -325,7 +330,8 @@ void LinkedMovesDesktopTest::everyPaneShowsTheSameMomentAfterTheMove()
     QFETCH(double, landsOnAtMost);
     playFrom(from);
     Reading before;
-    QTRY_VERIFY2_WITH_TIMEOUT((before.frames = framesOnScreen(), before.together()), qPrintable(before.text()), kTimeoutMs);
+    QVERIFY2(passesWithin(kTimeoutMs, [&] { return before.frames = framesOnScreen(), before.together(); }),
+             qPrintable(before.text()));
 
     // The move is made when its event is sent: timed from just before xdotool sends it.
     QElapsedTimer since;
@@ -379,8 +385,9 @@ void LinkedMovesDesktopTest::thePaneWithTheLongerHeadJoinsWhenItsTimeComes()
     key(QStringLiteral("space"));
     desktop::click(m_skipBack);
     Reading r;
-    QTRY_VERIFY2_WITH_TIMEOUT((r.frames = framesOnScreen(), r.frames == QList<int>({kNumbers - kHeadFrames, 0, 0, 0})),
-                              qPrintable(r.text()), kTimeoutMs);
+    QVERIFY2(passesWithin(kTimeoutMs,
+                          [&] { return r.frames = framesOnScreen(), r.frames == QList<int>({kNumbers - kHeadFrames, 0, 0, 0}); }),
+             qPrintable(r.text()));
     QTest::qWait(500);
     QCOMPARE(framesOnScreen(), QList<int>({kNumbers - kHeadFrames, 0, 0, 0}));
     key(QStringLiteral("space"));
