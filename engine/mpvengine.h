@@ -56,6 +56,7 @@ public:
     void stop() override;
     void seek(double seconds) override;
     void scan(double factor) override;
+    void scanStepped(double factor) override;
     void seekBy(double seconds) override;
     void scrub(double seconds) override;
     void stepFrame(bool forward) override;
@@ -113,6 +114,7 @@ private:
     void seekToStart();
     void reachEnd();
     void currentAoChanged(const QByteArray &current);
+    void scanMoving(double factor, Transport::ScanMoves moves);
     void seekTo(double seconds);
     void seekTo(double seconds, const char *flags);
     void leaveEnd();
@@ -151,6 +153,8 @@ private:
 
     Transport m_transport;
     double m_framesPerSecond = 0.0; // the container's; 0 when not known
+    // A frame step under way of mpv's own: from the frame of this time, on (true) or back.
+    std::optional<std::pair<double, bool>> m_stepFrom;
     PlaylistHops m_playlistHops; // since the last file that had media
 };
 

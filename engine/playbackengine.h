@@ -105,6 +105,10 @@ public:
     // Scanning: a factor above 1 plays fast forward, a negative one steps backwards; 0 ends the scan,
     // and so do play, pause, stop, seek and a new file.
     virtual void scan(double factor) = 0;
+    // A scan that takes no step of its own: the engine shows it scans (its factor, and Playing),
+    // stands between steps, paused and silent, and is moved a step at a time by showFrameAt(), so
+    // that panes scanned together show each step together. 0 ends it, as scan(0) does.
+    virtual void scanStepped(double factor) = 0;
     // Seeks from wherever the last seek left off, so that quick presses each count in full.
     virtual void seekBy(double seconds) = 0;
     // A quick, roughly placed seek for a picture that follows a dragged seek bar.

@@ -136,6 +136,11 @@ void QueueingEngine::scan(double factor)
     forward([factor](PlaybackEngine &e) { e.scan(factor); });
 }
 
+void QueueingEngine::scanStepped(double factor)
+{
+    forward([factor](PlaybackEngine &e) { e.scanStepped(factor); });
+}
+
 void QueueingEngine::seekBy(double seconds)
 {
     forward([seconds](PlaybackEngine &e) { e.seekBy(seconds); });

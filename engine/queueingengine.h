@@ -34,6 +34,7 @@ public:
     void stop() override;
     void seek(double seconds) override;
     void scan(double factor) override;
+    void scanStepped(double factor) override;
     void seekBy(double seconds) override;
     void scrub(double seconds) override;
     void stepFrame(bool forward) override;

@@ -97,8 +97,9 @@ void ZoomWalkTest::wheelZoomsAtThePointerAndDragPans()
         xdotool({QStringLiteral("mousemove"), number(from.x() - 10 * step), number(from.y())});
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     const QPoint to = from - QPoint(60, 0);
-    QTRY_VERIFY2_WITH_TIMEOUT(samePlace(placeAt(to), dragged),
-                              qPrintable(text(placeAt(to)) + " where the drag ended, wanted " + text(dragged)), 10000);
+    QPoint landed;
+    QVERIFY2(testing::passesWithin(10000, [&] { return samePlace(landed = placeAt(to), dragged); }),
+             qPrintable(text(landed) + " where the drag ended, wanted " + text(dragged)));
 
     // The wheel the other way goes back to the fitted picture, and no further.
     xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("8"), QStringLiteral("--delay"),
@@ -152,9 +153,9 @@ void ZoomWalkTest::folderDialogComesAboveAFullScreenPicture()
             }
         return double(grid) / double((shown.width() / 4 + 1) * (shown.height() / 4 + 1));
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(gridShare() < 0.2, qPrintable(QStringLiteral("%1 of the dialog's place shows the picture")
-                                                                  .arg(gridShare())),
-                              10000);
+    double share = 1.0;
+    QVERIFY2(testing::passesWithin(10000, [&] { return (share = gridShare()) < 0.2; }),
+             qPrintable(QStringLiteral("%1 of the dialog's place shows the picture").arg(share)));
     key(QStringLiteral("Escape"));
     QVERIFY2(waitForNoWindow(QStringLiteral("Save the four frames in")), "the dialog stayed");
     QVERIFY2(program.isRunning(), qPrintable(program.errors()));

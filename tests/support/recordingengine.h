@@ -32,6 +32,7 @@ public:
     void stop() override { record(QStringLiteral("stop")); }
     void seek(double seconds) override { record(QStringLiteral("seek %1").arg(seconds)); }
     void scan(double factor) override { record(QStringLiteral("scan %1").arg(factor)); }
+    void scanStepped(double factor) override { record(QStringLiteral("scan stepped %1").arg(factor)); }
     void seekBy(double seconds) override { record(QStringLiteral("seekby %1").arg(seconds)); }
     void scrub(double seconds) override { record(QStringLiteral("scrub %1").arg(seconds)); }
     void stepFrame(bool forward) override { record(forward ? QStringLiteral("frame forward") : QStringLiteral("frame back")); }
