@@ -212,6 +212,10 @@ void SoundReturnTest::clockAndTries_data()
             plays(1.1, 2.5, courseStands, [](double t) { return t < 1.2 ? 0.3 : 0.0; }) +
             QList<Event>{at(Event::CourseEnds, 2.5)} + playsOn(2.6, 4.0))
         << QList<double>{} << Clock::Sound << 30.0;
+    QTest::newRow("during a course, a stand of the sound: its own clock")
+        << (playsOn(0.0, 1.0) + QList<Event>{at(Event::CourseBegins, 1.0)} +
+            plays(1.1, 2.0, [](double t) { return std::min(t, 1.5); }, [](double) { return 0.0; }))
+        << QList<double>{} << Clock::Own << 30.0;
     QTest::newRow("after a course, a stand of the sound: its own clock")
         << (playsOn(0.0, 1.0) + QList<Event>{at(Event::CourseBegins, 1.0), at(Event::CourseEnds, 2.0)} +
             plays(2.1, 3.0, [](double t) { return std::min(t, 2.5); }, [](double) { return 0.0; }))

@@ -22,7 +22,7 @@ void SoundReturn::told(double now, double position)
 
 std::optional<double> SoundReturn::standJudgedIn(double now) const
 {
-    if (!m_watching || m_lost || m_clock != Clock::Sound || m_course)
+    if (!m_watching || m_lost || m_clock != Clock::Sound)
         return std::nullopt;
     const double longest = m_started ? longestStand() : kLongestStartSeconds;
     return std::max(0.0, m_positionSince + longest - now);
@@ -38,9 +38,8 @@ bool SoundReturn::playing(double now, double position, double soundAhead)
         m_positionSince = now;
     } else {
         seen(now, position);
-        // The program stood, not the sound; or a course's change of speed stood the picture.
-        if ((m_lastLook && now - *m_lastLook > kLateLookSeconds) || m_course)
-            m_positionSince = now;
+        if (m_lastLook && now - *m_lastLook > kLateLookSeconds)
+            m_positionSince = now; // the program stood, not the sound
     }
     m_lastLook = now;
 
@@ -95,6 +94,8 @@ bool SoundReturn::soundRunsAgain(double now, double soundAhead)
 
 double SoundReturn::longestStand() const
 {
+    if (m_course)
+        return kLongestCourseStandSeconds;
     return m_framesPerSecond > 0.0 ? std::max(kLongestStandSeconds, kLongestStandFrames / m_framesPerSecond)
                                    : kLongestStandSeconds;
 }

@@ -42,9 +42,9 @@ public:
     // The pane moves: mpv starts picture and sound together again.
     void moved();
     // A course of speed begins or ends (the pane is brought back to others it plays with). Its
-    // picture stands or leaps a moment at a change of speed, as it keeps time by the sound: no stand
-    // is judged meanwhile. (Judged one, the picture went on its own clock 0.1-0.15 s apart from its
-    // sound, until the pane's next move.)
+    // picture stands or leaps a moment at a change of speed, as it keeps time by the sound: only a
+    // longer stand is the sound's meanwhile. (Judged one, the picture went on its own clock
+    // 0.1-0.15 s apart from its sound, until the pane's next move.)
     void course(bool on);
 
     // Gone sound is tried again this often while the pane plays.
@@ -57,6 +57,9 @@ public:
     static constexpr double kLongestStandFrames = 2.5;
     static constexpr double kLongestStartSeconds = 3.0;
     static constexpr double kStartSeconds = 0.5;
+    // During a course a step of speed stands the picture up to about 0.2 s (the output's lag times
+    // the step): a picture that stands longer stands for its sound.
+    static constexpr double kLongestCourseStandSeconds = 0.4;
     // Sound that stood runs again once it keeps its distance to the picture this well over this
     // long; then, if it has fallen behind by more than this, it is started again at the picture.
     static constexpr double kSteadyWithin = 0.05;
