@@ -114,12 +114,14 @@ void pointerAway()
     xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
 }
 
-bool playing()
+// Pane 1 plays, as the program tells a screen reader: its Pause button is offered. Two screenshots
+// a moment apart cannot tell: right after a pause the pictures still move (a frame on its way, a
+// follower put on the clock's frame), and a Space pressed for that played the panes again, so that
+// the Space meant to start them stood them.
+bool playing(qint64 pid)
 {
-    const QList<int> before = framesOnScreen();
-    QTest::qWait(250);
-    const QList<int> after = framesOnScreen();
-    return before.size() == 4 && after.size() == 4 && before.at(1) != after.at(1);
+    const QJsonObject pause = testing::accessibleNamed(testing::accessibleTree(pid), QStringLiteral("Player 1: Pause"));
+    return testing::accessibleStates(pause).contains(QStringLiteral("enabled"));
 }
 
 } // namespace
@@ -269,7 +271,7 @@ QPoint LinkedMovesDesktopTest::buttonOfPaneOne(const QString &name)
 
 void LinkedMovesDesktopTest::playFrom(double moment)
 {
-    if (playing())
+    if (playing(m_program.process().processId()))
         key(QStringLiteral("space"));
     key(QStringLiteral("g"));
     QVERIFY(desktop::waitForKeyboardIn(QStringLiteral("Go to time")));
