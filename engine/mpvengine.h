@@ -68,6 +68,7 @@ public:
     void setRate(double rate) override;
     void setSpeedTrim(double factor) override;
     void setTrimmed(bool on) override;
+    void setCourse(bool on) override;
     void showFrameAt(double seconds) override;
     double playbackPosition() const override;
     double framesPerSecond() const override { return m_framesPerSecond; }

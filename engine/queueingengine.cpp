@@ -191,6 +191,11 @@ void QueueingEngine::setSpeedTrim(double factor)
     forward([factor](PlaybackEngine &e) { e.setSpeedTrim(factor); });
 }
 
+void QueueingEngine::setCourse(bool on)
+{
+    forward([on](PlaybackEngine &e) { e.setCourse(on); });
+}
+
 void QueueingEngine::setTrimmed(bool on)
 {
     forward([on](PlaybackEngine &e) { e.setTrimmed(on); });

@@ -46,6 +46,7 @@ public:
     void setRate(double rate) override;
     void setSpeedTrim(double factor) override;
     void setTrimmed(bool on) override;
+    void setCourse(bool on) override;
     void showFrameAt(double seconds) override;
     double playbackPosition() const override;
     double framesPerSecond() const override;

@@ -41,6 +41,11 @@ public:
     void outputLost(bool lost);
     // The pane moves: mpv starts picture and sound together again.
     void moved();
+    // A course of speed begins or ends (the pane is brought back to others it plays with). Its
+    // picture stands or leaps a moment at a change of speed, as it keeps time by the sound: only a
+    // longer stand is the sound's meanwhile. (Judged one, the picture went on its own clock
+    // 0.1-0.15 s apart from its sound, until the pane's next move.)
+    void course(bool on);
 
     // Gone sound is tried again this often while the pane plays.
     static constexpr double kRetrySeconds = 1.0;
@@ -52,6 +57,9 @@ public:
     static constexpr double kLongestStandFrames = 2.5;
     static constexpr double kLongestStartSeconds = 3.0;
     static constexpr double kStartSeconds = 0.5;
+    // During a course a step of speed stands the picture up to about 0.2 s (the output's lag times
+    // the step): a picture that stands longer stands for its sound.
+    static constexpr double kLongestCourseStandSeconds = 0.4;
     // Sound that stood runs again once it keeps its distance to the picture this well over this
     // long; then, if it has fallen behind by more than this, it is started again at the picture.
     static constexpr double kSteadyWithin = 0.05;
@@ -59,6 +67,12 @@ public:
     static constexpr double kFurthestBehind = 0.1;
     // Sound that runs this near its picture on the picture's own clock takes the picture back.
     static constexpr double kTogetherWithin = 0.04;
+    // A look this much later than the one before: the program stood (a stall of the machine), and
+    // the picture with it, while the output played on the sound it held. That is no stand of the
+    // sound: the picture stays on the sound's clock, and meets its sound at once. (Judged a stand,
+    // the picture kept its own clock, a quarter of a second to a second apart from its sound, until
+    // the pane's next move.)
+    static constexpr double kLateLookSeconds = 0.25;
 
 private:
     struct Sample {
@@ -72,6 +86,8 @@ private:
     Clock m_clock = Clock::Sound;
     bool m_lost = false;
     bool m_stood = false; // the sound stood, and has not run again since
+    std::optional<double> m_lastLook; // while watching
+    bool m_course = false;            // a course of speed is under way
     std::optional<double> m_lastTry; // when gone sound was last tried, or when it went
     bool m_watching = false;
     bool m_started = false; // played on kStartSeconds since the pane began to play

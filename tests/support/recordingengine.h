@@ -42,6 +42,7 @@ public:
     void setRate(double rate) override { record(QStringLiteral("rate %1").arg(rate)); }
     void setSpeedTrim(double factor) override { record(QStringLiteral("speed trim %1").arg(factor)); }
     void setTrimmed(bool on) override { record(on ? QStringLiteral("trimmed on") : QStringLiteral("trimmed off")); }
+    void setCourse(bool on) override { record(on ? QStringLiteral("course on") : QStringLiteral("course off")); }
     void showFrameAt(double seconds) override { record(QStringLiteral("frame at %1").arg(seconds)); }
     void setVideoScale(players::VideoScale scale) override;
     void setFrameSize(QSize devicePixels) override;
