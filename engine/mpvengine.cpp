@@ -35,7 +35,7 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
                      std::shared_ptr<DecoderThreadShare> threads, QObject *parent)
     : PlaybackEngine(parent), m_settings(settings),
       m_client(std::make_unique<MpvClient>(this, [this](const mpv_event &event) { handleEvent(event); })),
-      m_decoder(*m_client, std::move(threads), this),
+      m_decoder(*m_client, std::move(threads), this), m_networkGate(*m_client),
       m_moves(*m_client, [this] { moving(); },
               [this](std::optional<double> at) {
                   if (at)
@@ -52,7 +52,8 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
                [this] {
                    m_client->command({"ao-reload"});
                    priming().forgetSound();
-               }}),
+               },
+               [this](double lag) { m_client->setDouble("audio-delay", m_clock.leadBySoundLag(lag)); }}),
       m_rewind([this] { rewindStep(); }), m_jointStart(*m_client, settings.mute, [this] { applyPause(); })
 {
     for (const auto &[name, value] : mpvOptionsFor(settings))
@@ -246,6 +247,8 @@ void MpvEngine::announceReady()
 
 double MpvEngine::shownZeroAt() const
 {
+    if (m_sound.picturesOwnClock())
+        return std::numeric_limits<double>::quiet_NaN();
     return m_clock.shownZeroAt().value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
@@ -519,6 +522,11 @@ double MpvEngine::playbackPosition() const
     return m_clock.position(m_transport.playsAtItsSpeed(), m_speed.playing());
 }
 
+double MpvEngine::playbackRate() const
+{
+    return m_transport.playsAtItsSpeed() ? m_speed.playing() : 0.0;
+}
+
 void MpvEngine::setVolume(int hundredthsDb)
 {
     m_client->setDouble("volume", cubicVolumeFor(hundredthsDb));
@@ -666,6 +674,10 @@ void MpvEngine::handleEvent(const mpv_event &event)
         propertyChanged(event);
         break;
     case MPV_EVENT_HOOK:
+        if (tag.kind == Reply::LoadHook) {
+            m_networkGate.arrived(static_cast<const mpv_event_hook *>(event.data)->id);
+            break;
+        }
         // Asked for, never waited on: a core busy elsewhere must not make the window wait.
         m_decoder.arrived(static_cast<const mpv_event_hook *>(event.data)->id);
         m_transport.forgetPause();
@@ -736,6 +748,11 @@ void MpvEngine::propertyRead(const mpv_event &event)
     case Reply::StepTime:
         m_moves.timeRead(tag, read ? doubleOf(*property) : std::nullopt);
         break;
+    case Reply::StreamAddress: {
+        const bool text = read && property->format == MPV_FORMAT_STRING;
+        m_networkGate.addressRead(text ? QByteArray(*static_cast<const char *const *>(property->data)) : QByteArray());
+        break;
+    }
     case Reply::CurrentAoRead:
         // A reply asked for by the last file comes before the new one has loaded: it is not this file's.
         if (const std::optional<QByteArray> current = read ? stringOf(*property) : std::nullopt;

@@ -64,11 +64,11 @@ void LinkStartTest::aPaneThatStartsBehindIsBroughtUpAtOnce()
         w.engine(n).pretend(PlaybackState::Playing);
         w.engine(n).pretendPosition(n == late ? 10.24 : n == slightlyBehind ? 10.29 : 10.30);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QStringLiteral("catch up")).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QStringLiteral("catchUp")).isEmpty(), 30000);
     // A stand-in's picture does not move: it may be brought up more than once, by the same amount.
-    QStringList caughtUp = w.log.calls.filter(QStringLiteral("catch up"));
+    QStringList caughtUp = w.log.calls.filter(QStringLiteral("catchUp"));
     caughtUp.removeDuplicates();
-    QCOMPARE(caughtUp, (QStringList{QStringLiteral("%1 catch up 60 ms").arg(late)}));
+    QCOMPARE(caughtUp, (QStringList{QStringLiteral("%1 catchUp 0.06").arg(late)}));
 }
 
 void LinkStartTest::pausedOrStoppedWhileTheyGetReadyNoneStarts_data()
@@ -125,9 +125,9 @@ void LinkStartTest::aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain()
     pretendFourClips(w, PlaybackState::Playing);
     w.engine(4).pretendPosition(10.05); // 50 ms ahead: slowed, not sought
     w.window.paneLink().setOn(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QRegularExpression(QStringLiteral("^4 speed trim 0\\.[5-9]"))).isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QRegularExpression(QStringLiteral("^4 setSpeedTrim 0\\.[5-9]"))).isEmpty(),
                              10000);
-    QVERIFY(w.log.calls.contains(QStringLiteral("4 trimmed on")));
+    QVERIFY(w.log.calls.contains(QStringLiteral("4 setTrimmed on")));
 
     w.log.calls.clear();
     if (how == QLatin1String("unlinked"))
@@ -137,9 +137,9 @@ void LinkStartTest::aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain()
     else
         testing::trigger(w.window, qPrintable(how));
     QTest::qWait(500); // the link's turns go on for the panes still in it
-    const QStringList trims = w.log.calls.filter(QStringLiteral("4 speed trim"));
-    QVERIFY2(!trims.isEmpty() && trims.last() == QStringLiteral("4 speed trim 1"), qPrintable(w.log.calls.join(QLatin1Char('|'))));
-    QVERIFY2(w.log.calls.contains(QStringLiteral("4 trimmed off")), qPrintable(w.log.calls.join(QLatin1Char('|'))));
+    const QStringList trims = w.log.calls.filter(QStringLiteral("4 setSpeedTrim"));
+    QVERIFY2(!trims.isEmpty() && trims.last() == QStringLiteral("4 setSpeedTrim 1"), qPrintable(w.log.calls.join(QLatin1Char('|'))));
+    QVERIFY2(w.log.calls.contains(QStringLiteral("4 setTrimmed off")), qPrintable(w.log.calls.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(LinkStartTest)

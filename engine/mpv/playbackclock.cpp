@@ -42,12 +42,22 @@ std::optional<double> PlaybackClock::leadPicture(double seconds)
         return std::nullopt;
     m_pictureLead = lead;
     m_zeroSamples.clear();
-    return lead;
+    return lead + m_soundLag;
+}
+
+double PlaybackClock::leadBySoundLag(double seconds)
+{
+    m_soundLag = std::max(0.0, seconds);
+    m_zeroSamples.clear();
+    return m_pictureLead + m_soundLag;
 }
 
 bool PlaybackClock::unleadPicture()
 {
-    return std::exchange(m_pictureLead, 0.0) != 0.0;
+    const bool led = m_pictureLead != 0.0 || m_soundLag != 0.0;
+    m_pictureLead = 0.0;
+    m_soundLag = 0.0;
+    return led;
 }
 
 } // namespace players

@@ -34,8 +34,13 @@ public:
 
     // The picture moved on against its own sound by these seconds more, in all no more than a few
     // frames for one file. Returns the new lead, or nothing when it is as far as it may go.
+    // Returns the picture's whole lead over its sound, as mpv's audio-delay: the catch-ups' and a
+    // returning sound's lag.
     std::optional<double> leadPicture(double seconds);
-    // A new file: the picture is back with its sound. Returns whether it had been moved on.
+    // A returning output's sound runs this far behind its picture: the picture leads it by as much
+    // beside the catch-ups' own lead, whose room it leaves as it was. Returns the whole lead.
+    double leadBySoundLag(double seconds);
+    // A new file or a move: the picture is back with its sound. Returns whether it had been moved on.
     bool unleadPicture();
 
     static constexpr double kLongestPictureLead = 0.1;
@@ -49,6 +54,7 @@ private:
     QElapsedTimer m_sinceTold;
     QList<double> m_zeroSamples;
     double m_pictureLead = 0.0;
+    double m_soundLag = 0.0;
 };
 
 } // namespace players
