@@ -527,6 +527,12 @@ double MpvEngine::playbackRate() const
     return m_transport.playsAtItsSpeed() ? m_speed.playing() : 0.0;
 }
 
+EngineQueries MpvEngine::queries() const
+{
+    return {m_clock.latest(), m_clock.toldAt(), playbackRate(), framesPerSecond(), isSettled(), holdsStartPicture(),
+            shownZeroAt()};
+}
+
 void MpvEngine::setVolume(int hundredthsDb)
 {
     m_client->setDouble("volume", cubicVolumeFor(hundredthsDb));

@@ -75,6 +75,8 @@ public:
     double playbackPosition() const override;
     // How fast playbackPosition() moves on: the playing speed, or 0 while the picture stands.
     double playbackRate() const;
+    // What the getters answer now, as one value: a proxy given it answers as this engine does.
+    EngineQueries queries() const;
     double framesPerSecond() const override { return m_framesPerSecond; }
     bool isSettled() const override { return m_moves.isSettled(); }
 

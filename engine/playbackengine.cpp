@@ -1,5 +1,6 @@
 #include "engine/playbackengine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace players {
@@ -87,9 +88,17 @@ QString describe(const EngineCommand &command)
         command);
 }
 
-bool EngineQueries::sameBut(const EngineQueries &other) const
+double carriedOn(double told, double toldAt, double rate, double now)
 {
-    return same(rate, other.rate) && same(framesPerSecond, other.framesPerSecond) && settled == other.settled &&
+    if (rate == 0.0 || !std::isfinite(toldAt))
+        return told;
+    return told + std::clamp(now - toldAt, 0.0, kLongestCarryOn) * rate;
+}
+
+bool EngineQueries::operator==(const EngineQueries &other) const
+{
+    return same(told, other.told) && same(toldAt, other.toldAt) && same(rate, other.rate) &&
+           same(framesPerSecond, other.framesPerSecond) && settled == other.settled &&
            holdsStartPicture == other.holdsStartPicture && same(shownZeroAt, other.shownZeroAt);
 }
 
