@@ -6,7 +6,7 @@
 #include <QSize>
 #include <QString>
 
-#include <limits>
+#include <optional>
 #include <tuple>
 #include <variant>
 
@@ -192,26 +192,26 @@ using EngineEvent = std::variant<reports::StateChanged, reports::PositionChanged
                                  reports::FrameGrabbed>;
 
 // Where playback is at `now` (steady-clock seconds): the time the engine told last, carried on at
-// `rate` since it was told (at `toldAt`), but never past kLongestCarryOn: a pane whose picture
-// stalls must not seem to be playing. An engine and a proxy of it answer by this one rule.
+// `rate` since it was told (at `toldAt`; none, and it is not carried on), but never past
+// kLongestCarryOn: a pane whose picture stalls must not seem to be playing. An engine and a proxy
+// of it answer by this one rule.
 inline constexpr double kLongestCarryOn = 0.05;
-double carriedOn(double told, double toldAt, double rate, double now);
+double carriedOn(double told, std::optional<double> toldAt, double rate, double now);
 
 // What the facade's getters answer beside the reports: carried over with them to a proxy, which
 // then answers exactly as the engine would at the same moment (the steady clock is the machine's
 // monotonic clock, one for every process).
 struct EngineQueries {
     double told = 0.0;           // the time the engine told last
-    double toldAt = std::numeric_limits<double>::quiet_NaN(); // when, in steady-clock seconds; NaN: none told
+    std::optional<double> toldAt; // when, in steady-clock seconds; none until it has told one
     double rate = 0.0;           // how fast playback moves on from there; 0 while it stands
     double framesPerSecond = 0.0;
     bool settled = true;
     bool holdsStartPicture = false;
-    double shownZeroAt = std::numeric_limits<double>::quiet_NaN(); // NaN when not known
+    std::optional<double> shownZeroAt; // none when not known
     auto fields() { return std::tie(told, toldAt, rate, framesPerSecond, settled, holdsStartPicture, shownZeroAt); }
     double positionAt(double now) const { return carriedOn(told, toldAt, rate, now); }
-    // Every field equal (a NaN to a NaN).
-    bool operator==(const EngineQueries &other) const;
+    bool operator==(const EngineQueries &other) const = default;
 };
 
 } // namespace players

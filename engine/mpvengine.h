@@ -86,7 +86,7 @@ public:
     const QImage &frame() const override;
     void holdPicture(bool hold);
     bool holdsStartPicture() const override { return m_transport.isHeld() && priming().keepsStartPicture(); }
-    double shownZeroAt() const override;
+    std::optional<double> shownZeroAt() const override;
     void catchUp(double seconds);
 
     // mpv's own value of a property or option, as text (empty where it has none). Asks mpv and

@@ -65,11 +65,6 @@ QString text(VideoScale value)
     return QString();
 }
 
-bool same(double a, double b)
-{
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
-
 } // namespace
 
 QString describe(const EngineCommand &command)
@@ -88,18 +83,11 @@ QString describe(const EngineCommand &command)
         command);
 }
 
-double carriedOn(double told, double toldAt, double rate, double now)
+double carriedOn(double told, std::optional<double> toldAt, double rate, double now)
 {
-    if (rate == 0.0 || !std::isfinite(toldAt))
+    if (rate == 0.0 || !toldAt)
         return told;
-    return told + std::clamp(now - toldAt, 0.0, kLongestCarryOn) * rate;
-}
-
-bool EngineQueries::operator==(const EngineQueries &other) const
-{
-    return same(told, other.told) && same(toldAt, other.toldAt) && same(rate, other.rate) &&
-           same(framesPerSecond, other.framesPerSecond) && settled == other.settled &&
-           holdsStartPicture == other.holdsStartPicture && same(shownZeroAt, other.shownZeroAt);
+    return told + std::clamp(now - *toldAt, 0.0, kLongestCarryOn) * rate;
 }
 
 PlaybackEngine::PlaybackEngine(QObject *parent) : QObject(parent)

@@ -4,7 +4,6 @@
 
 #include <QList>
 
-#include <limits>
 #include <optional>
 
 namespace players {
@@ -21,8 +20,8 @@ public:
     void setLatest(double at) { m_latest = at; }
     // mpv told a time just now: between two tellings playback goes on at its speed.
     void ticked() { m_toldAt = steadySeconds(); }
-    // When mpv last told a time, in steady-clock seconds; NaN when it has told none.
-    double toldAt() const { return m_toldAt; }
+    // When mpv last told a time, in steady-clock seconds; none until it has told one.
+    std::optional<double> toldAt() const { return m_toldAt; }
     // Where playback is now: while it moves at this speed, carried on from the time told last, but
     // never past a frame or two (carriedOn()): a pane that stalls must not seem to be playing.
     double position(bool moving, double speed) const;
@@ -54,7 +53,7 @@ public:
 
 private:
     double m_latest = 0.0;
-    double m_toldAt = std::numeric_limits<double>::quiet_NaN();
+    std::optional<double> m_toldAt;
     QList<double> m_zeroSamples;
     double m_pictureLead = 0.0;
     double m_soundLag = 0.0;

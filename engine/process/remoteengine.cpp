@@ -206,9 +206,9 @@ bool RemoteEngine::isSettled() const
     return false;
 }
 
-double RemoteEngine::shownZeroAt() const
+std::optional<double> RemoteEngine::shownZeroAt() const
 {
-    return m_answered == m_sent ? m_queries.shownZeroAt : std::numeric_limits<double>::quiet_NaN();
+    return m_answered == m_sent ? m_queries.shownZeroAt : std::nullopt;
 }
 
 double RemoteEngine::playbackPosition() const
