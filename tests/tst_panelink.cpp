@@ -9,6 +9,7 @@
 #include "support/media.h"
 #include "support/menu.h"
 #include "support/pane.h"
+#include "support/steady.h"
 #include "support/recordedwindow.h"
 
 #include <QAccessible>
@@ -583,14 +584,8 @@ void PaneLinkTest::linkedFrameStepMovesEveryPane()
             shown << shownFrame(w.pane(n));
         return shown;
     };
-    auto standsTogether = [&] {
-        const QList<int> before = frames();
-        if (before.count(before.first()) != before.size())
-            return false;
-        QTest::qWait(300);
-        return frames() == before;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(standsTogether(), kTimeoutMs);
+    QVERIFY(testing::steadyFor(300, kTimeoutMs, frames,
+                               [](const QList<int> &shown) { return shown.count(shown.first()) == shown.size(); }));
     const int stood = shownFrame(w.pane(1));
     for (int round = 1; round <= 4; ++round) {
         QTest::keyClick(&w.pane(1), Qt::Key(key));

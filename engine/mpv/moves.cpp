@@ -1,5 +1,6 @@
 #include "engine/mpv/moves.h"
 #include "engine/mpv/client.h"
+#include "engine/mpv/eventroutes.h"
 
 #include <algorithm>
 #include <utility>
@@ -24,10 +25,17 @@ double nextFrameSeekTarget(double shown)
     return shown + kExactSeekSlack;
 }
 
-Moves::Moves(MpvClient &client, std::function<void()> moving, std::function<void(std::optional<double>)> settled)
+Moves::Moves(MpvClient &client, EventRoutes &routes, std::function<void()> moving,
+             std::function<void(std::optional<double>)> settled)
     : m_client(client), m_moving(std::move(moving)), m_settled(std::move(settled)),
       m_deadline([this] { readTime(m_tracker.timedOut()); }), m_tracker(m_deadline)
 {
+    // A seek mpv refused moves nothing: nothing to wait for.
+    routes.onAnswer(Reply::Move, [this](const Answer &answer) { answered(answer.refused()); });
+    // mpv has shown the frame of its last seek: its time is read, and then the picture has settled.
+    routes.on(EventRoutes::Happening::PlaybackRestarted, [this] { restarted(); });
+    for (const Reply kind : {Reply::SettleTime, Reply::StepTime})
+        routes.onTold(kind, [this](const Told &told) { timeRead(told.tag(), told.real()); });
 }
 
 void Moves::seek(std::initializer_list<const char *> args)

@@ -11,6 +11,7 @@
 
 namespace players {
 
+class EventRoutes;
 class MpvClient;
 struct ReplyTag;
 
@@ -28,8 +29,10 @@ double nextFrameSeekTarget(double shown);
 class Moves {
 public:
     // moving: a seek is about to be sent, and picture and sound start together again from it.
-    // settled: the picture has settled; on the frame of this time, where it was read.
-    Moves(MpvClient &client, std::function<void()> moving, std::function<void(std::optional<double> at)> settled);
+    // settled: the picture has settled; on the frame of this time, where it was read. mpv's
+    // answers to the moves come by the routes.
+    Moves(MpvClient &client, EventRoutes &routes, std::function<void()> moving,
+          std::function<void(std::optional<double> at)> settled);
 
     bool isSettled() const { return m_tracker.isSettled(); }
     MoveTracker::Kind kind() const { return m_tracker.kind(); }
