@@ -164,6 +164,7 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
     if (m_renderer->blank())
         emit frameChanged();
     m_moves.reset();
+    m_stepFrom.reset();
     m_sound.newFile();
     // Nor anything of its place, whether or not the new one plays.
     m_clock.setLatest(0.0);
@@ -402,13 +403,15 @@ void MpvEngine::sendStep(bool forward)
         m_moves.seek(nextFrameSeekTarget(position()), "absolute+exact");
         return;
     }
+    const double from = m_clock.latest();
     if (forward) {
         priming().soundInterrupted();
-        m_moves.stepForward(m_clock.latest());
+        m_moves.stepForward(from);
     } else {
         leaveEnd();
         m_moves.seek({"frame-back-step"});
     }
+    m_stepFrom = {from, forward};
 }
 
 void MpvEngine::moving()
@@ -420,11 +423,23 @@ void MpvEngine::moving()
         m_client->setDouble("audio-delay", 0.0);
     m_sound.moved();
     priming().soundInterrupted();
+    m_stepFrom.reset(); // another move takes the picture where it goes
 }
 
 void MpvEngine::settle()
 {
+    const std::optional<std::pair<double, bool>> step = std::exchange(m_stepFrom, std::nullopt);
     const std::optional<bool> nextStep = m_moves.settle();
+    // A step that landed amiss goes to its frame by an exact seek, and settles there; a step that
+    // waited follows it.
+    if (const std::optional<double> aim =
+            step && hasVideo() ? stepMended(step->first, m_clock.latest(), step->second, m_framesPerSecond) : std::nullopt) {
+        leaveEnd();
+        m_moves.seek(*aim, "absolute+exact");
+        if (nextStep)
+            m_moves.queueStep(*nextStep);
+        return;
+    }
     if (priming().awaitsBeginning() && m_transport.isLoaded())
         m_jointStart.begin(m_clock.latest());
     flushPosition();
@@ -445,12 +460,22 @@ void MpvEngine::setSubtitleTrack(int id)
 
 void MpvEngine::scan(double factor)
 {
+    scanMoving(factor, Transport::ScanMoves::ByItself);
+}
+
+void MpvEngine::scanStepped(double factor)
+{
+    scanMoving(factor, Transport::ScanMoves::FromOutside);
+}
+
+void MpvEngine::scanMoving(double factor, Transport::ScanMoves moves)
+{
     if (!m_transport.isLoaded() || !m_settings.allowScan)
         return;
     if (factor == 0.0)
         m_scan.goOn(m_scan.finish());
     else
-        m_scan.start(factor);
+        m_scan.start(factor, moves);
 }
 
 void MpvEngine::setRate(double rate)

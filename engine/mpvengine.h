@@ -60,6 +60,7 @@ public:
     void stop();
     void seek(double seconds);
     void scan(double factor);
+    void scanStepped(double factor);
     void seekBy(double seconds);
     void scrub(double seconds);
     void stepFrame(bool forward);
@@ -125,6 +126,7 @@ private:
     void seekToStart();
     void reachEnd();
     void currentAoChanged(const QByteArray &current);
+    void scanMoving(double factor, Transport::ScanMoves moves);
     void seekTo(double seconds);
     void seekTo(double seconds, const char *flags);
     void leaveEnd();
@@ -164,6 +166,8 @@ private:
 
     Transport m_transport;
     double m_framesPerSecond = 0.0; // the container's; 0 when not known
+    // A frame step under way of mpv's own: from the frame of this time, on (true) or back.
+    std::optional<std::pair<double, bool>> m_stepFrom;
     PlaylistHops m_playlistHops; // since the last file that had media
 };
 

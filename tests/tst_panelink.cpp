@@ -975,8 +975,18 @@ void PaneLinkTest::everyLinkedMoveEndsWithThePanesTogether()
     if (move == QLatin1String("Right")) {
         QTest::keyClick(&four.w.pane(2), Qt::Key_Right);
     } else {
+        // While it scans, the pictures the panes show are of one moment at every reading: each step
+        // is shown in all four at once.
         button(four.w.pane(2), move)->click();
-        QTest::qWait(forMs);
+        QElapsedTimer scanning;
+        scanning.start();
+        TogetherAgain during(four.panes);
+        while (scanning.elapsed() < forMs) {
+            during();
+            QVERIFY2(during.worst() <= 1.0 / 60 + 1e-6,
+                     qPrintable(QStringLiteral("%1 ms into the scan: %2").arg(scanning.elapsed()).arg(during.last())));
+            QTest::qWait(10);
+        }
         button(four.w.pane(2), move)->click();
     }
     four.expectTogetherAndStaying(qPrintable(move));

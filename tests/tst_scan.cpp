@@ -74,6 +74,15 @@ void ScanTest::scansPlayStepAndEnd_data()
     QTest::newRow("a rewind turned into a fast forward: no step after")
         << QStringList{"play", "at 10", "scan -2", "scan 4", "wait 450"}
         << QStringList{"speed -2", "pause yes", "shown Playing -2", "speed 4", "pause no", "shown Playing 4"};
+    QTest::newRow("a fast forward moved from outside stands, at its own speed, and takes no step")
+        << QStringList{"play", "at 10", "stepped 5", "wait 450"}
+        << QStringList{"speed 0", "pause yes", "shown Playing 5"};
+    QTest::newRow("a rewind moved from outside takes no step")
+        << QStringList{"play", "at 10", "stepped -5", "wait 450"}
+        << QStringList{"speed 0", "pause yes", "shown Playing -5"};
+    QTest::newRow("a fast forward moved from outside, ended: nothing sought, nothing decoded ahead")
+        << QStringList{"play", "at 10", "stepped 5", "finish", "goon"}
+        << QStringList{"speed 0", "pause yes", "shown Playing 5", "factor 0", "speed 0", "pause no", "shown Playing 0"};
     QTest::newRow("no scan: nothing to end")
         << QStringList{"play", "end", "finish", "goon", "wait 450"} << QStringList{};
 }
@@ -108,6 +117,8 @@ void ScanTest::scansPlayStepAndEnd()
             latest = how.toDouble();
         else if (step.startsWith("scan "))
             scan.start(how.toDouble());
+        else if (step.startsWith("stepped ")) // moved from outside, a step at a time
+            scan.start(how.toDouble(), Transport::ScanMoves::FromOutside);
         else if (step == "end")
             ended = scan.end();
         else if (step == "finish")

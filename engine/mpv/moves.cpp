@@ -25,6 +25,20 @@ double nextFrameSeekTarget(double shown)
     return shown + kExactSeekSlack;
 }
 
+std::optional<double> stepMended(double from, double at, bool forward, double framesPerSecond)
+{
+    if (!(framesPerSecond > 0))
+        return std::nullopt;
+    const double frame = 1.0 / framesPerSecond;
+    // On: past the next frame (one that did not move is at the end, where there is none to go to).
+    if (forward)
+        return at > from + 1.5 * frame ? std::optional<double>(nextFrameSeekTarget(from)) : std::nullopt;
+    // Back: anywhere but the frame before, where there is one.
+    if (from < 0.5 * frame || (at <= from - 0.5 * frame && at >= from - 1.5 * frame))
+        return std::nullopt;
+    return frameSeekTarget(from - frame, framesPerSecond);
+}
+
 Moves::Moves(MpvClient &client, EventRoutes &routes, std::function<void()> moving,
              std::function<void(std::optional<double>)> settled)
     : m_client(client), m_moving(std::move(moving)), m_settled(std::move(settled)),

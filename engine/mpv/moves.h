@@ -22,6 +22,11 @@ struct ReplyTag;
 double frameSeekTarget(double seconds, double framesPerSecond);
 // Where an exact seek is aimed to show the frame after the one that begins at `shown`.
 double nextFrameSeekTarget(double shown);
+// A frame step from the frame that begins at `from` landed on the frame of `at`: where an exact seek
+// is aimed to show the frame it was for instead, in a clip of this frame rate (0: not known); nothing
+// where it landed one frame on (forward) or one back. mpv's own step, under load, went two frames on
+// (its decoder dropped the one between), or, back, stayed on the frame it stood on.
+std::optional<double> stepMended(double from, double at, bool forward, double framesPerSecond);
 
 // The picture's moves on mpv: the seeks and frame steps sent, mpv's answers to them, and the time
 // of the frame the picture settles on, read once mpv has shown it. The MoveTracker decides which

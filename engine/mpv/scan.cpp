@@ -1,5 +1,4 @@
 #include "engine/mpv/scan.h"
-#include "engine/mpv/transport.h"
 
 #include <optional>
 #include <utility>
@@ -11,17 +10,19 @@ Scan::Scan(Transport &transport, Calls calls)
 {
 }
 
-void Scan::start(double factor)
+void Scan::start(double factor, Transport::ScanMoves moves)
 {
-    m_transport.scan(factor);
-    m_rewind.follow(factor);
-    m_calls.speed(factor);
+    m_transport.scan(factor, moves);
+    const bool byItself = moves == Transport::ScanMoves::ByItself;
+    m_rewind.follow(byItself ? factor : 0.0);
+    m_calls.speed(byItself ? factor : 0.0);
     m_calls.pauseDue();
     m_calls.shown();
 }
 
 double Scan::end()
 {
+    m_endedAhead = m_transport.playsAhead();
     const double factor = m_transport.endScan();
     if (factor == 0.0)
         return 0.0;
@@ -44,7 +45,7 @@ double Scan::finish()
 
 void Scan::goOn(double endedFactor)
 {
-    if (endedFactor > 0.0 && m_transport.isLoaded() && !m_transport.playsFromStart())
+    if (endedFactor > 0.0 && m_endedAhead && m_transport.isLoaded() && !m_transport.playsFromStart())
         m_calls.showFrameAt(m_calls.latest());
 }
 

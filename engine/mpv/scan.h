@@ -1,12 +1,11 @@
 #pragma once
 
 #include "engine/mpv/rewind.h"
+#include "engine/mpv/transport.h"
 
 #include <functional>
 
 namespace players {
-
-class Transport;
 
 // A scan carried out. A fast forward plays at its factor's speed; a rewind stands, paused, and is
 // sought back a step at a time (Rewind) until the file's start, where it ends and the file stands,
@@ -28,8 +27,9 @@ public:
 
     Scan(Transport &transport, Calls calls);
 
-    // A scan at this factor (not 0), from now on.
-    void start(double factor);
+    // A scan at this factor (not 0), from now on. One moved from outside takes no step of its own
+    // and plays nothing ahead: it stands, and is moved a step at a time by its caller.
+    void start(double factor, Transport::ScanMoves moves = Transport::ScanMoves::ByItself);
     // Both return the factor of the scan they ended; 0 when none ran. end() shows only the scan's
     // end; finish() shows what the user had asked for before the scan: playing or paused.
     double end();
@@ -38,7 +38,7 @@ public:
     // speed, the picture jumped a second and more on to meet that sound a moment after it went on.
     // So where the user ends a fast forward without a move of their own, the picture is sought
     // exactly to the frame it shows, and picture and sound go on from there together. A rewind's
-    // own seeks leave nothing decoded ahead.
+    // own seeks, and the steps of a scan moved from outside, leave nothing decoded ahead.
     void goOn(double endedFactor);
 
 private:
@@ -47,6 +47,7 @@ private:
     Transport &m_transport;
     Calls m_calls;
     Rewind m_rewind;
+    bool m_endedAhead = false; // the scan ended last played ahead at its speed
 };
 
 } // namespace players

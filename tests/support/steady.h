@@ -3,7 +3,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-// Waiting for something to stand: a picture that no longer moves, frames that stay where they are.
+// Waiting for something to stand: a picture that no longer moves, frames that stay where they are;
+// and for a reading that passes once.
 namespace testing {
 
 // Looks at what `look` gives every 20 ms until it has given one and the same answer, one that
@@ -36,6 +37,25 @@ template <typename Look>
 bool steadyFor(int forMs, int timeoutMs, Look look)
 {
     return steadyFor(forMs, timeoutMs, look, [](const auto &) { return true; });
+}
+
+// Waits until one look passes, and takes that look as the answer: true then, at once; false when
+// `timeoutMs` runs out first. For a fresh reading (a screenshot, a playing picture), which may pass
+// at one look and not at the next: QTRY_ looks again after a look has passed, twice, and takes a
+// second look that fails for a failure, reported as a timeout that never ran its course. The looks
+// come 50 ms apart, as QTRY_'s do, so a look may compare itself with the one before.
+template <typename Look>
+bool passesWithin(int timeoutMs, Look look)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (look())
+            return true;
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QTest::qWait(50);
+    }
 }
 
 } // namespace testing
