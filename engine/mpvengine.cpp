@@ -572,6 +572,16 @@ void MpvEngine::holdPicture(bool hold)
     }
 }
 
+const QImage &MpvEngine::frameAside() const
+{
+    return m_renderer->drawn();
+}
+
+const PictureRegion &MpvEngine::regionAside() const
+{
+    return m_renderer->drawnRegion();
+}
+
 void MpvEngine::renderIfDue()
 {
     if (m_renderer->frameWaiting())
@@ -591,6 +601,8 @@ void MpvEngine::render()
     // file to start jointly loaded is the one it starts from.
     if (m_transport.isHeld() && m_transport.isLoaded())
         priming().frameDrawn();
+    if (m_renderer->isFrozen())
+        emit drawnAside();
     m_moves.frameDrawn();
     if (!m_renderer->isFrozen()) {
         setShownRegion(m_renderer->shownRegion());
