@@ -488,6 +488,11 @@ void MpvEngine::setSpeedTrim(double factor)
     m_speed.setTrim(factor);
 }
 
+void MpvEngine::setCourse(bool on)
+{
+    m_sound.course(on);
+}
+
 void MpvEngine::setTrimmed(bool on)
 {
     m_speed.setTrimmed(on);

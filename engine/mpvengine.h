@@ -72,6 +72,7 @@ public:
     void setRate(double rate);
     void setSpeedTrim(double factor);
     void setTrimmed(bool on);
+    void setCourse(bool on);
     void showFrameAt(double seconds);
     double playbackPosition() const override;
     // How fast playbackPosition() moves on: the playing speed, or 0 while the picture stands.
