@@ -1,6 +1,6 @@
 #include "app/engineloader.h"
 
-#include "engine/enginemodule.h"
+#include "engine/process/remoteengine.h"
 #include "engine/queueingengine.h"
 
 #include <QApplication>
@@ -10,28 +10,31 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <exception>
-
 namespace app {
 
-EngineLoader::EngineLoader(QString modulePath) : m_modulePath(std::move(modulePath)) {}
+namespace {
 
-EngineLoader::~EngineLoader()
+// The window's panes, among whose processes the cores are shared.
+constexpr int kPanes = 4;
+
+} // namespace
+
+EngineLoader::EngineLoader(QString program, players::EngineOptions extraOptions)
+    : m_program(std::move(program)), m_extraOptions(std::move(extraOptions))
 {
-    // A load cannot be broken off: wait for it, so that its thread never outlives what it reports to.
-    if (m_loading)
-        m_loading->wait();
 }
+
+EngineLoader::~EngineLoader() = default;
 
 players::EngineFactory EngineLoader::factory()
 {
     return [this](int pane, const players::PaneSettings &settings) -> std::unique_ptr<players::PlaybackEngine> {
         auto engine = std::make_unique<players::QueueingEngine>();
         m_waiting.push_back({pane, settings, engine.get()});
-        // A pane made after the load has ended gets its engine the same way.
+        // A pane made after the start has ended gets its engine the same way.
         if (m_done) {
             m_done = false;
-            QTimer::singleShot(0, this, &EngineLoader::makeNext);
+            QTimer::singleShot(0, this, &EngineLoader::startNext);
         }
         return engine;
     };
@@ -66,51 +69,27 @@ void EngineLoader::load()
         qApp->removeEventFilter(this);
         m_window = nullptr;
     }
-    // Only the module beside the program: a relative path would be looked up in the working
-    // directory or the library search path, where anyone may have put a file of that name.
-    if (!QFileInfo(m_modulePath).isAbsolute()) {
-        refuseAll(tr("the media engine was not loaded: %1 is not an absolute path").arg(m_modulePath));
+    // Only the program beside this one: a relative path would be looked up in the working
+    // directory or the search path, where anyone may have put a file of that name.
+    const QFileInfo program(m_program);
+    if (!program.isAbsolute()) {
+        refuseAll(tr("the media engine was not started: %1 is not an absolute path").arg(m_program));
         return;
     }
-    m_module.setFileName(m_modulePath);
-    // Every symbol now, so that a module that does not fit fails here with a reason, never later
-    // in the middle of playing; global, so that the sound libraries it brings can be quietened.
-    m_module.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::ExportExternalSymbolsHint);
-    // Loading is no call into the engine: it may run off this thread.
-    m_loading.reset(QThread::create([this] { m_loadedOk = m_module.load(); }));
-    connect(m_loading.get(), &QThread::finished, this, &EngineLoader::loaded);
-    m_loading->start();
+    if (!program.exists()) {
+        refuseAll(tr("the media engine is missing: No such file: %1").arg(m_program));
+        return;
+    }
+    if (!program.isFile() || !program.isExecutable()) {
+        refuseAll(tr("the media engine could not be started: %1 is not a program").arg(m_program));
+        return;
+    }
+    startNext();
 }
 
-void EngineLoader::loaded()
-{
-    m_loading->wait();
-    if (!m_loadedOk) {
-        refuseAll(tr("the media engine could not be loaded: %1").arg(m_module.errorString()));
-        return;
-    }
-    auto entry = reinterpret_cast<players::EngineModuleEntry>(m_module.resolve(players::kEngineModuleEntry));
-    if (!entry) {
-        refuseAll(tr("the media engine could not be loaded: %1 has no %2")
-                      .arg(m_modulePath, QString::fromLatin1(players::kEngineModuleEntry)));
-        return;
-    }
-    try {
-        entry(m_engines);
-    } catch (const std::exception &error) {
-        refuseAll(tr("the media engine could not be loaded: %1").arg(QString::fromUtf8(error.what())));
-        return;
-    }
-    if (!m_engines) {
-        refuseAll(tr("the media engine could not be loaded: %1 made no engines").arg(m_modulePath));
-        return;
-    }
-    makeNext();
-}
-
-// One engine per turn of the event loop: making one takes a few milliseconds, and the window keeps
+// One engine per turn of the event loop: starting a process takes a moment, and the window keeps
 // answering in between.
-void EngineLoader::makeNext()
+void EngineLoader::startNext()
 {
     while (!m_waiting.empty() && !m_waiting.front().engine)
         m_waiting.erase(m_waiting.begin());
@@ -120,16 +99,19 @@ void EngineLoader::makeNext()
     }
     const Waiting waiting = m_waiting.front();
     m_waiting.erase(m_waiting.begin());
-    if (!m_engines) {
+    if (!m_failure.isEmpty())
         waiting.engine->refuse(m_failure);
-    } else {
-        try {
-            waiting.engine->attach(m_engines(waiting.pane, waiting.settings));
-        } catch (const std::exception &error) {
-            waiting.engine->refuse(QString::fromUtf8(error.what()));
-        }
+    else {
+        auto engine = std::make_unique<players::RemoteEngine>(m_program, waiting.pane, waiting.settings,
+                                                              QThread::idealThreadCount(), kPanes, m_extraOptions);
+        ++m_starting;
+        connect(engine.get(), &players::RemoteEngine::engineReady, this, [this] {
+            if (--m_starting == 0 && m_waiting.empty())
+                emit allReady();
+        }, Qt::SingleShotConnection);
+        waiting.engine->attach(std::move(engine));
     }
-    QTimer::singleShot(0, this, &EngineLoader::makeNext);
+    QTimer::singleShot(0, this, &EngineLoader::startNext);
 }
 
 void EngineLoader::refuseAll(const QString &reason)

@@ -1,16 +1,14 @@
 #pragma once
 
 #include "engine/enginefactory.h"
+#include "engine/mpvoptions.h"
 
-#include <QLibrary>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <memory>
 #include <vector>
 
-class QThread;
 class QWidget;
 
 namespace players {
@@ -19,24 +17,24 @@ class QueueingEngine;
 
 namespace app {
 
-// The panes' engines, from the engine module loaded once the window has painted: the window comes
-// up without waiting for the media engine's libraries. The module is loaded on a thread of its own,
-// so that the window answers meanwhile; the engines are made on this thread, one at a time. When
-// the module cannot be loaded, or an engine not made, each pane concerned shows why.
+// The panes' engines, each in a process of its own (the engine's program beside this one), started
+// once the window has painted: the window comes up without waiting for the media engine, and never
+// waits for one. When the engine's program is not there, each pane shows why.
 class EngineLoader final : public QObject {
     Q_OBJECT
 
 public:
-    // modulePath: the module's absolute path; it is never looked for anywhere else.
-    explicit EngineLoader(QString modulePath);
+    // program: the engine's program, by its absolute path; it is never looked for anywhere else.
+    // extraOptions go to every engine on top of its pane's own: tests and benchmarks use them.
+    explicit EngineLoader(QString program, players::EngineOptions extraOptions = {});
     ~EngineLoader() override;
 
-    // Makes the stand-in engines of the panes; they play once the real ones are made.
+    // Makes the stand-in engines of the panes; they play once the real ones are started.
     players::EngineFactory factory();
 
-    // Starts loading once something in the window has been painted.
+    // Starts the engines once something in the window has been painted.
     void loadAfterFirstPaint(QWidget &window);
-    // Starts loading now.
+    // Starts them now.
     void load();
 
     // Every pane has its engine, or knows why it has none.
@@ -44,6 +42,8 @@ public:
 
 signals:
     void done();
+    // Every engine started so far has made its engine and takes calls: for benchmarks.
+    void allReady();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,19 +55,16 @@ private:
         QPointer<players::QueueingEngine> engine;
     };
 
-    void loaded();
-    void makeNext();
+    void startNext();
     void refuseAll(const QString &reason);
     void finish();
 
-    QString m_modulePath;
-    QLibrary m_module;
-    std::unique_ptr<QThread> m_loading;
-    bool m_loadedOk = false; // written by the loading thread, read once it has finished
+    QString m_program;
+    players::EngineOptions m_extraOptions;
     bool m_started = false;
     bool m_done = false;
+    int m_starting = 0; // engines started and not yet ready
     QWidget *m_window = nullptr;
-    players::EngineFactory m_engines;
     QString m_failure; // why there are no engines, once that is known
     std::vector<Waiting> m_waiting;
 };

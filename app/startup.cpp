@@ -36,16 +36,16 @@ int run(QApplication &application, const players::EngineFactory &engines)
     return application.exec();
 }
 
-int run(QApplication &application, const QString &engineModule)
+int run(QApplication &application, const QString &engineProgram)
 {
     FontWarmUp fonts;
     installStyle();
     // Made before the window and gone after it: the window's panes hold its stand-in engines.
-    EngineLoader loader(engineModule);
+    EngineLoader loader(engineProgram);
     std::unique_ptr<MainWindow> window = buildWindow(loader.factory());
     if (!window)
         return 1;
-    fonts.wait(); // the module's loading changes the environment
+    fonts.wait();
     loader.loadAfterFirstPaint(*window);
     window->show();
     return application.exec();

@@ -12,8 +12,8 @@ namespace app {
 // cannot be made shows why, and the program runs on.
 int run(QApplication &application, const players::EngineFactory &engines);
 
-// As above, with the engines from the engine module at this absolute path, loaded once the window
-// has painted: the program's own start.
-int run(QApplication &application, const QString &engineModule);
+// As above, with each pane's engine in a process of the engine's program at this absolute path,
+// started once the window has painted: the program's own start.
+int run(QApplication &application, const QString &engineProgram);
 
 } // namespace app

@@ -1,6 +1,7 @@
-// Start-up as the program starts: the same steps as its main, with the engine module loaded from
-// beside this binary once the window has painted. Prints the monotonic times of the window's first
-// paint on screen and of every pane having its engine, and exits.
+// Start-up as the program starts: the same steps as its main, with the engines' processes started
+// from the program beside this binary once the window has painted. Prints the monotonic times of
+// the window's first paint on screen and of every pane's engine being made in its process and
+// taking calls, and exits.
 #include "clock.h"
 #include "firstpaint.h"
 
@@ -8,26 +9,22 @@
 #include "app/engineloader.h"
 #include "app/fontwarmup.h"
 #include "app/mainwindow.h"
-#include "engine/enginemodule.h"
-#include "engine/soundoutput.h"
+#include "engine/process/engineprogram.h"
 
 #include <QApplication>
 #include <QDir>
 
-#include <clocale>
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
     const std::int64_t mainAt = bench::nowNs();
-    players::quietenSoundLibraries();
     QApplication application(argc, argv);
     const std::int64_t applicationAt = bench::nowNs();
-    std::setlocale(LC_NUMERIC, "C");
     app::FontWarmUp fonts;
     app::installStyle();
     app::EngineLoader loader(QDir(QCoreApplication::applicationDirPath())
-                                 .absoluteFilePath(QString::fromLatin1(players::kEngineModuleFile)));
+                                 .absoluteFilePath(QString::fromLatin1(players::kEngineProgramFile)));
     app::MainWindow window(loader.factory());
     const std::int64_t windowAt = bench::nowNs();
 
@@ -51,7 +48,7 @@ int main(int argc, char *argv[])
         paintedAt = shownAt;
         report();
     });
-    QObject::connect(&loader, &app::EngineLoader::done, &window, [&] {
+    QObject::connect(&loader, &app::EngineLoader::allReady, &window, [&] {
         enginesAt = bench::nowNs();
         report();
     });

@@ -33,7 +33,7 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
                      std::shared_ptr<DecoderThreadShare> threads, QObject *parent)
     : PlaybackEngine(parent), m_settings(settings),
       m_client(std::make_unique<MpvClient>(this, [this](const mpv_event &event) { m_events.deliver(event); })),
-      m_decoder(*m_client, m_events, std::move(threads), this),
+      m_decoder(*m_client, m_events, std::move(threads), this), m_networkGate(*m_client),
       m_moves(*m_client, m_events, [this] { moving(); },
               [this](std::optional<double> at) {
                   if (at)
@@ -50,7 +50,8 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
                [this] {
                    m_client->command({"ao-reload"});
                    priming().forgetSound();
-               }}),
+               },
+               [this](double lag) { m_client->setDouble("audio-delay", m_clock.leadBySoundLag(lag)); }}),
       m_scan(m_transport, {[this](double factor) { m_speed.scan(factor); }, [this] { applyPause(); },
                            [this] { setScanFactor(m_transport.scanFactor()); },
                            [this] {
@@ -246,6 +247,13 @@ void MpvEngine::announceReady()
 {
     if (m_transport.isHeld() && m_transport.isLoaded() && priming().tellReadiness())
         emit readyToStart();
+}
+
+std::optional<double> MpvEngine::shownZeroAt() const
+{
+    if (m_sound.picturesOwnClock())
+        return std::nullopt;
+    return m_clock.shownZeroAt();
 }
 
 // The picture follows the sound's clock: shifted against its sound, it moves on at once, and the
@@ -496,6 +504,17 @@ double MpvEngine::playbackPosition() const
     return m_clock.position(m_transport.playsAtItsSpeed(), m_speed.playing());
 }
 
+double MpvEngine::playbackRate() const
+{
+    return m_transport.playsAtItsSpeed() ? m_speed.playing() : 0.0;
+}
+
+EngineQueries MpvEngine::queries() const
+{
+    return {m_clock.latest(), m_clock.toldAt(), playbackRate(), framesPerSecond(), isSettled(), holdsStartPicture(),
+            shownZeroAt()};
+}
+
 void MpvEngine::setVolume(int hundredthsDb)
 {
     m_client->setDouble("volume", cubicVolumeFor(hundredthsDb));
@@ -558,6 +577,16 @@ void MpvEngine::holdPicture(bool hold)
     }
 }
 
+const QImage &MpvEngine::frameAside() const
+{
+    return m_renderer->drawn();
+}
+
+const PictureRegion &MpvEngine::regionAside() const
+{
+    return m_renderer->drawnRegion();
+}
+
 void MpvEngine::renderIfDue()
 {
     if (m_renderer->frameWaiting())
@@ -577,6 +606,8 @@ void MpvEngine::render()
     // file to start jointly loaded is the one it starts from.
     if (m_transport.isHeld() && m_transport.isLoaded())
         priming().frameDrawn();
+    if (m_renderer->isFrozen())
+        emit drawnAside();
     m_moves.frameDrawn();
     if (!m_renderer->isFrozen()) {
         setShownRegion(m_renderer->shownRegion());
@@ -606,6 +637,8 @@ void MpvEngine::routeEvents()
         applyPause(); // before anything plays
         m_client->read("track-list", MPV_FORMAT_NODE, {Reply::TrackList});
     });
+    m_events.onHook(Reply::LoadHook, [this](std::uint64_t id) { m_networkGate.arrived(id); });
+    m_events.onTold(Reply::StreamAddress, [this](const Told &told) { m_networkGate.addressRead(told.text().value_or(QByteArray())); });
     m_events.onTold(Reply::TrackList, [this](const Told &told) { trackListRead(told.node()); });
     m_events.onTold(Reply::TimePos, [this](const Told &told) { timePosChanged(told.real()); });
     m_events.onTold(Reply::Duration, [this](const Told &told) { setDuration(told.real().value_or(0.0)); });

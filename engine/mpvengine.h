@@ -5,6 +5,7 @@
 #include "engine/mpv/eventroutes.h"
 #include "engine/mpv/moves.h"
 #include "engine/mpv/filetarget.h"
+#include "engine/mpv/networkgate.h"
 #include "engine/mpv/playbackclock.h"
 #include "engine/mpv/playbackspeed.h"
 #include "engine/mpv/playbacktiming.h"
@@ -47,41 +48,52 @@ public:
                        std::shared_ptr<DecoderThreadShare> threads = {}, QObject *parent = nullptr);
     ~MpvEngine() override;
 
-    void open(const QString &path) override;
-    void openHeld(const QString &path) override;
-    void release() override;
-    void playHeld() override;
-    void play() override;
-    void pause() override;
-    void stop() override;
-    void seek(double seconds) override;
-    void scan(double factor) override;
-    void scanStepped(double factor) override;
-    void seekBy(double seconds) override;
-    void scrub(double seconds) override;
-    void stepFrame(bool forward) override;
-    void setSubtitleTrack(int id) override;
-    void setVolume(int hundredthsDb) override;
-    void setMuted(bool muted) override;
-    void setVideoScale(VideoScale scale) override;
-    void setFrameSize(QSize devicePixels) override;
-    void setRate(double rate) override;
-    void setSpeedTrim(double factor) override;
-    void setTrimmed(bool on) override;
-    void setCourse(bool on) override;
-    void showFrameAt(double seconds) override;
+    void perform(const EngineCommand &command) override { apply(*this, command); }
+
+    // The calls, as perform() makes them.
+    void open(const QString &path);
+    void openHeld(const QString &path);
+    void release();
+    void playHeld();
+    void play();
+    void pause();
+    void stop();
+    void seek(double seconds);
+    void scan(double factor);
+    void scanStepped(double factor);
+    void seekBy(double seconds);
+    void scrub(double seconds);
+    void stepFrame(bool forward);
+    void setSubtitleTrack(int id);
+    void setVolume(int hundredthsDb);
+    void setMuted(bool muted);
+    void setVideoScale(VideoScale scale);
+    void setFrameSize(QSize devicePixels);
+    void setRate(double rate);
+    void setSpeedTrim(double factor);
+    void setTrimmed(bool on);
+    void setCourse(bool on);
+    void showFrameAt(double seconds);
     double playbackPosition() const override;
+    // How fast playbackPosition() moves on: the playing speed, or 0 while the picture stands.
+    double playbackRate() const;
+    // What the getters answer now, as one value: a proxy given it answers as this engine does.
+    EngineQueries queries() const;
     double framesPerSecond() const override { return m_framesPerSecond; }
     bool isSettled() const override { return m_moves.isSettled(); }
 
-    void setPictureRegion(const PictureRegion &region) override;
-    void grabFrame() override;
+    void setPictureRegion(const PictureRegion &region);
+    void grabFrame();
 
     const QImage &frame() const override;
-    void holdPicture(bool hold) override;
+    void holdPicture(bool hold);
+    // While the picture is held, the frame drawn last, kept aside, and the region it shows: what
+    // frame() becomes once the hold ends. Told by drawnAside().
+    const QImage &frameAside() const;
+    const PictureRegion &regionAside() const;
     bool holdsStartPicture() const override { return m_transport.isHeld() && priming().keepsStartPicture(); }
-    std::optional<double> shownZeroAt() const override { return m_clock.shownZeroAt(); }
-    void catchUp(double seconds) override;
+    std::optional<double> shownZeroAt() const override;
+    void catchUp(double seconds);
 
     // mpv's own value of a property or option, as text (empty where it has none). Asks mpv and
     // waits for its answer: for tests only, as the window's thread must never wait on mpv.
@@ -94,9 +106,19 @@ public:
     using Timing = PlaybackTiming;
     const Timing &timing() const { return m_timing; }
 
+    // For an engine whose process may not reach the network: a file that goes on to a stream over
+    // the network is not opened (networkgate.h), and `asked` is told its address, so that the file
+    // is given to an engine that may. Once set, for the engine's life.
+    void askBeforeNetwork(NetworkGate::Asked asked) { m_networkGate.install(std::move(asked)); }
+
     // Where the picture is shrunk to the pane: in mpv's own filter chain, on its playback thread
     // (the default), or by the render call on this thread. Benchmarks compare the two.
     void setShrinkInFilters(bool on);
+
+signals:
+    // A frame was drawn aside while the picture is held (frameAside()), before the move it ends
+    // is told settled: a proxy shows it the moment the hold ends, as this engine does.
+    void drawnAside();
 
 private:
     Priming &priming() { return m_jointStart.priming(); }
@@ -142,6 +164,7 @@ private:
     std::unique_ptr<FrameRenderer> m_renderer;
     std::unique_ptr<FrameGrab> m_grab;
     DecoderHook m_decoder;
+    NetworkGate m_networkGate;
     Moves m_moves;
     PlaybackClock m_clock;
     PlaybackSpeed m_speed;

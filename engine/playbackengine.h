@@ -7,19 +7,12 @@
 #include <QSize>
 #include <QString>
 
+#include "engine/enginecalls.h"
+
 #include <optional>
+#include <utility>
 
 namespace players {
-
-enum class PlaybackState {
-    Idle,    // no file
-    Opening, // a file is being opened
-    Playing,
-    Paused,  // paused by the user
-    Stopped, // halted; the file is kept
-    Ended,   // played through; the last frame stays
-    Failed,  // the file could not be played
-};
 
 // One answer to each question about a state, for every control that asks it.
 
@@ -52,93 +45,94 @@ constexpr bool canStop(PlaybackState state)
     return hasFile(state) && state != PlaybackState::Stopped;
 }
 
-// How a pane shows its video: scaled to fit the area, or at a fixed scale of the picture.
-enum class VideoScale { Fit, Half, Original, Double };
-
-// A part of the picture shown enlarged, in place of the whole: `region` is in the upright picture's
-// own coordinates, 0 to 1 across and down, so that it means the same part of clips of any size. It
-// is drawn `size` device pixels large, centred in the frame, smoothed or with each of the
-// picture's pixels a sharp square. An empty size means the whole picture, at the video scale.
-struct PictureRegion {
-    QRectF region;
-    QSize size;
-    bool smooth = true;
-
-    bool isWhole() const { return size.isEmpty(); }
-    friend bool operator==(const PictureRegion &, const PictureRegion &) = default;
-};
-
-// A subtitle track of the file a pane holds.
-struct SubtitleTrack {
-    int id = 0; // the engine's own number for it, from 1
-    QString title;
-    QString language;
-    bool external = false;
-};
-
 // The typed facade a player pane drives. Getters return cached values and never block.
 class PlaybackEngine : public QObject {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    explicit PlaybackEngine(QObject *parent = nullptr);
     ~PlaybackEngine() override = default;
 
+    // Each call is made into a command value and goes to perform(), the one function an engine
+    // implements for all of them (see enginecalls.h for the list). What they do:
     // Replaces whatever the engine holds; returns at once, playback runs by itself.
-    virtual void open(const QString &path) = 0;
+    //   void open(const QString &path);
     // As open(), but a file that would start by itself waits, once it is ready to show, for
     // release(): panes given one file together start together. Emits readyToStart() when ready, or
     // once it no longer waits (played, paused or stopped by the user, or given another file). Once
     // loaded it is Playing: the pane shows at once that it is starting.
-    virtual void openHeld(const QString &path) = 0;
+    //   void openHeld(const QString &path);
     // Lets a held file start now, or as soon as it is loaded; does nothing when none is held.
-    virtual void release() = 0;
+    //   void release();
     // As play(), but the file waits where it stands for release(), so that panes told to play
     // together start together. A sound output's first start takes a different time in each engine:
     // one that has not yet run for this file first plays a moment, muted and unseen, and comes back
     // exactly. Emits readyToStart() as openHeld() does. It is Playing at once, as after play().
-    virtual void playHeld() = 0;
-    virtual void play() = 0;
-    virtual void pause() = 0;
-    virtual void stop() = 0;
-    virtual void seek(double seconds) = 0;
+    //   void playHeld();
+    //   void play();
+    //   void pause();
+    //   void stop();
+    //   void seek(double seconds);
     // Scanning: a factor above 1 plays fast forward, a negative one steps backwards; 0 ends the scan,
     // and so do play, pause, stop, seek and a new file.
-    virtual void scan(double factor) = 0;
+    //   void scan(double factor);
     // A scan that takes no step of its own: the engine shows it scans (its factor, and Playing),
     // stands between steps, paused and silent, and is moved a step at a time by showFrameAt(), so
     // that panes scanned together show each step together. 0 ends it, as scan(0) does.
-    virtual void scanStepped(double factor) = 0;
+    //   void scanStepped(double factor);
     // Seeks from wherever the last seek left off, so that quick presses each count in full.
-    virtual void seekBy(double seconds) = 0;
+    //   void seekBy(double seconds);
     // A quick, roughly placed seek for a picture that follows a dragged seek bar.
-    virtual void scrub(double seconds) = 0;
+    //   void scrub(double seconds);
     // One frame forward or back, and paused there.
-    virtual void stepFrame(bool forward) = 0;
+    //   void stepFrame(bool forward);
     // The subtitle track shown, by its id; 0 shows none.
-    virtual void setSubtitleTrack(int id) = 0;
-    virtual void setVolume(int hundredthsDb) = 0;
-    virtual void setMuted(bool muted) = 0;
-    virtual void setVideoScale(VideoScale scale) = 0;
+    //   void setSubtitleTrack(int id);
+    //   void setVolume(int hundredthsDb);
+    //   void setMuted(bool muted);
+    //   void setVideoScale(VideoScale scale);
     // Size, in device pixels, of the picture the engine renders into frame().
-    virtual void setFrameSize(QSize devicePixels) = 0;
+    //   void setFrameSize(QSize devicePixels);
     // The pane's own rate of playback, pitch kept: 1 is normal speed. A scan is that many times as
     // fast; the link's trim is on top of it.
-    virtual void setRate(double rate) = 0;
+    //   void setRate(double rate);
     // A small change of speed on top of the pane's own rate, pitch kept: linked panes are held in
     // step with it. 1 is none.
-    virtual void setSpeedTrim(double factor) = 0;
+    //   void setSpeedTrim(double factor);
     // On while the pane is held by trims: they then change the speed of a sound that plays on,
     // where each trim to or from none would restart it, and the picture would stand still.
-    virtual void setTrimmed(bool on) = 0;
+    //   void setTrimmed(bool on);
     // A course of speed (trims far from 1 for a moment, to bring the pane back to others) begins or
     // ends. Meanwhile its picture may stand or leap a moment at a change of speed (it keeps time by
     // its sound, which counts the change at once for what its output already holds): that is no
     // sign of the sound standing.
-    virtual void setCourse(bool on) = 0;
+    //   void setCourse(bool on);
     // Seeks exactly to the frame that plays at that time: the last one that begins by then, so that
     // clips of different frame rates show the same moment.
-    virtual void showFrameAt(double seconds) = 0;
+    //   void showFrameAt(double seconds);
+    // While held, frame() stays the picture shown when the hold began; new frames are drawn aside
+    // and shown when it ends, so that linked panes show the frame of a seek together.
+    //   void holdPicture(bool hold);
+    // Moves the picture on by this many seconds, at once, while the sound plays on as it was.
+    //   void catchUp(double seconds);
+    // Looking closely.
+    // Shows a part of the picture enlarged; a whole region shows the picture as the video scale has it.
+    //   void setPictureRegion(const PictureRegion &region);
+    // Takes the frame shown at the file's own resolution, upright; frameGrabbed() follows, once,
+    // with a null picture when there is none to take.
+    //   void grabFrame();
+#define PLAYERS_FACADE_FUNCTION(Type, function, Argument)                                                             \
+    template <class... Given>                                                                                          \
+    void function(Given &&...given)                                                                                    \
+    {                                                                                                                  \
+        perform(calls::Type{Argument(std::forward<Given>(given)...)});                                                 \
+    }
+    PLAYERS_ENGINE_CALLS(PLAYERS_FACADE_FUNCTION)
+#undef PLAYERS_FACADE_FUNCTION
+
+    // Makes one call; returns at once.
+    virtual void perform(const EngineCommand &command) = 0;
+
     // Where playback is now: the last position the engine reported, carried on at the playing
     // speed since then. Finer than position(), which a seek bar is given a few times a second.
     virtual double playbackPosition() const = 0;
@@ -146,16 +140,7 @@ public:
     virtual double framesPerSecond() const = 0;
     // No seek or frame step is under way: position() is the time of the frame shown.
     virtual bool isSettled() const = 0;
-    // While held, frame() stays the picture shown when the hold began; new frames are drawn aside
-    // and shown when it ends, so that linked panes show the frame of a seek together.
-    virtual void holdPicture(bool hold) = 0;
 
-    // Looking closely.
-    // Shows a part of the picture enlarged; a whole region shows the picture as the video scale has it.
-    virtual void setPictureRegion(const PictureRegion &region) = 0;
-    // Takes the frame shown at the file's own resolution, upright; frameGrabbed() follows, once,
-    // with a null picture when there is none to take.
-    virtual void grabFrame() = 0;
     // The region frame() shows: the last one asked for, once a frame of it has been drawn. Until
     // then the picture shown is of the region asked for before, and the pane draws a stand-in.
     const PictureRegion &shownRegion() const { return m_shownRegion; }
@@ -172,16 +157,18 @@ public:
     }
 
     // For panes started together: when, in seconds on the steady clock, the picture showed the
-    // file's time 0 (or would have), as seen from what it shows while it plays; none when not known.
+    // file's time 0 (or would have), as seen from what it shows while it plays; none when not known,
+    // and while the picture keeps time without its sound (gone, or standing): a catch-up moves the
+    // picture against its sound, and the panes are held together again once it plays beside it.
     virtual std::optional<double> shownZeroAt() const = 0;
-    // Moves the picture on by this many seconds, at once, while the sound plays on as it was.
-    virtual void catchUp(double seconds) = 0;
 
     PlaybackState state() const { return m_state; }
     double position() const { return m_position; }
     double duration() const { return m_duration; }
     QString fileName() const { return m_fileName; }
     QString failure() const { return m_failure; }
+    // Failed, and not for the file: the player itself has stopped (its process ended), for failure().
+    bool playerLost() const { return m_playerLost; }
     // What the file holds, once it is loaded.
     bool hasVideo() const { return m_hasVideo; }
     // A file of sound alone that carries a picture of its own (an album's cover), shown in frame().
@@ -208,10 +195,19 @@ signals:
     void scanChanged(double factor);
     // The frame grabFrame() asked for, and the time it shows.
     void frameGrabbed(const QImage &picture, double seconds);
+    // Each of the reports above again, as one value, once the getters answer with it.
+    void reported(const players::EngineEvent &event);
+
+public:
+    // Takes a report as this engine's own: the getters answer with it, and its signal goes out. For
+    // an engine that stands in front of another, or of another process.
+    void report(const EngineEvent &event);
 
 protected:
     void setState(PlaybackState state)
     {
+        if (state != PlaybackState::Failed)
+            m_playerLost = false;
         if (state == m_state)
             return;
         m_state = state;
@@ -247,9 +243,10 @@ protected:
     }
     void setPictureSize(QSize size) { m_pictureSize = size; }
     void setShownRegion(const PictureRegion &region) { m_shownRegion = region; }
-    void fail(const QString &reason)
+    void fail(const QString &reason, bool playerLost = false)
     {
         m_failure = reason;
+        m_playerLost = playerLost;
         setState(PlaybackState::Failed);
         emit failed(reason);
     }
@@ -261,6 +258,7 @@ private:
     double m_scanFactor = 0.0;
     QString m_fileName;
     QString m_failure;
+    bool m_playerLost = false;
     bool m_hasVideo = false;
     bool m_hasCoverArt = false;
     QList<SubtitleTrack> m_subtitleTracks;

@@ -2,7 +2,6 @@
 
 #include "engine/playbackengine.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,50 +23,23 @@ public:
     // There will be no engine, for this reason.
     void refuse(const QString &reason);
     bool isWaiting() const { return !m_engine && m_refusal.isEmpty(); }
+    // The real engine behind this one, once it has come.
+    PlaybackEngine *engine() const { return m_engine.get(); }
 
-    void open(const QString &path) override;
-    void openHeld(const QString &path) override;
-    void release() override;
-    void playHeld() override;
-    void play() override;
-    void pause() override;
-    void stop() override;
-    void seek(double seconds) override;
-    void scan(double factor) override;
-    void scanStepped(double factor) override;
-    void seekBy(double seconds) override;
-    void scrub(double seconds) override;
-    void stepFrame(bool forward) override;
-    void setSubtitleTrack(int id) override;
-    void setVolume(int hundredthsDb) override;
-    void setMuted(bool muted) override;
-    void setVideoScale(VideoScale scale) override;
-    void setFrameSize(QSize devicePixels) override;
-    void setRate(double rate) override;
-    void setSpeedTrim(double factor) override;
-    void setTrimmed(bool on) override;
-    void setCourse(bool on) override;
-    void showFrameAt(double seconds) override;
+    void perform(const EngineCommand &command) override;
     double playbackPosition() const override;
     double framesPerSecond() const override;
     bool isSettled() const override;
-    void holdPicture(bool hold) override;
-    void setPictureRegion(const PictureRegion &region) override;
-    void grabFrame() override;
 
     const QImage &frame() const override;
     bool holdsStartPicture() const override;
     std::optional<double> shownZeroAt() const override;
-    void catchUp(double seconds) override;
 
 private:
-    using Call = std::function<void(PlaybackEngine &)>;
-    void forward(Call call);
-    void openLater(const QString &path, bool held);
-    void follow(PlaybackEngine &engine);
+    void opening(const QString &path);
 
     std::unique_ptr<PlaybackEngine> m_engine;
-    std::vector<Call> m_waiting; // what the pane asked for before the engine came, in order
+    std::vector<EngineCommand> m_waiting; // what the pane asked for before the engine came, in order
     QString m_refusal;
     QImage m_noFrame;
 };

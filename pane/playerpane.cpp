@@ -104,12 +104,12 @@ PlayerPane::PlayerPane(int number, const PaneSettings &settings, std::unique_ptr
     connect(e, &PlaybackEngine::positionChanged, m_controls, &ControlBar::setPosition);
     connect(e, &PlaybackEngine::durationChanged, m_controls, &ControlBar::setDuration);
     connect(e, &PlaybackEngine::failed, this,
-            [this](const QString &reason) { m_video->showFailure(m_engine->fileName(), reason); });
+            [this](const QString &reason) { m_video->showFailure(m_engine->fileName(), reason, m_engine->playerLost()); });
     connect(e, &PlaybackEngine::noticed, m_video, &VideoView::showNote);
     connect(e, &PlaybackEngine::settled, this, [this] { m_stepTarget.reset(); });
     // An engine that failed before the pane was made, as one that could not be created does.
     if (e->state() == PlaybackState::Failed)
-        m_video->showFailure(e->fileName(), e->failure());
+        m_video->showFailure(e->fileName(), e->failure(), e->playerLost());
 
     m_lookClosely = new LookClosely(*this, *m_engine, *m_video);
     connect(m_video, &VideoView::clicked, this, &PlayerPane::clickedPicture);

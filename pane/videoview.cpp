@@ -220,12 +220,16 @@ void VideoView::onStateChanged(PlaybackState state)
     update();
 }
 
-void VideoView::showFailure(const QString &fileName, const QString &reason)
+void VideoView::showFailure(const QString &fileName, const QString &reason, bool playerLost)
 {
-    // Without a file, it is the pane that cannot play: its engine is missing.
-    m_message->setText(fileName.isEmpty()
-                           ? tr("Cannot play\n%1").arg(reason)
-                           : tr("Cannot play \u201c%1\u201d\n%2").arg(QFileInfo(fileName).fileName(), reason));
+    // Without a file, it is the pane that cannot play: its engine is missing. A player that stopped
+    // says so, whatever the file.
+    if (playerLost)
+        m_message->setText(tr("This player stopped\n%1").arg(reason));
+    else
+        m_message->setText(fileName.isEmpty()
+                               ? tr("Cannot play\n%1").arg(reason)
+                               : tr("Cannot play \u201c%1\u201d\n%2").arg(QFileInfo(fileName).fileName(), reason));
     m_message->setToolTip(fileName);
     m_message->show();
     update();

@@ -26,7 +26,7 @@ public:
     VideoView(PlaybackEngine &engine, bool animateOpening, int borderWidth, QColor borderColor,
               QWidget *parent = nullptr);
 
-    void showFailure(const QString &fileName, const QString &reason);
+    void showFailure(const QString &fileName, const QString &reason, bool playerLost = false);
     void clearFailure();
     QString failureText() const;
     // A short word inside the picture, e.g. how many dropped files found no pane; empty clears it.

@@ -18,7 +18,7 @@ fi
 install_missing_packages
 if [ "$sanitize" = 1 ]; then
     BUILD_DIR="${SANITIZE_BUILD_DIR:-$ROOT/build-asan}"
-    configure_and_build "$BUILD_DIR" -DFOURPLAYERS_SANITIZE=ON
+    configure_and_build "$BUILD_DIR" -DFOURPLAYERS_SANITIZE=ON -DFOURPLAYERS_FAULT_DOOR=ON
     # libmpv and its libraries are not built with the sanitizer: operator new/delete pairs inside
     # them cannot be matched up, so that one check is off. Leaks are checked at every exit; only
     # system libraries' own leaks are suppressed, one by one, in the file named here.
@@ -29,7 +29,7 @@ if [ "$sanitize" = 1 ]; then
     export LSAN_OPTIONS="suppressions=$ROOT/tests/robustness/sanitizer/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
 else
-    configure_and_build "$BUILD_DIR"
+    configure_and_build "$BUILD_DIR" -DFOURPLAYERS_FAULT_DOOR=ON
 fi
 cd "$BUILD_DIR"
 tests=(ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2 "$@")

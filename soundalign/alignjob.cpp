@@ -1,5 +1,7 @@
 #include "soundalign/alignjob.h"
 
+#include "soundalign/soundreading.h"
+
 #include <algorithm>
 
 namespace players::soundalign {
@@ -8,7 +10,7 @@ namespace {
 
 std::optional<SoundSpan> readAround(const AlignSource &source)
 {
-    return decodeSound(source.path, windowStart(source.at, source.duration), kWindowSeconds, kSampleRate);
+    return readSound(source.path, windowStart(source.at, source.duration), kWindowSeconds, kSampleRate);
 }
 
 } // namespace

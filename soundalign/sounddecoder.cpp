@@ -244,4 +244,14 @@ std::optional<SoundSpan> decodeSound(const QString &path, double from, double le
     return span;
 }
 
+// The sound reader's entry, by a name of C's: the program finds it in the module it loads
+// (soundreading.cpp), a test or a benchmark that links the reader in finds it in itself.
+extern "C" __attribute__((visibility("default"))) void fourplayers_read_sound(const QString *path, double from,
+                                                                             double length, int rate,
+                                                                             std::optional<SoundSpan> *sound,
+                                                                             QString *why)
+{
+    *sound = decodeSound(*path, from, length, rate, why);
+}
+
 } // namespace players::soundalign

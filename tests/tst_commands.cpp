@@ -91,7 +91,7 @@ void CommandsTest::openInAllShowsOneDialogAndFillsPanesInOrder()
     // Held, for their joint start, each with the filter in that keeps its pitch should it be sped up
     // to come back to the others.
     QCOMPARE(log.calls, (QStringList{"1 openHeld " + path, "2 openHeld " + path, "3 openHeld " + path, "4 openHeld " + path,
-                                     "1 trimmed on", "2 trimmed on", "3 trimmed on", "4 trimmed on"}));
+                                     "1 setTrimmed on", "2 setTrimmed on", "3 setTrimmed on", "4 setTrimmed on"}));
 }
 
 void CommandsTest::openInAllStartsThePanesTogether()

@@ -1,5 +1,5 @@
 // The window comes up before the media engine: its panes wait for it, keep what the user asks of
-// them meanwhile, and, when the engine cannot be loaded, say why in each pane while the program
+// them meanwhile, and, when the engine cannot be started, say why in each pane while the program
 // stays up.
 #include "app/engineloader.h"
 #include "app/mainwindow.h"
@@ -26,8 +26,8 @@ class EngineLoadTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void moduleThatCannotLoadShowsWhyInEachPane_data();
-    void moduleThatCannotLoadShowsWhyInEachPane();
+    void engineThatCannotStartShowsWhyInEachPane_data();
+    void engineThatCannotStartShowsWhyInEachPane();
     void whatThePaneIsAskedBeforeTheEngineComesReachesIt_data();
     void whatThePaneIsAskedBeforeTheEngineComesReachesIt();
     void theEngineReportsThroughThePane();
@@ -49,36 +49,35 @@ QString pictureSays(players::PlayerPane &pane)
 
 } // namespace
 
-void EngineLoadTest::moduleThatCannotLoadShowsWhyInEachPane_data()
+void EngineLoadTest::engineThatCannotStartShowsWhyInEachPane_data()
 {
-    QTest::addColumn<QString>("module"); // what is at the module's path: none, junk, a library
+    QTest::addColumn<QString>("program"); // what is at the engine program's path: none, junk, a library
     QTest::addColumn<bool>("absolute");
     QTest::addColumn<QString>("reason");
     QTest::addRow("missing") << QString() << true << QStringLiteral("No such file");
-    QTest::addRow("not a library") << QStringLiteral("junk") << true << QStringLiteral("ELF");
-    QTest::addRow("a library without the engine") << QStringLiteral("libz") << true
-                                                  << QStringLiteral("has no fourplayers_engine_factory");
+    QTest::addRow("not a program") << QStringLiteral("junk") << true << QStringLiteral("is not a program");
+    QTest::addRow("a library") << QStringLiteral("libz") << true << QStringLiteral("is not a program");
     QTest::addRow("relative path") << QStringLiteral("junk") << false << QStringLiteral("not an absolute path");
 }
 
-void EngineLoadTest::moduleThatCannotLoadShowsWhyInEachPane()
+void EngineLoadTest::engineThatCannotStartShowsWhyInEachPane()
 {
-    QFETCH(QString, module);
+    QFETCH(QString, program);
     QFETCH(bool, absolute);
     QFETCH(QString, reason);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("libfourplayers_mpv.so"));
-    if (module == QLatin1String("junk")) {
+    const QString path = dir.filePath(QStringLiteral("fourplayers-engine"));
+    if (program == QLatin1String("junk")) {
         QFile junk(path);
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write(QByteArray(4096, 'x'));
-    } else if (module == QLatin1String("libz")) {
+    } else if (program == QLatin1String("libz")) {
         QVERIFY(QFile::copy(QStringLiteral("/lib/x86_64-linux-gnu/libz.so.1"), path));
     }
     // A relative name would be found in the working directory, where the junk lies.
-    const QString given = absolute ? path : QStringLiteral("libfourplayers_mpv.so");
+    const QString given = absolute ? path : QStringLiteral("fourplayers-engine");
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
 
@@ -151,11 +150,11 @@ void EngineLoadTest::whatThePaneIsAskedBeforeTheEngineComesReachesIt()
     QVERIFY2(opened >= 0, qPrintable(calls.join(QLatin1Char('|'))));
     QCOMPARE(calls.count(QStringLiteral("1 %1 %2").arg(held ? "openHeld" : "open", clip)), 1);
     // In the order the user gave them: the file, then the volume step and the mute.
-    const qsizetype muted = calls.indexOf(QStringLiteral("1 mute on"));
+    const qsizetype muted = calls.indexOf(QStringLiteral("1 setMuted on"));
     QVERIFY2(muted > opened, qPrintable(calls.join(QLatin1Char('|'))));
-    const qsizetype lastVolume = calls.lastIndexOf(QRegularExpression(QStringLiteral("1 volume .*")));
+    const qsizetype lastVolume = calls.lastIndexOf(QRegularExpression(QStringLiteral("1 setVolume .*")));
     QVERIFY2(lastVolume > opened, qPrintable(calls.join(QLatin1Char('|'))));
-    QVERIFY(calls.at(lastVolume) != QStringLiteral("1 volume %1").arg(players::defaultPaneSettings().volume));
+    QVERIFY(calls.at(lastVolume) != QStringLiteral("1 setVolume %1").arg(players::defaultPaneSettings().volume));
     if (held)
         QCOMPARE(calls.indexOf(QStringLiteral("1 release")), opened + 1);
     QVERIFY2(!log.frameSizes.isEmpty(), "the picture's size never reached the engine");
@@ -219,18 +218,18 @@ void EngineLoadTest::whatThePaneAndTheLinkAskReachesTheEngine_data()
     QTest::addRow("play") << EngineCall([](PlaybackEngine &e) { e.play(); }) << "1 play";
     QTest::addRow("pause") << EngineCall([](PlaybackEngine &e) { e.pause(); }) << "1 pause";
     QTest::addRow("seek") << EngineCall([](PlaybackEngine &e) { e.seek(1.5); }) << "1 seek 1.5";
-    QTest::addRow("skip") << EngineCall([](PlaybackEngine &e) { e.seekBy(-5.0); }) << "1 seekby -5";
+    QTest::addRow("skip") << EngineCall([](PlaybackEngine &e) { e.seekBy(-5.0); }) << "1 seekBy -5";
     QTest::addRow("fast forward") << EngineCall([](PlaybackEngine &e) { e.scan(4.0); }) << "1 scan 4";
-    QTest::addRow("frame back") << EngineCall([](PlaybackEngine &e) { e.stepFrame(false); }) << "1 frame back";
-    QTest::addRow("captions") << EngineCall([](PlaybackEngine &e) { e.setSubtitleTrack(2); }) << "1 subtitles 2";
-    QTest::addRow("own pitch-keeping") << EngineCall([](PlaybackEngine &e) { e.setTrimmed(true); }) << "1 trimmed on";
-    QTest::addRow("speed trim") << EngineCall([](PlaybackEngine &e) { e.setSpeedTrim(1.02); }) << "1 speed trim 1.02";
-    QTest::addRow("picture held") << EngineCall([](PlaybackEngine &e) { e.holdPicture(true); }) << "1 picture held";
-    QTest::addRow("picture let go") << EngineCall([](PlaybackEngine &e) { e.holdPicture(false); }) << "1 picture let go";
-    QTest::addRow("frame shown") << EngineCall([](PlaybackEngine &e) { e.showFrameAt(2.5); }) << "1 frame at 2.5";
+    QTest::addRow("frame back") << EngineCall([](PlaybackEngine &e) { e.stepFrame(false); }) << "1 stepFrame off";
+    QTest::addRow("captions") << EngineCall([](PlaybackEngine &e) { e.setSubtitleTrack(2); }) << "1 setSubtitleTrack 2";
+    QTest::addRow("own pitch-keeping") << EngineCall([](PlaybackEngine &e) { e.setTrimmed(true); }) << "1 setTrimmed on";
+    QTest::addRow("speed trim") << EngineCall([](PlaybackEngine &e) { e.setSpeedTrim(1.02); }) << "1 setSpeedTrim 1.02";
+    QTest::addRow("picture held") << EngineCall([](PlaybackEngine &e) { e.holdPicture(true); }) << "1 holdPicture on";
+    QTest::addRow("picture let go") << EngineCall([](PlaybackEngine &e) { e.holdPicture(false); }) << "1 holdPicture off";
+    QTest::addRow("frame shown") << EngineCall([](PlaybackEngine &e) { e.showFrameAt(2.5); }) << "1 showFrameAt 2.5";
     QTest::addRow("held play") << EngineCall([](PlaybackEngine &e) { e.playHeld(); }) << "1 playHeld";
     QTest::addRow("seek-bar drag") << EngineCall([](PlaybackEngine &e) { e.scrub(3.0); }) << "1 scrub 3";
-    QTest::addRow("catch up") << EngineCall([](PlaybackEngine &e) { e.catchUp(0.04); }) << "1 catch up 40 ms";
+    QTest::addRow("catch up") << EngineCall([](PlaybackEngine &e) { e.catchUp(0.04); }) << "1 catchUp 0.04";
 }
 
 // In the program every pane holds the stand-in: what the pane, the link and the joint start ask of it

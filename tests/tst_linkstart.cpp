@@ -68,11 +68,11 @@ void LinkStartTest::aPaneThatStartsBehindIsBroughtUpAtOnce()
         w.engine(n).pretend(PlaybackState::Playing);
         w.engine(n).pretendPosition(n == late ? 10.24 : n == slightlyBehind ? 10.29 : 10.30);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QStringLiteral("catch up")).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QStringLiteral("catchUp")).isEmpty(), 30000);
     // A stand-in's picture does not move: it may be brought up more than once, by the same amount.
-    QStringList caughtUp = w.log.calls.filter(QStringLiteral("catch up"));
+    QStringList caughtUp = w.log.calls.filter(QStringLiteral("catchUp"));
     caughtUp.removeDuplicates();
-    QCOMPARE(caughtUp, (QStringList{QStringLiteral("%1 catch up 60 ms").arg(late)}));
+    QCOMPARE(caughtUp, (QStringList{QStringLiteral("%1 catchUp 0.06").arg(late)}));
 }
 
 void LinkStartTest::pausedOrStoppedWhileTheyGetReadyNoneStarts_data()
@@ -129,9 +129,9 @@ void LinkStartTest::aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain()
     pretendFourClips(w, PlaybackState::Playing);
     w.engine(4).pretendPosition(10.05); // 50 ms ahead: slowed, not sought
     w.window.paneLink().setOn(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QRegularExpression(QStringLiteral("^4 speed trim 0\\.[5-9]"))).isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(!w.log.calls.filter(QRegularExpression(QStringLiteral("^4 setSpeedTrim 0\\.[5-9]"))).isEmpty(),
                              10000);
-    QVERIFY(w.log.calls.contains(QStringLiteral("4 trimmed on")));
+    QVERIFY(w.log.calls.contains(QStringLiteral("4 setTrimmed on")));
 
     w.log.calls.clear();
     if (how == QLatin1String("unlinked"))
@@ -141,9 +141,9 @@ void LinkStartTest::aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain()
     else
         testing::trigger(w.window, qPrintable(how));
     QTest::qWait(500); // the link's turns go on for the panes still in it
-    const QStringList trims = w.log.calls.filter(QStringLiteral("4 speed trim"));
-    QVERIFY2(!trims.isEmpty() && trims.last() == QStringLiteral("4 speed trim 1"), qPrintable(w.log.calls.join(QLatin1Char('|'))));
-    QVERIFY2(w.log.calls.contains(QStringLiteral("4 trimmed off")), qPrintable(w.log.calls.join(QLatin1Char('|'))));
+    const QStringList trims = w.log.calls.filter(QStringLiteral("4 setSpeedTrim"));
+    QVERIFY2(!trims.isEmpty() && trims.last() == QStringLiteral("4 setSpeedTrim 1"), qPrintable(w.log.calls.join(QLatin1Char('|'))));
+    QVERIFY2(w.log.calls.contains(QStringLiteral("4 setTrimmed off")), qPrintable(w.log.calls.join(QLatin1Char('|'))));
 }
 
 void LinkStartTest::aMoveOfPlayingPanesLetsThemGoTogether_data()
@@ -172,9 +172,9 @@ void LinkStartTest::aMoveOfPlayingPanesLetsThemGoTogether()
         QVERIFY(scan);
         scan->click();
         const double factor = move == QLatin1String("Rewind") ? -5.0 : 5.0;
-        QCOMPARE(w.log.calls.filter(QStringLiteral("scan stepped")),
-                 (QStringList{QStringLiteral("1 scan stepped %1").arg(factor), QStringLiteral("2 scan stepped %1").arg(factor),
-                              QStringLiteral("3 scan stepped %1").arg(factor), QStringLiteral("4 scan stepped %1").arg(factor)}));
+        QCOMPARE(w.log.calls.filter(QStringLiteral("scanStepped")),
+                 (QStringList{QStringLiteral("1 scanStepped %1").arg(factor), QStringLiteral("2 scanStepped %1").arg(factor),
+                              QStringLiteral("3 scanStepped %1").arg(factor), QStringLiteral("4 scanStepped %1").arg(factor)}));
         for (int n = 1; n <= 4; ++n)
             w.engine(n).pretendScan(factor); // as an engine shows its scan
         w.log.calls.clear();

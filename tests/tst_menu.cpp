@@ -132,7 +132,7 @@ void MenuTest::shortcutRunsItsCommandOnceWhereverTheFocusIs_data()
     };
     // Held for their joint start, each with the filter in that keeps its pitch should it be sped up.
     QTest::newRow("Ctrl+A in mp3") << QChar('A') << "mp3" << true
-                                   << opens({1, 2, 3, 4}, "openHeld") + each("trimmed on", {1, 2, 3, 4});
+                                   << opens({1, 2, 3, 4}, "openHeld") + each("setTrimmed on", {1, 2, 3, 4});
     QTest::newRow("Ctrl+B in mp2") << QChar('B') << "mp2" << true << opens({1});
     QTest::newRow("Ctrl+C in mp1") << QChar('C') << "mp1" << true << opens({2});
     QTest::newRow("Ctrl+D in mp4") << QChar('D') << "mp4" << true << opens({3});

@@ -186,7 +186,7 @@ void PaneTest::volumeAndMuteBelongToEachPane()
     QVERIFY(IconInk(mute->icon(), mute->iconSize(), 1.0).differenceFrom(sounding) > 0.15);
     auto *slider = qobject_cast<QSlider *>(control(window.pane(4), QStringLiteral("Volume")));
     slider->setValue(100);
-    QCOMPARE(log.calls, (QStringList{"2 mute on", "4 volume 0"}));
+    QCOMPARE(log.calls, (QStringList{"2 setMuted on", "4 setVolume 0"}));
     QVERIFY(window.pane(2).isMuted());
     QCOMPARE(window.pane(4).volume(), 0);
     for (int n : {1, 3}) {
@@ -223,7 +223,7 @@ void PaneTest::doubleClickGoesFullScreenWithoutControlsAndEscapeReturns()
     QVERIFY(picture->window()->findChildren<QToolButton *>().isEmpty()); // no controls in full screen
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     // A double click is not also a click; full screen fits the picture to the screen.
-    QCOMPARE(log.calls, QStringList{"2 scale fit"});
+    QCOMPARE(log.calls, QStringList{"2 setVideoScale fit"});
 
     QTest::keyClick(picture, Qt::Key_Escape);
     QVERIFY(!pane.isFullScreen());
@@ -269,7 +269,7 @@ void PaneTest::rightClickMenuOffersPlaybackAndVideoSizes()
     sizes->actions().at(3)->trigger(); // 200 %
     QCOMPARE(pane.videoScale(), players::VideoScale::Double);
     menu->actions().at(1)->trigger(); // Pause
-    QCOMPARE(log.calls, (QStringList{"4 scale double", "4 pause"}));
+    QCOMPARE(log.calls, (QStringList{"4 setVideoScale double", "4 pause"}));
     menu->close();
 }
 
@@ -499,7 +499,7 @@ void PaneTest::clickPausesAtOnceAndDoubleClickPutsThePlayStateBack()
     QTest::mouseDClick(picture, Qt::LeftButton);
     QCOMPARE(log.calls.mid(0, 2), (QStringList{click, undo}));
     for (const QString &call : log.calls.mid(2)) // and only the picture's size for full screen
-        QVERIFY2(call.startsWith(QStringLiteral("2 scale ")), qPrintable(call));
+        QVERIFY2(call.startsWith(QStringLiteral("2 setVideoScale ")), qPrintable(call));
     QVERIFY(pane.isFullScreen());
     QTest::keyClick(picture, Qt::Key_Escape);
     QVERIFY(!pane.isFullScreen());
@@ -540,8 +540,8 @@ void PaneTest::soloSoundMutesTheOtherPanesAndGivesTheirMuteBack()
     QCOMPARE(muteShown(), (QList<bool>{false, false, true, false}));
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(window.pane(n).isMuted(), n == 3);
-    QCOMPARE(log.calls.last(), QStringLiteral("4 mute off"));
-    QVERIFY(log.calls.contains(QStringLiteral("1 mute off")));
+    QCOMPARE(log.calls.last(), QStringLiteral("4 setMuted off"));
+    QVERIFY(log.calls.contains(QStringLiteral("1 setMuted off")));
 }
 
 void PaneTest::soloSoundDecidesEachPanesSound_data()
@@ -618,7 +618,7 @@ void PaneTest::aMuteSetDuringASoloStandsAfterIt()
     QCOMPARE(muteShown(), (QList<bool>{false, true, true, false}));
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(window.pane(n).isMuted(), n == 2 || n == 3);
-    QCOMPARE(log.calls, (QStringList{"3 mute on", "4 mute off"}));
+    QCOMPARE(log.calls, (QStringList{"3 setMuted on", "4 setMuted off"}));
 }
 
 void PaneTest::leftAndRightStepAlikeLinkedOrNot_data()
@@ -650,7 +650,7 @@ void PaneTest::leftAndRightStepAlikeLinkedOrNot()
     QCOMPARE(log.calls.filter(QRegularExpression(QStringLiteral("^2 seek"))),
              (QStringList{"2 seek 15", "2 seek 20", "2 seek 15"}));
     for (int n : {1, 3, 4})
-        QCOMPARE(log.calls.filter(QRegularExpression(QStringLiteral("^%1 (seek|frame at)").arg(n))).size(),
+        QCOMPARE(log.calls.filter(QRegularExpression(QStringLiteral("^%1 (seek|showFrameAt)").arg(n))).size(),
                  linked ? 3 : 0);
 }
 
@@ -730,13 +730,13 @@ void PaneTest::subtitlesMenuListsTheTracksAndTurnsOneOn()
     QCOMPARE(captions, (QStringList{"Off", "Dialogue [eng]", "[fra]"}));
     QCOMPARE(checked, QStringList{"Off"}); // off until the user turns one on
     subtitles->actions().at(2)->trigger();
-    QCOMPARE(log.calls, QStringList{"3 subtitles 2"});
+    QCOMPARE(log.calls, QStringList{"3 setSubtitleTrack 2"});
     menu->close();
     fake(pane).pretendTracks(true, {english, french}, 2);
     menu = openContextMenu(pane);
     QVERIFY(subtitles->actions().at(2)->isChecked());
     subtitles->actions().at(0)->trigger();
-    QCOMPARE(log.calls, (QStringList{"3 subtitles 2", "3 subtitles 0"}));
+    QCOMPARE(log.calls, (QStringList{"3 setSubtitleTrack 2", "3 setSubtitleTrack 0"}));
     menu->close();
     QCOMPARE(window.pane(2).engine().subtitleTracks().size(), 0);
 }
@@ -921,7 +921,7 @@ void PaneTest::volumeSliderGoesDownToSilence()
     QVERIFY(slider);
     slider->setValue(slider->maximum());
     slider->setValue(slider->minimum());
-    QCOMPARE(log.calls, (QStringList{"1 volume 0", "1 volume -10000"}));
+    QCOMPARE(log.calls, (QStringList{"1 setVolume 0", "1 setVolume -10000"}));
 }
 
 void PaneTest::controlsLookLikeControlsWithTheTimeBesideTheSeekBar()

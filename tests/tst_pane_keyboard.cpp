@@ -58,9 +58,9 @@ void PaneKeyboardTest::keysReachTheEngineFromThePaneAndEveryControl_data()
     QTest::newRow("right") << int(Qt::Key_Right) << PlaybackState::Playing << "seek 25";
     QTest::newRow("left") << int(Qt::Key_Left) << PlaybackState::Paused << "seek 15";
     QTest::newRow("home") << int(Qt::Key_Home) << PlaybackState::Playing << "seek 0";
-    QTest::newRow("period") << int(Qt::Key_Period) << PlaybackState::Paused << "frame forward";
-    QTest::newRow("comma") << int(Qt::Key_Comma) << PlaybackState::Paused << "frame back";
-    QTest::newRow("m") << int(Qt::Key_M) << PlaybackState::Playing << "mute on";
+    QTest::newRow("period") << int(Qt::Key_Period) << PlaybackState::Paused << "stepFrame on";
+    QTest::newRow("comma") << int(Qt::Key_Comma) << PlaybackState::Paused << "stepFrame off";
+    QTest::newRow("m") << int(Qt::Key_M) << PlaybackState::Playing << "setMuted on";
 }
 
 void PaneKeyboardTest::keysReachTheEngineFromThePaneAndEveryControl()

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 using players::PlaybackClock;
 
 class PlaybackClockTest : public QObject {
@@ -15,6 +17,7 @@ private slots:
     void pictureLeadIsKeptToAFewFrames_data();
     void pictureLeadIsKeptToAFewFrames();
     void positionStandsWhereToldWhileNotMoving();
+    void soundLagLeavesTheCatchUpsRoom();
 };
 
 void PlaybackClockTest::zeroShownAtTheThirdLeastOfRecentSamples_data()
@@ -106,7 +109,24 @@ void PlaybackClockTest::positionStandsWhereToldWhileNotMoving()
     clock.ticked();
     QCOMPARE(clock.position(false, 1.0), 7.5);
     const double moving = clock.position(true, 1.0);
-    QVERIFY(moving >= 7.5 && moving <= 7.5 + PlaybackClock::kLongestCarryOn);
+    QVERIFY(moving >= 7.5 && moving <= 7.5 + players::kLongestCarryOn);
+}
+
+// A returning sound 0.12 s behind: the picture leads it by that, and the catch-ups keep their
+// own 0.1 s beside it; a move ends both.
+void PlaybackClockTest::soundLagLeavesTheCatchUpsRoom()
+{
+    PlaybackClock clock;
+    QCOMPARE(clock.leadPicture(0.03), std::optional<double>(0.03));
+    QVERIFY(std::abs(clock.leadBySoundLag(0.12) - 0.15) < 1e-12);
+    const std::optional<double> more = clock.leadPicture(0.05);
+    QVERIFY(more && std::abs(*more - 0.2) < 1e-12);
+    const std::optional<double> most = clock.leadPicture(0.05);
+    QVERIFY(most && std::abs(*most - 0.22) < 1e-12);
+    QVERIFY(!clock.leadPicture(0.01));
+    QVERIFY(clock.unleadPicture());
+    QVERIFY(!clock.unleadPicture());
+    QCOMPARE(clock.leadPicture(0.01), std::optional<double>(0.01));
 }
 
 QTEST_GUILESS_MAIN(PlaybackClockTest)

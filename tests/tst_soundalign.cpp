@@ -229,7 +229,7 @@ void SoundAlignTest::menuItemAlignsTheOthersAndSaysWhereSoundDiffers()
     // place of pane 1 (at common time 15 s) on its own: 15.360 s less 15 s at 24/25.
     const double scale = 24.0 / 25.0;
     QCOMPARE(w.window.pane(2).timeScale(), scale);
-    QVERIFY(w.log.calls.contains(QStringLiteral("2 rate %1").arg(scale)));
+    QVERIFY(w.log.calls.contains(QStringLiteral("2 setRate %1").arg(scale)));
     QCOMPARE(w.window.pane(2).linkMark(), QStringLiteral("linked +0.960 s"));
     const double offset = clipNamed("25/24 as fast, pitch raised").offset();
     QVERIFY(std::abs(w.window.paneLink().offset(2) + kReferenceAt * scale - (kReferenceAt + offset)) <= 0.005);

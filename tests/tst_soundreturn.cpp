@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 using players::SoundFallback;
 using players::SoundReturn;
 using Clock = SoundReturn::Clock;
@@ -56,6 +58,8 @@ private slots:
     void clockAndTries();
     void standTimedFromLastFrame_data();
     void standTimedFromLastFrame();
+    void leadOnTheSoundsClockAgain_data();
+    void leadOnTheSoundsClockAgain();
 };
 
 void SoundReturnTest::noteWhileSilent_data()
@@ -108,10 +112,16 @@ void SoundReturnTest::clockAndTries_data()
             playsOn(5.0, 6.55))
         << QList<double>{5.0, 6.0} << Clock::Own << 0.0;
 
-    QTest::newRow("an output back, behind its picture: no more tries; the own clock until the pane moves")
+    // A server that has just started takes the new output's sound a while after it opened.
+    QTest::newRow("an output back, far behind its picture: started again once, at the picture; the own clock while it stays so")
         << (QList<Event>{at(Event::OutputLost, 0.0)} + playsOn(0.0, 1.5) + QList<Event>{at(Event::OutputBack, 1.55)} +
             plays(1.6, 6.0, [](double t) { return t; }, [](double) { return -0.5; }))
-        << QList<double>{1.0} << Clock::Own << 0.0;
+        << QList<double>{1.0, 2.1} << Clock::Own << 0.0;
+
+    QTest::newRow("an output back, a tenth of a second behind its picture: the sound's clock, nothing tried")
+        << (QList<Event>{at(Event::OutputLost, 0.0)} + playsOn(0.0, 1.5) + QList<Event>{at(Event::OutputBack, 1.55)} +
+            plays(1.6, 4.0, [](double t) { return t; }, [](double) { return -0.12; }))
+        << QList<double>{1.0} << Clock::Sound << 0.0;
 
     QTest::newRow("an output back, then a move: the sound's clock again")
         << (QList<Event>{at(Event::OutputLost, 0.0), at(Event::OutputBack, 0.5), at(Event::Moves, 0.6)} + playsOn(0.7, 3.0))
@@ -183,13 +193,13 @@ void SoundReturnTest::clockAndTries_data()
             plays(2.1, 5.0, [](double t) { return t < 3.8 ? 10.0 : 10.0 + t - 3.8; }, [](double) { return 0.0; }))
         << QList<double>{} << Clock::Sound << 30.0;
 
-    // The sound stood, a seek started it again; then it went and came back, behind its picture
-    // as a returning output is: that is not sound that stood.
+    // The sound stood, a seek started it again; then it went and came back, far behind its
+    // picture: started again once for the output that came back, not twice.
     QTest::newRow("sound that stood is over at a move")
         << (plays(0.0, 2.0, [](double t) { return std::min(t, 1.0); }, [](double) { return 0.0; }) +
             QList<Event>{at(Event::Moves, 2.05), at(Event::OutputLost, 2.1), at(Event::OutputBack, 2.2)} +
             plays(2.3, 4.0, [](double t) { return t; }, [](double) { return -0.5; }))
-        << QList<double>{} << Clock::Own << 30.0;
+        << QList<double>{2.8} << Clock::Own << 30.0;
 
     // The whole program stops from 1 s to 1.8 s (a stall of the machine): no look meanwhile, and
     // the picture stood with it while the output played on the sound it held, 0.3 s of it. Its
@@ -306,6 +316,39 @@ void SoundReturnTest::standTimedFromLastFrame()
     sound.playing(judged + 0.002, stoodAt, 0.0);
     QCOMPARE(sound.clock(), Clock::Own);
     QVERIFY(!sound.standJudgedIn(judged + 0.002));
+}
+
+// Back on the sound's clock, mpv makes the picture wait for its sound: the picture is led on by
+// all of the sound's lag but a moment, once, and by nothing after a move.
+void SoundReturnTest::leadOnTheSoundsClockAgain_data()
+{
+    QTest::addColumn<double>("soundAhead");
+    QTest::addColumn<bool>("moves");
+    QTest::addColumn<double>("lead");
+    QTest::newRow("0.12 s behind") << -0.12 << false << 0.12 - SoundReturn::kLongestStandAtReturn;
+    QTest::newRow("0.03 s behind: a moment's wait") << -0.03 << false << 0.0;
+    QTest::newRow("ahead of its picture") << 0.1 << false << 0.0;
+    QTest::newRow("0.12 s behind, then a move") << -0.12 << true << 0.0;
+}
+
+void SoundReturnTest::leadOnTheSoundsClockAgain()
+{
+    QFETCH(double, soundAhead);
+    QFETCH(bool, moves);
+    QFETCH(double, lead);
+    SoundReturn sound;
+    sound.outputLost(true);
+    for (double t = 0.0; t < 1.55; t += 0.1)
+        sound.playing(t, t, 0.0);
+    sound.outputLost(false);
+    for (double t = 1.6; t < 3.0 && sound.clock() == Clock::Own; t += 0.1)
+        sound.playing(t, t, soundAhead);
+    QCOMPARE(sound.clock(), Clock::Sound);
+    if (moves)
+        sound.moved();
+    const double taken = sound.takeLead();
+    QVERIFY2(std::abs(taken - lead) < 1e-9, qPrintable(QStringLiteral("led by %1").arg(taken)));
+    QCOMPARE(sound.takeLead(), 0.0);
 }
 
 QTEST_APPLESS_MAIN(SoundReturnTest)

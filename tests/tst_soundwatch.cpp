@@ -30,7 +30,8 @@ public:
                      return SoundWatch::Reading{plays, position, 0.0};
                  },
                  [this](bool own) { asked << (own ? QStringLiteral("own") : QStringLiteral("sound")); },
-                 [this] { asked << QStringLiteral("reload"); }})
+                 [this] { asked << QStringLiteral("reload"); },
+                 [this](double seconds) { asked << QStringLiteral("lead %1").arg(seconds); }})
     {
         frames.setInterval(20);
         QObject::connect(&frames, &QTimer::timeout, [this] {
@@ -197,7 +198,7 @@ void SoundWatchTest::aStandIsJudgedWhenItIsDue()
                           if (own && !ownAt)
                               ownAt = clock.now();
                       },
-                      [] {}});
+                      [] {}, [](double) {}});
     watch.setOutputs("pulse");
     watch.setMoving(true);
     // Frames every 20 ms for a second, each 7 ms after a look or 3 ms before one.

@@ -36,7 +36,7 @@ struct FourHeld {
             engine(pane).pretendShownZeroAt(10.0 + (pane == 3 ? pane3Behind : 0.0));
         }
     }
-    qsizetype catchUps() const { return log.calls.filter(QStringLiteral("catch up")).size(); }
+    qsizetype catchUps() const { return log.calls.filter(QStringLiteral("catchUp")).size(); }
 
     CallLog log;
     std::vector<std::unique_ptr<RecordingEngine>> engines;
@@ -95,7 +95,7 @@ void StartTogetherTest::aPaneBehindIsCaughtUpForAsLongAsTheyPlayTogether()
     four.allReadyAndPlaying(0.030);
     // The first rounds come quickly, then once a second: seven rounds reach well past the first.
     QTRY_VERIFY_WITH_TIMEOUT(four.catchUps() >= 7, 30000);
-    QCOMPARE(four.log.calls.filter(QStringLiteral("catch up")).filter(QStringLiteral("3 catch up 30 ms")).size(),
+    QCOMPARE(four.log.calls.filter(QStringLiteral("catchUp")).filter(QStringLiteral("3 catchUp 0.03")).size(),
              four.catchUps());
     QVERIFY(four.start);
 }
@@ -149,13 +149,13 @@ void StartTogetherTest::panesFarApartWithoutTheUserAreBroughtBack()
     // 0.7 s behind, from what it plays and from what it shows.
     four.engine(2).pretendPosition(19.3);
     four.engine(2).pretendShownZeroAt(10.7);
-    QTRY_VERIFY_WITH_TIMEOUT(four.log.calls.contains(QStringLiteral("2 speed trim 2")), 30000);
-    QVERIFY2(four.log.calls.filter(QRegularExpression(QStringLiteral("^[134] speed trim"))).isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(four.log.calls.contains(QStringLiteral("2 setSpeedTrim 2")), 30000);
+    QVERIFY2(four.log.calls.filter(QRegularExpression(QStringLiteral("^[134] setSpeedTrim"))).isEmpty(),
              qPrintable(four.log.calls.join(QLatin1Char('|'))));
     // Near again: at its own speed, and still held.
     four.engine(2).pretendPosition(20.0);
     four.engine(2).pretendShownZeroAt(10.0);
-    QTRY_VERIFY_WITH_TIMEOUT(four.log.calls.contains(QStringLiteral("2 speed trim 1")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(four.log.calls.contains(QStringLiteral("2 setSpeedTrim 1")), 30000);
     QVERIFY(four.start);
     testing::VirtualClock::instance().runFor(1500); // more than a round once they are together
     QVERIFY(four.start);
@@ -169,15 +169,15 @@ void StartTogetherTest::aPaneWhoseSoundStartedLateIsCaughtUpNotSpedUp()
 {
     FourHeld four;
     for (int pane = 1; pane <= 4; ++pane)
-        QVERIFY2(four.log.calls.contains(QStringLiteral("%1 trimmed on").arg(pane)), qPrintable(four.log.calls.join(QLatin1Char('|'))));
+        QVERIFY2(four.log.calls.contains(QStringLiteral("%1 setTrimmed on").arg(pane)), qPrintable(four.log.calls.join(QLatin1Char('|'))));
     for (int pane = 1; pane <= 4; ++pane) {
         four.engine(pane).pretendFramesPerSecond(30.0);
         four.engine(pane).pretendPosition(pane == 3 ? 0.44 : 0.5);
     }
     four.allReadyAndPlaying(0.060);
     QTRY_VERIFY_WITH_TIMEOUT(four.catchUps() >= 1, 30000);
-    QCOMPARE(four.log.calls.filter(QStringLiteral("catch up")), QStringList{QStringLiteral("3 catch up 60 ms")});
-    QVERIFY2(four.log.calls.filter(QStringLiteral("speed trim")).isEmpty(), qPrintable(four.log.calls.join(QLatin1Char('|'))));
+    QCOMPARE(four.log.calls.filter(QStringLiteral("catchUp")), QStringList{QStringLiteral("3 catchUp 0.06")});
+    QVERIFY2(four.log.calls.filter(QStringLiteral("setSpeedTrim")).isEmpty(), qPrintable(four.log.calls.join(QLatin1Char('|'))));
 }
 
 FOURPLAYERS_VIRTUAL_CLOCK_MAIN(StartTogetherTest)

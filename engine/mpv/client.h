@@ -38,6 +38,8 @@ enum class Reply : std::uint8_t {
     CurrentAoRead, // read once playback starts
     Screenshot,    // the frame shown, taken whole
     Filters,       // the video filters set, taken by mpv: which setting of them, in the move field
+    LoadHook,      // mpv is about to open a file or a playlist's entry
+    StreamAddress, // what it is about to open, read in that hook
 };
 
 // A reply's tag: what it is about, and for a move's time, which move.

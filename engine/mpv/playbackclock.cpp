@@ -13,10 +13,7 @@ double steadySeconds()
 
 double PlaybackClock::position(bool moving, double speed) const
 {
-    if (!moving || !m_sinceTold.isValid())
-        return m_latest;
-    const double since = std::min(m_sinceTold.nsecsElapsed() / 1e9, kLongestCarryOn);
-    return m_latest + since * speed;
+    return carriedOn(m_latest, m_toldAt, moving ? speed : 0.0, steadySeconds());
 }
 
 void PlaybackClock::sampleZero(double now, double rate)
@@ -42,12 +39,22 @@ std::optional<double> PlaybackClock::leadPicture(double seconds)
         return std::nullopt;
     m_pictureLead = lead;
     m_zeroSamples.clear();
-    return lead;
+    return lead + m_soundLag;
+}
+
+double PlaybackClock::leadBySoundLag(double seconds)
+{
+    m_soundLag = std::max(0.0, seconds);
+    m_zeroSamples.clear();
+    return m_pictureLead + m_soundLag;
 }
 
 bool PlaybackClock::unleadPicture()
 {
-    return std::exchange(m_pictureLead, 0.0) != 0.0;
+    const bool led = m_pictureLead != 0.0 || m_soundLag != 0.0;
+    m_pictureLead = 0.0;
+    m_soundLag = 0.0;
+    return led;
 }
 
 } // namespace players

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "engine/enginecalls.h"
+
 #include <QList>
 
 #include <optional>
@@ -18,9 +19,11 @@ public:
     double latest() const { return m_latest; }
     void setLatest(double at) { m_latest = at; }
     // mpv told a time just now: between two tellings playback goes on at its speed.
-    void ticked() { m_sinceTold.start(); }
+    void ticked() { m_toldAt = steadySeconds(); }
+    // When mpv last told a time, in steady-clock seconds; none until it has told one.
+    std::optional<double> toldAt() const { return m_toldAt; }
     // Where playback is now: while it moves at this speed, carried on from the time told last, but
-    // never past a frame or two: a pane that stalls must not seem to be playing.
+    // never past a frame or two (carriedOn()): a pane that stalls must not seem to be playing.
     double position(bool moving, double speed) const;
 
     // A time told while playing at the pane's rate, at this steady-clock time: the least of the
@@ -34,21 +37,26 @@ public:
 
     // The picture moved on against its own sound by these seconds more, in all no more than a few
     // frames for one file. Returns the new lead, or nothing when it is as far as it may go.
+    // Returns the picture's whole lead over its sound, as mpv's audio-delay: the catch-ups' and a
+    // returning sound's lag.
     std::optional<double> leadPicture(double seconds);
-    // A new file: the picture is back with its sound. Returns whether it had been moved on.
+    // A returning output's sound runs this far behind its picture: the picture leads it by as much
+    // beside the catch-ups' own lead, whose room it leaves as it was. Returns the whole lead.
+    double leadBySoundLag(double seconds);
+    // A new file or a move: the picture is back with its sound. Returns whether it had been moved on.
     bool unleadPicture();
 
     static constexpr double kLongestPictureLead = 0.1;
     static constexpr qsizetype kZeroSamples = 30; // half a second of frames at 60 frames/s
     static constexpr qsizetype kFewestZeroSamples = 20;
     static constexpr qsizetype kZeroSampleRank = 2; // the third least: one early outlier moves no pane
-    static constexpr double kLongestCarryOn = 0.05;
 
 private:
     double m_latest = 0.0;
-    QElapsedTimer m_sinceTold;
+    std::optional<double> m_toldAt;
     QList<double> m_zeroSamples;
     double m_pictureLead = 0.0;
+    double m_soundLag = 0.0;
 };
 
 } // namespace players

@@ -64,11 +64,15 @@ bool SoundReturn::playing(double now, double position, double soundAhead)
 
     if (!soundRunsAgain(now, soundAhead))
         return false;
-    // Running beside its picture: back on the sound's clock, with nothing to see. (A picture that
-    // stood for a busy machine, not for its sound, comes back so.)
-    if (std::abs(soundAhead) <= kTogetherWithin) {
+    // Running near its picture: back on the sound's clock. mpv brings the picture to its sound by
+    // a tenth of a frame's time at each frame, which no one sees, and the sound plays at its place.
+    // (A picture that stood for a busy machine, not for its sound, comes back so; and a returning
+    // output, which starts by its own latency behind a picture that does not wait for it.)
+    if (std::abs(soundAhead) <= (m_returned ? kTakesPictureWithin : kTogetherWithin)) {
         m_stood = false;
+        m_returned = false;
         m_clock = Clock::Sound;
+        m_leadOwed = std::max(0.0, -soundAhead - kLongestStandAtReturn);
         m_samples.clear();
         return false;
     }
@@ -114,16 +118,25 @@ void SoundReturn::notPlaying()
 
 void SoundReturn::outputLost(bool lost)
 {
+    const bool back = m_lost && !lost;
     m_lost = lost;
     if (lost) {
         m_clock = Clock::Own;
     } else {
         m_lastTry.reset();
     }
+    // A returning output's sound starts as the server starts taking it, which may be well after
+    // its picture went on: it is sound that stood.
+    if (back) {
+        m_stood = true;
+        m_returned = true;
+    }
 }
 
 void SoundReturn::moved()
 {
+    m_leadOwed = 0.0;
+    m_returned = false;
     m_watching = false;
     m_lastLook.reset();
     m_samples.clear();

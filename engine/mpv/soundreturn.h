@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <optional>
+#include <utility>
 
 namespace players {
 
@@ -14,8 +15,10 @@ namespace players {
 // on beside it). It goes on its own clock while the sound is gone (the output fell back to
 // silence), while the sound stands (a sink that takes no more sound stops the sound's clock, and
 // with it the picture), and while a returning output starts: the picture then never waits for the
-// sound. It is back on the sound's clock once the sound runs steadily beside it, or at the pane's
-// next move (a seek, a new file), which starts picture and sound together again.
+// sound. It is back on the sound's clock once the sound runs steadily beside it (a returning
+// output's near it), or at the pane's next move (a seek, a new file), which starts picture and sound
+// together again. Sound that stood, or an output that came back, and runs further behind, is
+// started again once at the picture.
 class SoundReturn {
 public:
     enum class Clock { Sound, Own };
@@ -41,6 +44,11 @@ public:
     void outputLost(bool lost);
     // The pane moves: mpv starts picture and sound together again.
     void moved();
+    // How far the picture is to go on ahead of its sound, now that it is back on the sound's clock
+    // (0 when nothing is owed); asked once. On the sound's clock mpv makes the picture wait for its
+    // sound: a returning output's sound runs a tenth of a second and more behind, and the picture
+    // would stand that long. Led by all of it but kLongestStandAtReturn, it stands no longer.
+    double takeLead() { return std::exchange(m_leadOwed, 0.0); }
     // A course of speed begins or ends (the pane is brought back to others it plays with). Its
     // picture stands or leaps a moment at a change of speed, as it keeps time by the sound: only a
     // longer stand is the sound's meanwhile. (Judged one, the picture went on its own clock
@@ -67,8 +75,12 @@ public:
     static constexpr double kSteadyWithin = 0.05;
     static constexpr double kSteadyOverSeconds = 0.5;
     static constexpr double kFurthestBehind = 0.1;
-    // Sound that runs this near its picture on the picture's own clock takes the picture back.
+    // Sound that runs this near its picture on the picture's own clock takes the picture back; a
+    // returning output's sound, which starts by the output's latency behind a picture that did not
+    // wait for it, does within the wider bound, the picture led on by all of its lag but a moment.
     static constexpr double kTogetherWithin = 0.04;
+    static constexpr double kTakesPictureWithin = 0.25;
+    static constexpr double kLongestStandAtReturn = 0.05;
     // A look this much later than the one before: the program stood (a stall of the machine), and
     // the picture with it, while the output played on the sound it held. That is no stand of the
     // sound: the picture stays on the sound's clock, and meets its sound at once. (Judged a stand,
@@ -88,6 +100,7 @@ private:
     Clock m_clock = Clock::Sound;
     bool m_lost = false;
     bool m_stood = false; // the sound stood, and has not run again since
+    bool m_returned = false; // an output came back, and its sound has not taken the picture back since
     std::optional<double> m_lastLook; // while watching
     bool m_course = false;            // a course of speed is under way
     std::optional<double> m_lastTry; // when gone sound was last tried, or when it went
@@ -98,6 +111,7 @@ private:
     double m_positionSince = 0.0;
     double m_framesPerSecond = 0.0;
     QList<Sample> m_samples;
+    double m_leadOwed = 0.0;
 };
 
 } // namespace players

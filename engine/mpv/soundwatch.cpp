@@ -79,6 +79,8 @@ void SoundWatch::look()
         m_return.notPlaying();
     else if (m_return.playing(now, reading.position, reading.soundAhead))
         reload();
+    if (const double lag = m_return.takeLead(); lag > 0.0 && m_calls.leadPicture)
+        m_calls.leadPicture(lag);
     applyClock();
     if (const std::optional<std::chrono::milliseconds> in = standLookIn(m_return.standJudgedIn(now)))
         m_standTimer.start(*in);

@@ -30,6 +30,9 @@ public:
         std::function<Reading()> read;
         std::function<void(bool own)> pictureClock; // the picture keeps time by its own clock, or by its sound's
         std::function<void()> reload;              // the outputs are to be tried again, best first
+        // Back on the sound's clock, the picture is to go on ahead of its sound by these seconds:
+        // a returning output's sound came back that far behind it.
+        std::function<void(double seconds)> leadPicture;
     };
 
     static constexpr std::chrono::milliseconds kLookEvery{50};
@@ -59,6 +62,8 @@ public:
     // The pane moves on by itself (it plays or scans), or stands: the watch looks only meanwhile.
     void setMoving(bool moving);
     bool isLooking() const { return m_lookTimer.isActive(); }
+    // The picture keeps time by its own clock, not by its sound's, as last told.
+    bool picturesOwnClock() const { return m_ownClock; }
     // One look: by the watch's own timers.
     void look();
 

@@ -1,4 +1,4 @@
-// The program copied somewhere without its engine module, as a broken installation leaves it: the
+// The program copied somewhere without its engine's program, as a broken installation leaves it: the
 // window still comes up, each pane says in its picture that it cannot play and why, and the
 // program answers its menus and ends cleanly.
 #include "support/program.h"
@@ -56,7 +56,7 @@ void EngineMissingTest::programWithoutItsEngineSaysSoInEachPane_data()
 {
     QTest::addColumn<bool>("moduleBeside");
     QTest::addRow("installed whole") << true;
-    QTest::addRow("engine module missing") << false;
+    QTest::addRow("engine's program missing") << false;
 }
 
 void EngineMissingTest::programWithoutItsEngineSaysSoInEachPane()
@@ -68,7 +68,7 @@ void EngineMissingTest::programWithoutItsEngineSaysSoInEachPane()
     QVERIFY(QFile::copy(QStringLiteral(FOURPLAYERS_BINARY), binary));
     QVERIFY(QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     if (moduleBeside)
-        QVERIFY(QFile::copy(QStringLiteral(FOURPLAYERS_ENGINE_MODULE), dir.filePath(QStringLiteral("libfourplayers_mpv.so"))));
+        QVERIFY(QFile::copy(QStringLiteral(FOURPLAYERS_ENGINE_PROGRAM), dir.filePath(QStringLiteral("fourplayers-engine"))));
 
     Program program(binary);
     QVERIFY2(program.start(), "the program's window did not appear");

@@ -22,7 +22,7 @@ bool openByKeyboard(unsigned long window, const QString &key, const QString &pat
 // Asks the window manager to close the window, as its close box does.
 void closeWindow(unsigned long window);
 
-// How many of the process's open files are this file.
+// How many of the open files of the process and of its children (a program's engines) are this file.
 int openCount(qint64 pid, const QString &path);
 
 } // namespace testing

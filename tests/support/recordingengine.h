@@ -10,7 +10,7 @@
 
 // Stands in for the media engine where a test checks which calls reached it, in which order.
 struct CallLog {
-    QStringList calls; // e.g. "1 open /tmp/a b.mkv", "2 openHeld /tmp/c.mkv", "3 play", "4 scale double"
+    QStringList calls; // e.g. "1 open /tmp/a b.mkv", "2 openHeld /tmp/c.mkv", "3 play", "4 setVideoScale double"
     // The picture sizes the panes asked their engines for, apart: they follow the layout, not the user.
     QStringList frameSizes; // e.g. "1 320x240"
     // The parts of the picture the panes asked to see enlarged, apart too: e.g. "2 whole".
@@ -23,42 +23,16 @@ class RecordingEngine final : public players::PlaybackEngine {
 public:
     RecordingEngine(int pane, CallLog &log) : m_pane(pane), m_log(log) {}
 
-    void open(const QString &path) override;
-    void openHeld(const QString &path) override;
-    void release() override { record(QStringLiteral("release")); }
-    void playHeld() override { record(QStringLiteral("playHeld")); }
-    void play() override { record(QStringLiteral("play")); }
-    void pause() override { record(QStringLiteral("pause")); }
-    void stop() override { record(QStringLiteral("stop")); }
-    void seek(double seconds) override { record(QStringLiteral("seek %1").arg(seconds)); }
-    void scan(double factor) override { record(QStringLiteral("scan %1").arg(factor)); }
-    void scanStepped(double factor) override { record(QStringLiteral("scan stepped %1").arg(factor)); }
-    void seekBy(double seconds) override { record(QStringLiteral("seekby %1").arg(seconds)); }
-    void scrub(double seconds) override { record(QStringLiteral("scrub %1").arg(seconds)); }
-    void stepFrame(bool forward) override { record(forward ? QStringLiteral("frame forward") : QStringLiteral("frame back")); }
-    void setSubtitleTrack(int id) override { record(QStringLiteral("subtitles %1").arg(id)); }
-    void setVolume(int hundredthsDb) override { record(QStringLiteral("volume %1").arg(hundredthsDb)); }
-    void setMuted(bool muted) override { record(muted ? QStringLiteral("mute on") : QStringLiteral("mute off")); }
-    void setRate(double rate) override { record(QStringLiteral("rate %1").arg(rate)); }
-    void setSpeedTrim(double factor) override { record(QStringLiteral("speed trim %1").arg(factor)); }
-    void setTrimmed(bool on) override { record(on ? QStringLiteral("trimmed on") : QStringLiteral("trimmed off")); }
-    void setCourse(bool on) override { record(on ? QStringLiteral("course on") : QStringLiteral("course off")); }
-    void showFrameAt(double seconds) override { record(QStringLiteral("frame at %1").arg(seconds)); }
-    void setVideoScale(players::VideoScale scale) override;
-    void setFrameSize(QSize devicePixels) override;
-    void setPictureRegion(const players::PictureRegion &region) override;
-    // Hands back the picture it shows, as a real engine would the file's frame.
-    void grabFrame() override { record(QStringLiteral("grab")); emit frameGrabbed(m_frame, position()); }
+    // Records each call as its line of text, e.g. "1 seekBy 5"; picture sizes go apart.
+    void perform(const players::EngineCommand &command) override;
     const QImage &frame() const override { return m_frame; }
     // Plays nothing: its picture stands where the test put it, and it is never held or behind.
     double playbackPosition() const override { return position(); }
     double framesPerSecond() const override { return m_framesPerSecond; }
     bool isSettled() const override { return true; }
-    void holdPicture(bool hold) override { record(hold ? QStringLiteral("picture held") : QStringLiteral("picture let go")); }
     bool holdsStartPicture() const override { return m_holdsStartPicture; }
     // Where its picture's time zero fell on the clock, as a joint start compares panes by it.
     std::optional<double> shownZeroAt() const override { return m_shownZeroAt; }
-    void catchUp(double seconds) override { record(QStringLiteral("catch up %1 ms").arg(qRound(seconds * 1000))); }
 
     // Puts the engine in a state as if playback had got there.
     void pretend(players::PlaybackState state) { setState(state); }
