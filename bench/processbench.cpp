@@ -4,14 +4,18 @@
 // window's longest stall, and the frames each pane showed. With --kill-at, pane 2's engine process
 // is killed with SIGKILL at that second: the window's longest stall in the two seconds after, and
 // the frames the three other panes showed in those two seconds beside the two before.
+// fourplayers_processbench_inprocess is the same run with the four engines in its own process.
 //
-//   fourplayers_processbench [--in-process] [--kill-at SECONDS] [--seconds SECONDS] CLIP
+//   fourplayers_processbench [--kill-at SECONDS] [--seconds SECONDS] CLIP
+//   fourplayers_processbench_inprocess [--seconds SECONDS] CLIP
 #include "clock.h"
 
 #include "app/engineloader.h"
 #include "app/mainwindow.h"
 #include "engine/queueingengine.h"
+#ifdef FOURPLAYERS_ENGINES_IN_PROCESS
 #include "engine/mpvengine.h"
+#endif
 #include "engine/process/engineprogram.h"
 #include "engine/process/remoteengine.h"
 #include "pane/playerpane.h"
@@ -77,12 +81,12 @@ qint64 pssKib(qint64 pid)
 
 class Run final : public QObject {
 public:
-    Run(bool inProcess, QString clip, double seconds, double killAt)
+    Run(QString clip, double seconds, double killAt)
         : m_clip(std::move(clip)), m_seconds(seconds), m_killAt(killAt),
           m_loader(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../app/") +
                                                                                  QString::fromLatin1(players::kEngineProgramFile)),
                    {{"ao", "null"}}),
-          m_window(inProcess ? players::mpvEngineFactory({{"ao", "null"}}) : m_loader.factory(), QPointF(96, 96))
+          m_window(engineFactory(m_loader), QPointF(96, 96))
     {
         for (int n = 1; n <= 4; ++n)
             connect(&m_window.pane(n).engine(), &players::PlaybackEngine::frameChanged, this, [this, n] { ++m_frames[n - 1]; });
@@ -100,12 +104,24 @@ public:
         });
         m_loader.loadAfterFirstPaint(m_window);
         m_window.show();
+#ifdef FOURPLAYERS_ENGINES_IN_PROCESS
+        QTimer::singleShot(500, this, &Run::open);
+#else
         connect(&m_loader, &app::EngineLoader::allReady, this, &Run::open);
-        if (inProcess)
-            QTimer::singleShot(500, this, &Run::open);
+#endif
     }
 
 private:
+    static players::EngineFactory engineFactory(app::EngineLoader &loader)
+    {
+#ifdef FOURPLAYERS_ENGINES_IN_PROCESS
+        Q_UNUSED(loader);
+        return players::mpvEngineFactory({{"ao", "null"}});
+#else
+        return loader.factory();
+#endif
+    }
+
     void open()
     {
         for (int n = 1; n <= 4; ++n)
@@ -184,17 +200,16 @@ private:
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+#ifdef FOURPLAYERS_ENGINES_IN_PROCESS
     std::setlocale(LC_NUMERIC, "C"); // for the engines in this process
+#endif
     QStringList args = QCoreApplication::arguments().mid(1);
-    bool inProcess = false;
     double killAt = 0.0;
     double seconds = 10.0;
     QString clip;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--in-process"))
-            inProcess = true;
-        else if (arg == QLatin1String("--kill-at") && !args.isEmpty())
+        if (arg == QLatin1String("--kill-at") && !args.isEmpty())
             killAt = args.takeFirst().toDouble();
         else if (arg == QLatin1String("--seconds") && !args.isEmpty())
             seconds = args.takeFirst().toDouble();
@@ -202,9 +217,9 @@ int main(int argc, char *argv[])
             clip = arg;
     }
     if (clip.isEmpty()) {
-        std::fprintf(stderr, "usage: fourplayers_processbench [--in-process] [--kill-at S] [--seconds S] CLIP\n");
+        std::fprintf(stderr, "usage: fourplayers_processbench[_inprocess] [--kill-at S] [--seconds S] CLIP\n");
         return 2;
     }
-    Run run(inProcess, QFileInfo(clip).absoluteFilePath(), seconds, killAt);
+    Run run(QFileInfo(clip).absoluteFilePath(), seconds, killAt);
     return QApplication::exec();
 }

@@ -4,7 +4,7 @@ engine costs the window and the other panes. Prints one table.
 
 Side by side in one run, in alternation, pinned to the same cores:
   - the program's way, four engines in four sandboxed processes (fourplayers_processbench);
-  - the same four engines in the window's own process (--in-process), as before;
+  - the same four engines in the window's own process (fourplayers_processbench_inprocess), as before;
   - the engine's floor: four `mpv --vo=null --ao=null` playing the clip in real time, showing nothing;
   - for memory, the same four mpv processes, their PSS summed;
   - start-up: the program's start (fourplayers_startup_probe) beside a bare Qt window of its size,
@@ -50,7 +50,7 @@ def result_of(stdout):
 
 
 def run_bench(bench, clip, seconds, cores, in_process=False, kill_at=None):
-    command = [bench, "--seconds", str(seconds)] + (["--in-process"] if in_process else [])
+    command = [bench + ("_inprocess" if in_process else ""), "--seconds", str(seconds)]
     if kill_at:
         command += ["--kill-at", str(kill_at)]
     done = subprocess.run(pinned(command + [clip], cores), capture_output=True, text=True, timeout=seconds + 60)
