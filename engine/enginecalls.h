@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
 #include <tuple>
 #include <variant>
 
@@ -190,19 +191,27 @@ using EngineEvent = std::variant<reports::StateChanged, reports::PositionChanged
                                  reports::Settled, reports::TracksChanged, reports::ScanChanged,
                                  reports::FrameGrabbed>;
 
+// Where playback is at `now` (steady-clock seconds): the time the engine told last, carried on at
+// `rate` since it was told (at `toldAt`; none, and it is not carried on), but never past
+// kLongestCarryOn: a pane whose picture stalls must not seem to be playing. An engine and a proxy
+// of it answer by this one rule.
+inline constexpr double kLongestCarryOn = 0.05;
+double carriedOn(double told, std::optional<double> toldAt, double rate, double now);
+
 // What the facade's getters answer beside the reports: carried over with them to a proxy, which
-// carries the position on at the rate given from the moment it was taken.
+// then answers exactly as the engine would at the same moment (the steady clock is the machine's
+// monotonic clock, one for every process).
 struct EngineQueries {
-    double position = 0.0;       // playbackPosition() when taken
-    double takenAt = 0.0;        // seconds on the steady clock
-    double rate = 0.0;           // how fast the position moves on meanwhile; 0 when it stands
+    double told = 0.0;           // the time the engine told last
+    std::optional<double> toldAt; // when, in steady-clock seconds; none until it has told one
+    double rate = 0.0;           // how fast playback moves on from there; 0 while it stands
     double framesPerSecond = 0.0;
     bool settled = true;
     bool holdsStartPicture = false;
-    double shownZeroAt = 0.0;    // NaN when not known
-    auto fields() { return std::tie(position, takenAt, rate, framesPerSecond, settled, holdsStartPicture, shownZeroAt); }
-    // Equal in all but when the position was taken, and where it has got to since.
-    bool sameBut(const EngineQueries &other) const;
+    std::optional<double> shownZeroAt; // none when not known
+    auto fields() { return std::tie(told, toldAt, rate, framesPerSecond, settled, holdsStartPicture, shownZeroAt); }
+    double positionAt(double now) const { return carriedOn(told, toldAt, rate, now); }
+    bool operator==(const EngineQueries &other) const = default;
 };
 
 } // namespace players

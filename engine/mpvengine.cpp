@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -245,11 +244,11 @@ void MpvEngine::announceReady()
         emit readyToStart();
 }
 
-double MpvEngine::shownZeroAt() const
+std::optional<double> MpvEngine::shownZeroAt() const
 {
     if (m_sound.picturesOwnClock())
-        return std::numeric_limits<double>::quiet_NaN();
-    return m_clock.shownZeroAt().value_or(std::numeric_limits<double>::quiet_NaN());
+        return std::nullopt;
+    return m_clock.shownZeroAt();
 }
 
 // The picture follows the sound's clock: shifted against its sound, it moves on at once, and the
@@ -525,6 +524,12 @@ double MpvEngine::playbackPosition() const
 double MpvEngine::playbackRate() const
 {
     return m_transport.playsAtItsSpeed() ? m_speed.playing() : 0.0;
+}
+
+EngineQueries MpvEngine::queries() const
+{
+    return {m_clock.latest(), m_clock.toldAt(), playbackRate(), framesPerSecond(), isSettled(), holdsStartPicture(),
+            shownZeroAt()};
 }
 
 void MpvEngine::setVolume(int hundredthsDb)

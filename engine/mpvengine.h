@@ -75,6 +75,8 @@ public:
     double playbackPosition() const override;
     // How fast playbackPosition() moves on: the playing speed, or 0 while the picture stands.
     double playbackRate() const;
+    // What the getters answer now, as one value: a proxy given it answers as this engine does.
+    EngineQueries queries() const;
     double framesPerSecond() const override { return m_framesPerSecond; }
     bool isSettled() const override { return m_moves.isSettled(); }
 
@@ -84,7 +86,7 @@ public:
     const QImage &frame() const override;
     void holdPicture(bool hold);
     bool holdsStartPicture() const override { return m_transport.isHeld() && priming().keepsStartPicture(); }
-    double shownZeroAt() const override;
+    std::optional<double> shownZeroAt() const override;
     void catchUp(double seconds);
 
     // mpv's own value of a property or option, as text (empty where it has none). Asks mpv and

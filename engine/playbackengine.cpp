@@ -1,5 +1,6 @@
 #include "engine/playbackengine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace players {
@@ -64,11 +65,6 @@ QString text(VideoScale value)
     return QString();
 }
 
-bool same(double a, double b)
-{
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
-
 } // namespace
 
 QString describe(const EngineCommand &command)
@@ -87,10 +83,11 @@ QString describe(const EngineCommand &command)
         command);
 }
 
-bool EngineQueries::sameBut(const EngineQueries &other) const
+double carriedOn(double told, std::optional<double> toldAt, double rate, double now)
 {
-    return same(rate, other.rate) && same(framesPerSecond, other.framesPerSecond) && settled == other.settled &&
-           holdsStartPicture == other.holdsStartPicture && same(shownZeroAt, other.shownZeroAt);
+    if (rate == 0.0 || !toldAt)
+        return told;
+    return told + std::clamp(now - *toldAt, 0.0, kLongestCarryOn) * rate;
 }
 
 PlaybackEngine::PlaybackEngine(QObject *parent) : QObject(parent)

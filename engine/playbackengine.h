@@ -9,7 +9,7 @@
 
 #include "engine/enginecalls.h"
 
-
+#include <optional>
 #include <utility>
 
 namespace players {
@@ -148,10 +148,10 @@ public:
     }
 
     // For panes started together: when, in seconds on the steady clock, the picture showed the
-    // file's time 0 (or would have), as seen from what it shows while it plays; NaN when not known,
+    // file's time 0 (or would have), as seen from what it shows while it plays; none when not known,
     // and while the picture keeps time without its sound (gone, or standing): a catch-up moves the
     // picture against its sound, and the panes are held together again once it plays beside it.
-    virtual double shownZeroAt() const = 0;
+    virtual std::optional<double> shownZeroAt() const = 0;
 
     PlaybackState state() const { return m_state; }
     double position() const { return m_position; }

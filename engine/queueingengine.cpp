@@ -1,7 +1,5 @@
 #include "engine/queueingengine.h"
 
-#include <limits>
-
 namespace players {
 
 QueueingEngine::QueueingEngine(QObject *parent) : PlaybackEngine(parent) {}
@@ -92,9 +90,9 @@ bool QueueingEngine::holdsStartPicture() const
     return m_engine && m_engine->holdsStartPicture();
 }
 
-double QueueingEngine::shownZeroAt() const
+std::optional<double> QueueingEngine::shownZeroAt() const
 {
-    return m_engine ? m_engine->shownZeroAt() : std::numeric_limits<double>::quiet_NaN();
+    return m_engine ? m_engine->shownZeroAt() : std::nullopt;
 }
 
 } // namespace players

@@ -33,7 +33,7 @@ public:
 
     const QImage &frame() const override;
     bool holdsStartPicture() const override;
-    double shownZeroAt() const override;
+    std::optional<double> shownZeroAt() const override;
 
 private:
     void opening(const QString &path);

@@ -30,7 +30,7 @@ public:
     double framesPerSecond() const { return m_engine->framesPerSecond(); }
     ClipTiming clip() const { return {m_engine->duration(), m_engine->framesPerSecond()}; }
     // Steady-clock seconds at which its picture showed the file's time 0; NaN when not known.
-    double shownZeroAt() const { return m_engine->shownZeroAt(); }
+    std::optional<double> shownZeroAt() const { return m_engine->shownZeroAt(); }
 
     // --- A user's move, done as the pane does it.
     void apply(PaneIntent intent, double value = 0.0) const

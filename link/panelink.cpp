@@ -67,7 +67,7 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
                 [this, &m](PaneIntent intent, double value) { intended(m, intent, value); });
         // A command of the window's on one pane is that pane's alone: it leaves, and shows it.
         connect(pane, &PlayerPane::leftLink, this, [this, &m] {
-            m.letGo = true;
+            m.leftLink = true;
             refresh();
         });
         PlaybackEngine &engine = m.pane.engine();
@@ -78,7 +78,7 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
         connect(&engine, &PlaybackEngine::settled, this, [this, &m] {
             if (!m.linked)
                 return;
-            settlePaused();
+            putFollowersOnClockFrame();
             releasePicturesWhenSettled();
             startTogetherWhenSettled();
         });
@@ -95,7 +95,7 @@ int PaneLink::clockPane() const
 void PaneLink::turned(bool on)
 {
     for (Member &m : m_members)
-        m.letGo = false;
+        m.leftLink = false;
     refresh();
     if (on) {
         // Offsets of zero until aligned: every pane goes to the clock's time.
@@ -114,7 +114,7 @@ void PaneLink::paneStateChanged(Member &m, PlaybackState state)
 {
     if (state == PlaybackState::Opening || state == PlaybackState::Idle || state == PlaybackState::Failed) {
         // A new file, or none: it joins again with no offset once it holds a playable file.
-        m.letGo = false;
+        m.leftLink = false;
         m.offset = 0.0;
         m.waiting = false;
     }
@@ -129,7 +129,7 @@ void PaneLink::paneStateChanged(Member &m, PlaybackState state)
 void PaneLink::refresh()
 {
     for (Member &m : m_members) {
-        const bool linked = isOn() && !m.letGo && m.pane.holdsFile();
+        const bool linked = isOn() && !m.leftLink && m.pane.holdsFile();
         if (linked != m.linked)
             m.pane.setTrimmed(linked);
         if (m.linked && !linked) {
@@ -144,7 +144,7 @@ void PaneLink::refresh()
         m.linked = linked;
         showMark(m);
     }
-    holdOneSpeed();
+    keepOneSpeed();
     m_alignAction.setEnabled(std::count_if(m_members.begin(), m_members.end(), [](const Member &m) {
                                  return m.pane.holdsFile();
                              }) > 1);
@@ -171,7 +171,7 @@ void PaneLink::alignHere()
         if (!eligible(m))
             continue;
         m.offset = m.pane.playsAt() - link::scaledTarget(common, 0.0, scaleOf(m));
-        m.letGo = false;
+        m.leftLink = false;
         m.waiting = false;
     }
     if (isOn())
@@ -314,7 +314,7 @@ void PaneLink::standThenStartTogether(Member &from)
     if (from.pane.settled())
         from.pane.showFrameAt(from.pane.shownAt());
     m_startWhenSettled = true;
-    settlePaused();
+    putFollowersOnClockFrame();
     startTogetherWhenSettled();
 }
 
@@ -455,12 +455,12 @@ void PaneLink::playTogether(Member &from, bool placed)
 
 // A joint start still waiting ends: its panes are let go at once, or left held for what the user
 // does next to take them.
-void PaneLink::endJointStart(bool letGo)
+void PaneLink::endJointStart(bool releaseHeld)
 {
     if (!std::exchange(m_starting, false))
         return;
     delete m_jointStart;
-    if (!letGo)
+    if (!releaseHeld)
         return;
     for (Member &m : m_members)
         if (m.linked)
@@ -501,7 +501,7 @@ void PaneLink::seekFollower(Member &m, double to)
 // The followers of a clock that stands still show the frame for its time. Only what a settled pane
 // shows counts: one whose seek or step is under way reports where the move aims, or where it began.
 // A seek or a step lost in a busy engine is mended here, as each pane settles and at every turn.
-void PaneLink::settlePaused()
+void PaneLink::putFollowersOnClockFrame()
 {
     Member *c = clock();
     if (!c || m_movingFreely || m_starting)
@@ -585,7 +585,7 @@ void PaneLink::follow()
                 }
         }
         if (!runs(*c)) {
-            settlePaused();
+            putFollowersOnClockFrame();
             releasePicturesWhenSettled();
             startTogetherWhenSettled();
             return;

@@ -61,7 +61,7 @@ private:
         link::LinkedEngine pane; // the one door to the pane's engine
         double offset = 0.0;
         bool linked = false;
-        bool letGo = false;   // taken out by a command of the window's until it opens a new file
+        bool leftLink = false; // taken out by a command of the window's until it opens a new file
         bool waiting = false; // its time has not come yet: it shows its first frame
         double drift = 0.0;   // how far ahead of the clock, smoothed over the last few turns
         double trim = 1.0;    // the speed trim the link last gave it
@@ -99,8 +99,8 @@ private:
     void prepareToJoin(Member &m, double inSeconds);
     void cancelJoin(Member &m);
     std::optional<double> startsAfter();
-    void endJointStart(bool letGo = true);
-    void settlePaused();
+    void endJointStart(bool releaseHeld = true);
+    void putFollowersOnClockFrame();
     void holdPictures();
     void releasePicturesWhenSettled();
     void releasePictures();
@@ -120,8 +120,8 @@ private:
     // correcting: the move is what a nudge left over, taken up once and not judged again.
     void bringToOffset(Member &m, double by, bool correcting = false);
     void stepNudge(Member &m, int nudgeNumber, link::NudgeRun run, bool correcting);
-    void settleNudge(Member &m, int nudgeNumber, bool correcting);
-    void holdOneSpeed();
+    void endNudge(Member &m, int nudgeNumber, bool correcting);
+    void keepOneSpeed();
     link::FollowInput onSteadyClock(link::FollowInput in, const Member &m) const;
     void comeRound(Member &from, double start);
     void goOnFromLoop();

@@ -26,7 +26,7 @@ constexpr int kRoundPollMs = 10;
 constexpr int kRoundPolls = 300;
 // A nudge's trim shows in the pane's position once the sound already handed on has played: the
 // follow rule leaves the pane alone until then, and a little after.
-constexpr int kNudgeSettlesMs = int(link::kTrimShowsAfterSeconds * 1000) + 100;
+constexpr int kNudgeShownMs = int(link::kTrimShowsAfterSeconds * 1000) + 100;
 // How long the follow rule measures a nudged pane before what is left of the move is judged, and
 // the share of a frame left that a second trim takes up.
 constexpr int kNudgeMeasuredMs = 250;
@@ -93,7 +93,7 @@ void PaneLink::setOffset(int number, double seconds, double timeScale)
         // Only the pane given an offset comes in with the ones linked already (none, when off):
         // the link is turned on without turned(), which would take in every pane.
         for (Member &other : m_members)
-            other.letGo = &other != &m;
+            other.leftLink = &other != &m;
         const QSignalBlocker quiet(&m_linkAction);
         m_linkAction.setChecked(true);
         m_followTimer.start();
@@ -110,7 +110,7 @@ void PaneLink::setOffset(int number, double seconds, double timeScale)
     // Its loop is a span of the others' time: it moves with the pane's offset.
     if (PlayerPane *pane = m.pane.pane(); wasLinked && pane->loop().isSet())
         pane->setLoop(frametime::movedBy(pane->loop(), by));
-    m.letGo = false;
+    m.leftLink = false;
     m.waiting = false;
     m.soughtTo.reset();
     m.drift = 0.0;
@@ -142,7 +142,7 @@ void PaneLink::bringToOffset(Member &m, double by, bool correcting)
         return;
     if (!runs(*c)) {
         // Standing still: sought exactly to the frame for its new time.
-        settlePaused();
+        putFollowersOnClockFrame();
         releasePicturesWhenSettled();
         return;
     }
@@ -188,10 +188,10 @@ void PaneLink::stepNudge(Member &m, int nudgeNumber, link::NudgeRun run, bool co
         return;
     }
     trimTo(m, 1.0);
-    QTimer::singleShot(kNudgeSettlesMs, this, [this, &m, nudgeNumber, correcting] {
+    QTimer::singleShot(kNudgeShownMs, this, [this, &m, nudgeNumber, correcting] {
         if (m.nudges != nudgeNumber)
             return;
-        settleNudge(m, nudgeNumber, correcting);
+        endNudge(m, nudgeNumber, correcting);
     });
 }
 
@@ -200,7 +200,7 @@ void PaneLink::stepNudge(Member &m, int nudgeNumber, link::NudgeRun run, bool co
 // move comes through the sound output in its chunks, so it lands up to two thirds of a frame short
 // or past now and then: once the follow rule has measured where the pane is, what is left is taken
 // up by one more such trim, not by its gentle ones over 2 s.
-void PaneLink::settleNudge(Member &m, int nudgeNumber, bool correcting)
+void PaneLink::endNudge(Member &m, int nudgeNumber, bool correcting)
 {
     m.nudging = false;
     const Member *c = clock();
@@ -236,7 +236,7 @@ link::FollowInput PaneLink::onSteadyClock(link::FollowInput in, const Member &m)
 }
 
 // One speed for every linked pane: the clock's.
-void PaneLink::holdOneSpeed()
+void PaneLink::keepOneSpeed()
 {
     const Member *c = clock();
     if (!c)

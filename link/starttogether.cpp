@@ -1,6 +1,6 @@
 #include "link/starttogether.h"
 
-#include <cmath>
+#include <optional>
 
 namespace players {
 
@@ -22,14 +22,14 @@ StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *pa
         // and the picture stands for a few frames.
         if (afterwards == Afterwards::CatchUp)
             link::LinkedEngine(*engine).setTrimmed(true);
-        connect(engine, &PlaybackEngine::readyToStart, this, [this, engine] { settle(engine); });
+        connect(engine, &PlaybackEngine::readyToStart, this, [this, engine] { stopWaitingFor(engine); });
         // Failed, paused or stopped: nothing to wait for. A held engine shows that it is starting
         // to play from the moment it is told to; one the user took over says so with readyToStart().
         connect(engine, &PlaybackEngine::stateChanged, this, [this, engine](PlaybackState state) {
             if (state != PlaybackState::Opening && state != PlaybackState::Playing)
-                settle(engine);
+                stopWaitingFor(engine);
         });
-        connect(engine, &QObject::destroyed, this, [this, engine] { settle(engine); });
+        connect(engine, &QObject::destroyed, this, [this, engine] { stopWaitingFor(engine); });
         // Once they play together, whatever the user does to one pane is for that pane alone.
         connect(engine, &PlaybackEngine::stateChanged, this, [this](PlaybackState state) {
             if (m_released && state != PlaybackState::Playing)
@@ -51,7 +51,7 @@ StartTogether::StartTogether(const QList<PlaybackEngine *> &engines, QObject *pa
     m_deadline.start(kLongestWaitMs);
 }
 
-void StartTogether::settle(PlaybackEngine *engine)
+void StartTogether::stopWaitingFor(PlaybackEngine *engine)
 {
     m_waiting.removeAll(engine);
     if (m_waiting.isEmpty())
@@ -91,8 +91,8 @@ std::vector<link::CatchUp::Reading> StartTogether::running() const
         if (!engine)
             continue;
         const link::LinkedEngine door(*engine);
-        if (door.plays() && std::isfinite(door.shownZeroAt()))
-            readings.push_back({door, -door.shownZeroAt(), door.playsAt()});
+        if (const std::optional<double> zero = door.shownZeroAt(); door.plays() && zero)
+            readings.push_back({door, -*zero, door.playsAt()});
     }
     return readings;
 }

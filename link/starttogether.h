@@ -34,7 +34,7 @@ signals:
     void released();
 
 private:
-    void settle(PlaybackEngine *engine);
+    void stopWaitingFor(PlaybackEngine *engine);
     void releaseAll();
     std::vector<link::CatchUp::Reading> running() const;
     void finish();

@@ -109,7 +109,7 @@ void PlaybackClockTest::positionStandsWhereToldWhileNotMoving()
     clock.ticked();
     QCOMPARE(clock.position(false, 1.0), 7.5);
     const double moving = clock.position(true, 1.0);
-    QVERIFY(moving >= 7.5 && moving <= 7.5 + PlaybackClock::kLongestCarryOn);
+    QVERIFY(moving >= 7.5 && moving <= 7.5 + players::kLongestCarryOn);
 }
 
 // A returning sound 0.12 s behind: the picture leads it by that, and the catch-ups keep their

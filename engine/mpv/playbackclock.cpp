@@ -13,10 +13,7 @@ double steadySeconds()
 
 double PlaybackClock::position(bool moving, double speed) const
 {
-    if (!moving || !m_sinceTold.isValid())
-        return m_latest;
-    const double since = std::min(m_sinceTold.nsecsElapsed() / 1e9, kLongestCarryOn);
-    return m_latest + since * speed;
+    return carriedOn(m_latest, m_toldAt, moving ? speed : 0.0, steadySeconds());
 }
 
 void PlaybackClock::sampleZero(double now, double rate)

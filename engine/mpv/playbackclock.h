@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "engine/enginecalls.h"
+
 #include <QList>
 
 #include <optional>
@@ -18,9 +19,11 @@ public:
     double latest() const { return m_latest; }
     void setLatest(double at) { m_latest = at; }
     // mpv told a time just now: between two tellings playback goes on at its speed.
-    void ticked() { m_sinceTold.start(); }
+    void ticked() { m_toldAt = steadySeconds(); }
+    // When mpv last told a time, in steady-clock seconds; none until it has told one.
+    std::optional<double> toldAt() const { return m_toldAt; }
     // Where playback is now: while it moves at this speed, carried on from the time told last, but
-    // never past a frame or two: a pane that stalls must not seem to be playing.
+    // never past a frame or two (carriedOn()): a pane that stalls must not seem to be playing.
     double position(bool moving, double speed) const;
 
     // A time told while playing at the pane's rate, at this steady-clock time: the least of the
@@ -47,11 +50,10 @@ public:
     static constexpr qsizetype kZeroSamples = 30; // half a second of frames at 60 frames/s
     static constexpr qsizetype kFewestZeroSamples = 20;
     static constexpr qsizetype kZeroSampleRank = 2; // the third least: one early outlier moves no pane
-    static constexpr double kLongestCarryOn = 0.05;
 
 private:
     double m_latest = 0.0;
-    QElapsedTimer m_sinceTold;
+    std::optional<double> m_toldAt;
     QList<double> m_zeroSamples;
     double m_pictureLead = 0.0;
     double m_soundLag = 0.0;

@@ -6,6 +6,7 @@
 #include "engine/process/wire.h"
 #include "engine/soundoutput.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
 
@@ -149,16 +150,16 @@ void EngineHost::setUp(QDataStream &in)
     });
     m_channel->send(wire::message(wire::Kind::Ready));
     sendQueries();
+    // Whatever changed what the getters answer (a new time told, a pause, a move settled, a start's
+    // own clock measured), the window hears it before this process waits again: it answers as the
+    // engine does, never a frame late.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] { sendQueries(); });
 }
 
 void EngineHost::sendQueries(bool always)
 {
-    EngineQueries now{m_engine->playbackPosition(), steadySeconds(), m_engine->playbackRate(),
-                      m_engine->framesPerSecond(), m_engine->isSettled(), m_engine->holdsStartPicture(),
-                      m_engine->shownZeroAt()};
-    // A position that moves on at its rate needs no word; one that jumped does.
-    const double expected = m_sent.position + (now.takenAt - m_sent.takenAt) * m_sent.rate;
-    if (!always && m_sentAny && now.sameBut(m_sent) && std::abs(now.position - expected) < 1e-4)
+    const EngineQueries now = m_engine->queries();
+    if (!always && m_sentAny && now == m_sent)
         return;
     m_sent = now;
     m_sentAny = true;

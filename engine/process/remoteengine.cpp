@@ -17,8 +17,6 @@ namespace {
 // How often the window asks whether the process answers, and how long one that plays may be silent.
 constexpr int kPingIntervalMs = 500;
 constexpr qint64 kLongestSilenceMs = 2000;
-// Longest the position is carried on between two words from the process.
-constexpr double kLongestCarryOn = 0.25;
 
 double steadySeconds()
 {
@@ -53,7 +51,6 @@ RemoteEngine::RemoteEngine(QString program, int pane, const PaneSettings &settin
     : PlaybackEngine(parent), m_program(std::move(program)), m_pane(pane), m_settings(settings), m_cores(cores), m_panes(panes),
       m_extraOptions(std::move(extraOptions))
 {
-    m_queries.shownZeroAt = std::numeric_limits<double>::quiet_NaN();
     m_watch.setInterval(kPingIntervalMs);
     connect(&m_watch, &QTimer::timeout, this, &RemoteEngine::watch);
     start();
@@ -209,15 +206,14 @@ bool RemoteEngine::isSettled() const
     return false;
 }
 
-double RemoteEngine::shownZeroAt() const
+std::optional<double> RemoteEngine::shownZeroAt() const
 {
-    return m_answered == m_sent ? m_queries.shownZeroAt : std::numeric_limits<double>::quiet_NaN();
+    return m_answered == m_sent ? m_queries.shownZeroAt : std::nullopt;
 }
 
 double RemoteEngine::playbackPosition() const
 {
-    const double since = std::clamp(steadySeconds() - m_queries.takenAt, 0.0, kLongestCarryOn);
-    return m_queries.position + since * m_queries.rate;
+    return m_queries.positionAt(steadySeconds());
 }
 
 void RemoteEngine::received(const QByteArray &message, int descriptor)
@@ -343,7 +339,6 @@ void RemoteEngine::lose(const QString &reason)
     m_queries = EngineQueries{};
     m_sent = m_answered = 0;
     m_settledOwed = false;
-    m_queries.shownZeroAt = std::numeric_limits<double>::quiet_NaN();
     emit frameChanged();
     // Nothing of it plays on: a joint start waiting for it goes on without it.
     report(reports::ScanChanged{0.0});

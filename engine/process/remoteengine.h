@@ -47,7 +47,7 @@ public:
     const QImage &frame() const override { return m_picture; }
     bool holdsStartPicture() const override { return m_queries.holdsStartPicture; }
     // Not known while a call is on its way: a catch-up, say, makes the process measure it anew.
-    double shownZeroAt() const override;
+    std::optional<double> shownZeroAt() const override;
 
     // The process now playing for the pane; 0 while there is none.
     qint64 processId() const;

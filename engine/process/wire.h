@@ -52,6 +52,25 @@ inline QDataStream &operator>>(QDataStream &in, SubtitleTrack &track)
     return in;
 }
 
+template <class Value>
+QDataStream &operator<<(QDataStream &out, const std::optional<Value> &value)
+{
+    out << value.has_value();
+    if (value)
+        out << *value;
+    return out;
+}
+template <class Value>
+QDataStream &operator>>(QDataStream &in, std::optional<Value> &value)
+{
+    bool has = false;
+    in >> has;
+    value.reset();
+    if (has)
+        in >> value.emplace();
+    return in;
+}
+
 } // namespace players
 
 namespace players::wire {

@@ -6,7 +6,7 @@
 #include <QSize>
 #include <QStringList>
 
-#include <limits>
+#include <optional>
 
 // Stands in for the media engine where a test checks which calls reached it, in which order.
 struct CallLog {
@@ -32,7 +32,7 @@ public:
     bool isSettled() const override { return true; }
     bool holdsStartPicture() const override { return m_holdsStartPicture; }
     // Where its picture's time zero fell on the clock, as a joint start compares panes by it.
-    double shownZeroAt() const override { return m_shownZeroAt; }
+    std::optional<double> shownZeroAt() const override { return m_shownZeroAt; }
 
     // Puts the engine in a state as if playback had got there.
     void pretend(players::PlaybackState state) { setState(state); }
@@ -69,7 +69,7 @@ private:
     int m_pane;
     CallLog &m_log;
     QImage m_frame;
-    double m_shownZeroAt = std::numeric_limits<double>::quiet_NaN();
+    std::optional<double> m_shownZeroAt;
     double m_framesPerSecond = 0.0;
     bool m_holdsStartPicture = false;
 };
