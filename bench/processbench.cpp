@@ -2,8 +2,8 @@
 // four panes play one clip for a time, and the run prints, as one JSON line, the CPU time and the
 // proportional set size (PSS) of the window's process and its engines' processes together, the
 // window's longest stall, and the frames each pane showed. With --kill-at, pane 2's engine process
-// is killed with SIGKILL at that second: the window's longest stall in the two seconds after, and
-// the frames the three other panes showed in those two seconds beside the two before.
+// is killed with SIGKILL at that second: the window's longest stall and the frames the three other
+// panes showed in the two seconds after, beside the same in the two seconds before.
 // fourplayers_processbench_inprocess is the same run with the four engines in its own process.
 //
 //   fourplayers_processbench [--kill-at SECONDS] [--seconds SECONDS] CLIP
@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <array>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -67,16 +68,67 @@ double cpuSeconds(qint64 pid)
     return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
 }
 
-// Its proportional set size, in KiB.
-qint64 pssKib(qint64 pid)
+// Its proportional set size, in KiB, by the kind of memory it is in (/proc/PID/smaps): anonymous
+// memory (the heaps, mapped blocks such as decoded pictures, the threads' stacks), the private pages
+// of the libraries and programs mapped (what their loading wrote: relocations, data), their shared
+// pages, and memory shared with another process (the pictures' slots, the X server's).
+struct Pss {
+    qint64 anonymous = 0;
+    qint64 filesWritten = 0;
+    qint64 filesShared = 0;
+    qint64 shared = 0;
+
+    qint64 total() const { return anonymous + filesWritten + filesShared + shared; }
+    Pss &operator+=(const Pss &other)
+    {
+        anonymous += other.anonymous;
+        filesWritten += other.filesWritten;
+        filesShared += other.filesShared;
+        shared += other.shared;
+        return *this;
+    }
+    QJsonObject json() const
+    {
+        return {{QStringLiteral("anonymous"), double(anonymous) / 1024.0},
+                {QStringLiteral("files_written"), double(filesWritten) / 1024.0},
+                {QStringLiteral("files_shared"), double(filesShared) / 1024.0},
+                {QStringLiteral("shared_memory"), double(shared) / 1024.0}};
+    }
+};
+
+Pss pssOf(qint64 pid)
 {
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : rollup.readAll().split('\n'))
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toLongLong();
-    return 0;
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    Pss pss;
+    if (!smaps.open(QIODevice::ReadOnly))
+        return pss;
+    enum class Kind { Anonymous, File, Shared } kind = Kind::Anonymous;
+    auto kib = [](const QByteArray &line) { return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLongLong(); };
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!std::isupper(static_cast<unsigned char>(line.at(0)))) {
+            // A mapping's first line: address range, permissions, offset, device, inode, name.
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            const QByteArray name = fields.size() > 5 ? fields.mid(5).join(' ') : QByteArray();
+            kind = name.isEmpty() || name.startsWith('[') ? Kind::Anonymous
+                   : name.startsWith("/memfd:") || name.startsWith("/dev/shm/") || name.startsWith("/SYSV")
+                       ? Kind::Shared
+                       : Kind::File;
+        } else if (line.startsWith("Pss:")) {
+            if (kind == Kind::Anonymous)
+                pss.anonymous += kib(line);
+            else if (kind == Kind::Shared)
+                pss.shared += kib(line);
+            else
+                pss.filesShared += kib(line);
+        } else if (line.startsWith("Private_Dirty:") && kind == Kind::File) {
+            // Counted in full in Pss: moved from the shared pages to the written ones.
+            pss.filesWritten += kib(line);
+            pss.filesShared -= kib(line);
+        }
+    }
+    return pss;
 }
 
 class Run final : public QObject {
@@ -99,6 +151,9 @@ public:
                 m_longestStallMs = std::max(m_longestStallMs, stall);
                 if (m_killedAtNs && now - m_killedAtNs < 2'000'000'000LL)
                     m_longestStallAfterKillMs = std::max(m_longestStallAfterKillMs, stall);
+                else if (!m_killedAtNs && m_killAt > 0 && m_countedFromNs &&
+                         double(now - m_countedFromNs) / 1e9 >= m_killAt - 2.0)
+                    m_longestStallBeforeKillMs = std::max(m_longestStallBeforeKillMs, stall);
             }
             m_lastBeatNs = now;
         });
@@ -129,13 +184,18 @@ private:
         // Counted from once the four play.
         QTimer::singleShot(2000, this, [this] {
             m_heartbeat.start();
+            m_countedFromNs = bench::nowNs();
             m_framesAtStart = m_frames;
             for (qint64 pid : processTree())
                 m_cpuAtStart += cpuSeconds(pid);
-            QTimer::singleShot(int(m_seconds * 500), this, [this] {
-                for (qint64 pid : processTree())
-                    m_pss += pssKib(pid);
-            });
+            // Reading the processes' maps holds the window's thread for tens of milliseconds: not
+            // in a run that times the window around a kill.
+            if (m_killAt <= 0) {
+                QTimer::singleShot(int(m_seconds * 500), this, [this] {
+                    for (qint64 pid : processTree())
+                        (pid == ::getpid() ? m_windowPss : m_enginesPss) += pssOf(pid);
+                });
+            }
             if (m_killAt > 0)
                 QTimer::singleShot(int((m_killAt - 2.0) * 1000), this, [this] { m_framesBeforeKill = m_frames; });
             if (m_killAt > 0)
@@ -168,9 +228,12 @@ private:
             after.append(int(m_framesAfterKill[i] - m_framesAtKill[i]));
         }
         const QJsonObject result{{QStringLiteral("cpu"), (cpu - m_cpuAtStart) / m_seconds},
-                                 {QStringLiteral("pss_mib"), double(m_pss) / 1024.0},
+                                 {QStringLiteral("pss_mib"), double(m_windowPss.total() + m_enginesPss.total()) / 1024.0},
+                                 {QStringLiteral("pss_window"), m_windowPss.json()},
+                                 {QStringLiteral("pss_engines"), m_enginesPss.json()},
                                  {QStringLiteral("longest_stall_ms"), m_longestStallMs},
                                  {QStringLiteral("longest_stall_after_kill_ms"), m_longestStallAfterKillMs},
+                                 {QStringLiteral("longest_stall_before_kill_ms"), m_longestStallBeforeKillMs},
                                  {QStringLiteral("frames_per_second"), frames},
                                  {QStringLiteral("frames_2s_before_kill"), before},
                                  {QStringLiteral("frames_2s_after_kill"), after},
@@ -190,9 +253,11 @@ private:
     std::int64_t m_killedAtNs = 0;
     double m_longestStallMs = 0.0;
     double m_longestStallAfterKillMs = 0.0;
+    double m_longestStallBeforeKillMs = 0.0; // the same two seconds' length before the kill
+    std::int64_t m_countedFromNs = 0;
     std::array<qint64, 4> m_frames{}, m_framesAtStart{}, m_framesBeforeKill{}, m_framesAtKill{}, m_framesAfterKill{};
     double m_cpuAtStart = 0.0;
-    qint64 m_pss = 0;
+    Pss m_windowPss, m_enginesPss; // the engines': the processes' summed
 };
 
 } // namespace
