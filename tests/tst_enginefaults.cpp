@@ -3,8 +3,10 @@
 // player stopped and why, and it plays the next file it is given. The process's sandbox refuses
 // what a decoder has no business doing, and the window takes every process with it when it goes.
 // A pane given a stream from the network plays it, in a process that alone may reach the network.
-// The proxy tells of a move's end as the engine does: once, and never for a call that moves nothing.
+// The proxy tells of a move's end as the engine does: once, and never for a call that moves nothing;
+// and it places the picture where the engine does, also while the picture stands after a seek.
 #include "app/engineloader.h"
+#include "framenumber.h"
 #include "app/mainwindow.h"
 #include "link/panelink.h"
 #include "engine/queueingengine.h"
@@ -105,6 +107,7 @@ private slots:
     void streamPlaysInAProcessThatAloneReachesTheNetwork();
     void everyEngineGoesWithTheWindow();
     void aMoveEndsOnceAndOtherCallsEndNone();
+    void thePositionReadIsThePictureShown();
 };
 
 void EngineFaultsTest::faultInOnePaneCostsThatPaneAlone_data()
@@ -413,6 +416,47 @@ void EngineFaultsTest::aMoveEndsOnceAndOtherCallsEndNone()
     QTest::qWait(300);
     QCOMPARE(settled.count(), 1);
     QVERIFY2(std::abs(landedAt - 1.0) < 0.1, qPrintable(QString::number(landedAt)));
+}
+
+// What the link reads of a pane whose engine plays in a process of its own is where its picture is:
+// after a seek of a playing pane its picture stands while it decodes and its sound starts again,
+// and the position read then stands with it (on by a frame or two at most), as the engine's own
+// does. Carried on from the last word the process sent, it read up to a fifth of a second ahead,
+// and linked panes started that far apart.
+void EngineFaultsTest::thePositionReadIsThePictureShown()
+{
+    FourPanes four;
+    QVERIFY(four.up());
+    players::PlaybackEngine &engine = four.window.pane(1).engine();
+    four.window.pane(1).setFileName(mediaPath(QStringLiteral("numbered60sparse.mp4")));
+    QVERIFY(four.allPlay({1}));
+    const auto shown = [&engine] {
+        const QList<QRect> pictures = framenumber::findPictures(engine.frame());
+        return pictures.size() == 1 ? framenumber::readNumber(engine.frame(), pictures.first()) : -1;
+    };
+    for (const double to : {8.5, 2.0}) {
+        engine.seek(to);
+        // From the seek's end on, while its picture stands and once it plays again.
+        QVERIFY(QTest::qWaitFor([&] { return engine.isSettled() && std::abs(engine.position() - to) < 0.1; }, 5000));
+        double furthestAhead = -1.0, furthestBehind = -1.0;
+        QElapsedTimer watched;
+        watched.start();
+        while (watched.elapsed() < 1000) {
+            const int number = shown();
+            const double read = engine.playbackPosition();
+            if (number >= 0) {
+                furthestAhead = std::max(furthestAhead, read - number / 60.0);
+                furthestBehind = std::max(furthestBehind, number / 60.0 - read);
+            }
+            QTest::qWait(2);
+        }
+        qInfo("after the seek to %.1f s the position read was at most %.0f ms ahead of the picture shown, %.0f ms behind",
+              to, furthestAhead * 1000, furthestBehind * 1000);
+        // The engine's own carries the time told on by kLongestCarryOn at most; the picture comes a
+        // moment after its time is told.
+        QVERIFY2(furthestAhead <= players::kLongestCarryOn + 2.0 / 60, qPrintable(QString::number(furthestAhead)));
+        QVERIFY2(furthestBehind <= 2.0 / 60, qPrintable(QString::number(furthestBehind)));
+    }
 }
 
 QTEST_MAIN(EngineFaultsTest)
