@@ -66,6 +66,7 @@ struct NoArgument {
     CALL(Stop, stop, NoArgument)                                                                                       \
     CALL(Seek, seek, double)                                                                                           \
     CALL(Scan, scan, double)                                                                                           \
+    CALL(ScanStepped, scanStepped, double)                                                                             \
     CALL(SeekBy, seekBy, double)                                                                                       \
     CALL(Scrub, scrub, double)                                                                                         \
     CALL(StepFrame, stepFrame, bool)                                                                                   \

@@ -18,7 +18,6 @@ namespace players {
 
 namespace {
 
-constexpr int kPositionIntervalMs = 100; // about 10 updates a second per pane is plenty for a seek bar
 // Longest a closing pane waits for mpv's video output to go.
 constexpr std::chrono::milliseconds kCloseVideoOutput{500};
 
@@ -33,9 +32,9 @@ bool standsStill(PlaybackState state)
 MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOptions,
                      std::shared_ptr<DecoderThreadShare> threads, QObject *parent)
     : PlaybackEngine(parent), m_settings(settings),
-      m_client(std::make_unique<MpvClient>(this, [this](const mpv_event &event) { handleEvent(event); })),
-      m_decoder(*m_client, std::move(threads), this), m_networkGate(*m_client),
-      m_moves(*m_client, [this] { moving(); },
+      m_client(std::make_unique<MpvClient>(this, [this](const mpv_event &event) { m_events.deliver(event); })),
+      m_decoder(*m_client, m_events, std::move(threads), this), m_networkGate(*m_client),
+      m_moves(*m_client, m_events, [this] { moving(); },
               [this](std::optional<double> at) {
                   if (at)
                       m_clock.setLatest(*at);
@@ -53,7 +52,16 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
                    priming().forgetSound();
                },
                [this](double lag) { m_client->setDouble("audio-delay", m_clock.leadBySoundLag(lag)); }}),
-      m_rewind([this] { rewindStep(); }), m_jointStart(*m_client, settings.mute, [this] { applyPause(); })
+      m_scan(m_transport, {[this](double factor) { m_speed.scan(factor); }, [this] { applyPause(); },
+                           [this] { setScanFactor(m_transport.scanFactor()); },
+                           [this] {
+                               report();
+                               updatePlayingTimers();
+                           },
+                           [this] { return m_clock.latest(); }, [this](double to) { seekTo(to); },
+                           [this](double at) { showFrameAt(at); }, [this] { request(Transport::Ask::Pause); }}),
+      m_position([this] { flushPosition(); }),
+      m_jointStart(*m_client, m_events, settings.mute, [this] { applyPause(); }, [this] { announceReady(); })
 {
     for (const auto &[name, value] : mpvOptionsFor(settings))
         setOption(name, value);
@@ -67,14 +75,12 @@ MpvEngine::MpvEngine(const PaneSettings &settings, const EngineOptions &extraOpt
     if (m_sound.outputs() == "pcm")
         setOption("audio-stream-silence", "no");
 
+    routeEvents();
     m_client->initialize();
     m_decoder.install();
-    m_renderer = std::make_unique<FrameRenderer>(*m_client, this, [this] { renderIfDue(); });
-    m_grab = std::make_unique<FrameGrab>(*m_client, *m_renderer,
-                                         [this](const QImage &picture) { emit frameGrabbed(picture, m_grabbedAt); });
-
-    m_positionTimer.setInterval(kPositionIntervalMs);
-    connect(&m_positionTimer, &QTimer::timeout, this, &MpvEngine::flushPosition);
+    m_renderer = std::make_unique<FrameRenderer>(*m_client, m_events, this, [this] { renderIfDue(); });
+    m_grab = std::make_unique<FrameGrab>(*m_client, m_events, *m_renderer,
+                                         [this](const QImage &picture, double at) { emit frameGrabbed(picture, at); });
 }
 
 MpvEngine::~MpvEngine()
@@ -138,7 +144,7 @@ void MpvEngine::openHeld(const QString &path)
 
 void MpvEngine::openFile(const QString &path, bool jointStart)
 {
-    endScan();
+    m_scan.end();
     m_jointStart.end();
     const bool wasHeld = m_transport.isHeld();
     const bool held = jointStart && m_settings.autoStart;
@@ -158,6 +164,7 @@ void MpvEngine::openFile(const QString &path, bool jointStart)
     if (m_renderer->blank())
         emit frameChanged();
     m_moves.reset();
+    m_stepFrom.reset();
     m_sound.newFile();
     // Nor anything of its place, whether or not the new one plays.
     m_clock.setLatest(0.0);
@@ -191,7 +198,7 @@ bool MpvEngine::takeOver()
     // The user's play, pause or stop ends a scan and goes before a joint start, which then has
     // nothing to wait for here.
     m_jointStart.end();
-    goOnFromScan(endScan());
+    m_scan.goOn(m_scan.end());
     if (m_transport.release())
         emit readyToStart();
     return true;
@@ -218,10 +225,8 @@ void MpvEngine::playHeld()
         return;
     }
     takeOver();
-    if (m_transport.playsFromStart()) {
-        m_moves.seek({"seek", "0", "absolute"});
-        m_transport.setAtEnd(false);
-    }
+    if (m_transport.playsFromStart())
+        seekToStart();
     m_sound.retry();
     // The pane shows at once that it is starting to play; the picture stands where it is until
     // released (a file that plays stands where it is, too).
@@ -267,12 +272,9 @@ void MpvEngine::play()
 {
     if (!takeOver())
         return;
-    // At its end the file plays again from the start. A seek to the end while there clears mpv's
-    // end-of-file flag without setting it again, so the state says it too.
-    if (m_transport.playsFromStart()) {
-        m_moves.seek({"seek", "0", "absolute"});
-        m_transport.setAtEnd(false);
-    }
+    // At its end the file plays again from the start.
+    if (m_transport.playsFromStart())
+        seekToStart();
     // A picture that already plays on leaves the sound to its watch, which tries it again every so
     // often: mpv opens an output in the thread that also moves the picture, so an output that does
     // not take the connection at once (a server just started, then the device beneath it) stands
@@ -296,11 +298,17 @@ void MpvEngine::stop()
     // Paused before it goes back, so that it never plays from the start.
     m_transport.ask(Transport::Ask::Stop);
     applyPause();
-    if (m_settings.autoRewind) {
-        m_moves.seek({"seek", "0", "absolute"});
-        m_transport.setAtEnd(false);
-    }
+    if (m_settings.autoRewind)
+        seekToStart();
     request(Transport::Ask::Stop);
+}
+
+// A seek to the end while there clears mpv's end-of-file flag without setting it again, so the
+// state says it too.
+void MpvEngine::seekToStart()
+{
+    m_moves.seek({"seek", "0", "absolute"});
+    m_transport.setAtEnd(false);
 }
 
 void MpvEngine::request(Transport::Ask asked)
@@ -316,7 +324,7 @@ void MpvEngine::seek(double seconds)
 {
     if (!m_transport.isLoaded())
         return;
-    finishScan();
+    m_scan.finish();
     seekTo(seconds);
 }
 
@@ -345,7 +353,7 @@ void MpvEngine::seekBy(double seconds)
 {
     if (!m_transport.isLoaded())
         return;
-    finishScan();
+    m_scan.finish();
     // mpv adds a relative seek to one still under way, and counts from the last target, not from
     // the position last reported: every press counts.
     m_moves.seek(seconds, "relative+exact");
@@ -357,7 +365,7 @@ void MpvEngine::scrub(double seconds)
 {
     if (!m_transport.isLoaded())
         return;
-    finishScan();
+    m_scan.finish();
     seekTo(seconds, "absolute+keyframes");
 }
 
@@ -395,13 +403,15 @@ void MpvEngine::sendStep(bool forward)
         m_moves.seek(nextFrameSeekTarget(position()), "absolute+exact");
         return;
     }
+    const double from = m_clock.latest();
     if (forward) {
         priming().soundInterrupted();
-        m_moves.stepForward(m_clock.latest());
+        m_moves.stepForward(from);
     } else {
         leaveEnd();
         m_moves.seek({"frame-back-step"});
     }
+    m_stepFrom = {from, forward};
 }
 
 void MpvEngine::moving()
@@ -413,11 +423,23 @@ void MpvEngine::moving()
         m_client->setDouble("audio-delay", 0.0);
     m_sound.moved();
     priming().soundInterrupted();
+    m_stepFrom.reset(); // another move takes the picture where it goes
 }
 
 void MpvEngine::settle()
 {
+    const std::optional<std::pair<double, bool>> step = std::exchange(m_stepFrom, std::nullopt);
     const std::optional<bool> nextStep = m_moves.settle();
+    // A step that landed amiss goes to its frame by an exact seek, and settles there; a step that
+    // waited follows it.
+    if (const std::optional<double> aim =
+            step && hasVideo() ? stepMended(step->first, m_clock.latest(), step->second, m_framesPerSecond) : std::nullopt) {
+        leaveEnd();
+        m_moves.seek(*aim, "absolute+exact");
+        if (nextStep)
+            m_moves.queueStep(*nextStep);
+        return;
+    }
     if (priming().awaitsBeginning() && m_transport.isLoaded())
         m_jointStart.begin(m_clock.latest());
     flushPosition();
@@ -438,66 +460,22 @@ void MpvEngine::setSubtitleTrack(int id)
 
 void MpvEngine::scan(double factor)
 {
+    scanMoving(factor, Transport::ScanMoves::ByItself);
+}
+
+void MpvEngine::scanStepped(double factor)
+{
+    scanMoving(factor, Transport::ScanMoves::FromOutside);
+}
+
+void MpvEngine::scanMoving(double factor, Transport::ScanMoves moves)
+{
     if (!m_transport.isLoaded() || !m_settings.allowScan)
         return;
-    if (factor == 0.0) {
-        goOnFromScan(finishScan());
-        return;
-    }
-    m_transport.scan(factor);
-    m_rewind.follow(factor);
-    m_speed.scan(factor);
-    applyPause();
-    report();
-    updatePlayingTimers();
-}
-
-double MpvEngine::endScan()
-{
-    const double factor = m_transport.endScan();
     if (factor == 0.0)
-        return 0.0;
-    setScanFactor(m_transport.scanFactor());
-    m_rewind.follow(0.0);
-    m_speed.scan(0.0);
-    // A rewind steps while paused: back to playing if the user was.
-    applyPause();
-    return factor;
-}
-
-// Back to what the user had asked for before the scan: playing or paused.
-double MpvEngine::finishScan()
-{
-    const double factor = endScan();
-    if (factor == 0.0)
-        return 0.0;
-    report();
-    updatePlayingTimers();
-    return factor;
-}
-
-// A fast forward decodes the sound ahead of the picture at its own speed: back at normal speed, the
-// picture jumped a second and more on to meet that sound a moment after it went on. So where the
-// user ends a fast forward without a move of their own, the picture is sought exactly to the frame
-// it shows, and picture and sound go on from there together. A rewind's own seeks leave nothing
-// decoded ahead.
-void MpvEngine::goOnFromScan(double endedFactor)
-{
-    if (endedFactor > 0.0 && m_transport.isLoaded() && !m_transport.playsFromStart())
-        showFrameAt(m_clock.latest());
-}
-
-void MpvEngine::rewindStep()
-{
-    if (const std::optional<double> to = Rewind::stepFrom(m_clock.latest(), m_transport.scanFactor())) {
-        seekTo(*to);
-        return;
-    }
-    // At the start it stands, paused, whether the user played or paused before the rewind.
-    m_transport.ask(Transport::Ask::Pause);
-    endScan();
-    seekTo(0.0);
-    request(Transport::Ask::Pause);
+        m_scan.goOn(m_scan.finish());
+    else
+        m_scan.start(factor, moves);
 }
 
 void MpvEngine::setRate(double rate)
@@ -563,9 +541,7 @@ void MpvEngine::grabFrame()
         QMetaObject::invokeMethod(this, [this] { emit frameGrabbed({}, position()); }, Qt::QueuedConnection);
         return;
     }
-    if (!m_grab->isUnderWay())
-        m_grabbedAt = playbackPosition();
-    m_grab->start(pictureSize());
+    m_grab->start(pictureSize(), playbackPosition());
 }
 
 void MpvEngine::setShrinkInFilters(bool on)
@@ -624,158 +600,90 @@ void MpvEngine::render()
         announceReady();
 }
 
-void MpvEngine::handleEvent(const mpv_event &event)
+// What mpv tells that the engine answers itself; each of its units takes its own answers.
+void MpvEngine::routeEvents()
 {
-    const ReplyTag tag = ReplyTag::of(event.reply_userdata);
-    switch (event.event_id) {
-    case MPV_EVENT_FILE_LOADED:
-        m_transport.loaded();
-        m_playlistHops.reset();
-        m_transport.setAtEnd(false);
-        // A file to start jointly shows that it is starting to play while it primes and waits for
-        // release().
-        report();
-        // The pause given with the file replaces any that was set while it opened.
-        m_transport.forgetPause();
-        applyPause();
-        updatePlayingTimers();
-        break;
-    case MPV_EVENT_END_FILE: {
-        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        if (end->reason == MPV_END_FILE_REASON_ERROR)
-            failFile(QString::fromUtf8(mpv_error_string(end->error)));
-        if (end->reason == MPV_END_FILE_REASON_REDIRECT && !m_playlistHops.hop() && state() != PlaybackState::Failed) {
-            m_client->command({"stop"});
-            failFile(tr("the playlist leads only to more playlists"));
-        }
-        break;
-    }
-    case MPV_EVENT_VIDEO_RECONFIG:
-        m_grab->videoReconfigured();
-        break;
-    case MPV_EVENT_COMMAND_REPLY:
-        if (tag.kind == Reply::Screenshot)
-            m_grab->answered(event.error < 0 ? nullptr : &static_cast<const mpv_event_command *>(event.data)->result);
-        // A seek mpv refused moves nothing: nothing to wait for.
-        if (tag.kind == Reply::Move)
-            m_moves.answered(event.error < 0);
-        if (tag.kind == Reply::LoadFile && event.error < 0)
-            failFile(QString::fromUtf8(mpv_error_string(event.error)));
-        break;
-    case MPV_EVENT_PLAYBACK_RESTART:
-        // The sound output is set up by now. Its change events alone can miss a new file's fallback:
-        // the output the last file fell back to may go and come back between two of our reads, and
-        // its name then seems not to have changed.
-        m_client->read("current-ao", MPV_FORMAT_STRING, {Reply::CurrentAoRead});
-        // Back at the start, its frame drawn or about to be: ready for the joint start.
-        if (priming().stage() == Priming::Stage::Rewinding) {
-            priming().restarted();
-            announceReady();
-        }
-        // mpv has shown the frame of its last seek: its time is read, and then the picture has settled.
-        m_moves.restarted();
-        break;
-    case MPV_EVENT_PROPERTY_CHANGE:
-        propertyChanged(event);
-        break;
-    case MPV_EVENT_HOOK:
-        if (tag.kind == Reply::LoadHook) {
-            m_networkGate.arrived(static_cast<const mpv_event_hook *>(event.data)->id);
-            break;
-        }
-        // Asked for, never waited on: a core busy elsewhere must not make the window wait.
-        m_decoder.arrived(static_cast<const mpv_event_hook *>(event.data)->id);
+    using Happening = EventRoutes::Happening;
+    m_events.on(Happening::FileLoaded, [this] { fileLoaded(); });
+    m_events.onFileEnd([this](const FileEnd &end) { fileEnded(end); });
+    m_events.onAnswer(Reply::LoadFile, [this](const Answer &answer) {
+        if (answer.refused())
+            failFile(QString::fromUtf8(mpv_error_string(answer.error)));
+    });
+    // The sound output is set up by now. Its change events alone can miss a new file's fallback:
+    // the output the last file fell back to may go and come back between two of our reads, and
+    // its name then seems not to have changed.
+    m_events.on(Happening::PlaybackRestarted,
+                [this] { m_client->read("current-ao", MPV_FORMAT_STRING, {Reply::CurrentAoRead}); });
+    m_events.onHook(Reply::PreloadedHook, [this](std::uint64_t) {
         m_transport.forgetPause();
         applyPause(); // before anything plays
         m_client->read("track-list", MPV_FORMAT_NODE, {Reply::TrackList});
-        break;
-    case MPV_EVENT_GET_PROPERTY_REPLY:
-        propertyRead(event);
-        break;
-    case MPV_EVENT_SET_PROPERTY_REPLY:
-        if (tag.kind == Reply::DecoderThreads)
-            m_decoder.changeTaken();
-        if (tag.kind == Reply::Filters)
-            m_renderer->filtersTaken(tag.move);
-        break;
-    default:
-        break;
-    }
-}
-
-void MpvEngine::propertyChanged(const mpv_event &event)
-{
-    const auto &property = *static_cast<const mpv_event_property *>(event.data);
-    switch (ReplyTag::of(event.reply_userdata).kind) {
-    case Reply::TimePos:
-        timePosChanged(doubleOf(property));
-        break;
-    case Reply::Duration:
-        setDuration(doubleOf(property).value_or(0.0));
-        break;
-    case Reply::EofReached:
-        if (const std::optional<bool> eof = flagOf(property))
+    });
+    m_events.onHook(Reply::LoadHook, [this](std::uint64_t id) { m_networkGate.arrived(id); });
+    m_events.onTold(Reply::StreamAddress, [this](const Told &told) { m_networkGate.addressRead(told.text().value_or(QByteArray())); });
+    m_events.onTold(Reply::TrackList, [this](const Told &told) { trackListRead(told.node()); });
+    m_events.onTold(Reply::TimePos, [this](const Told &told) { timePosChanged(told.real()); });
+    m_events.onTold(Reply::Duration, [this](const Told &told) { setDuration(told.real().value_or(0.0)); });
+    m_events.onTold(Reply::EofReached, [this](const Told &told) {
+        if (const std::optional<bool> eof = told.flag())
             eofReachedChanged(*eof);
-        break;
-    case Reply::FrameRate:
-        m_framesPerSecond = doubleOf(property).value_or(0.0);
+    });
+    m_events.onTold(Reply::FrameRate, [this](const Told &told) {
+        m_framesPerSecond = told.real().value_or(0.0);
         m_sound.setFramesPerSecond(m_framesPerSecond);
-        break;
-    case Reply::Tracks:
-        if (const mpv_node *list = nodeOf(property))
+    });
+    m_events.onTold(Reply::Tracks, [this](const Told &told) {
+        if (const mpv_node *list = told.node())
             trackListChanged(*list);
-        break;
-    case Reply::CurrentAo:
-        if (const std::optional<QByteArray> current = stringOf(property))
+    });
+    m_events.onTold(Reply::CurrentAo, [this](const Told &told) {
+        if (const std::optional<QByteArray> current = told.text())
             currentAoChanged(*current);
-        break;
-    case Reply::AvSync:
-        m_timing.avSyncSeconds = doubleOf(property).value_or(0.0);
-        break;
-    case Reply::DecoderDrops:
-        m_timing.decoderDrops = int64Of(property).value_or(m_timing.decoderDrops);
-        break;
-    case Reply::OutputDrops:
-        m_timing.outputDrops = int64Of(property).value_or(m_timing.outputDrops);
-        break;
-    default:
-        break;
+    });
+    // A reply asked for by the last file comes before the new one has loaded: it is not this file's.
+    m_events.onTold(Reply::CurrentAoRead, [this](const Told &told) {
+        if (const std::optional<QByteArray> current = told.text(); current && m_transport.isLoaded())
+            currentAoChanged(*current);
+    });
+    m_events.onTold(Reply::AvSync, [this](const Told &told) { m_timing.avSyncSeconds = told.real().value_or(0.0); });
+    m_events.onTold(Reply::DecoderDrops,
+                    [this](const Told &told) { m_timing.decoderDrops = told.integer().value_or(m_timing.decoderDrops); });
+    m_events.onTold(Reply::OutputDrops,
+                    [this](const Told &told) { m_timing.outputDrops = told.integer().value_or(m_timing.outputDrops); });
+}
+
+void MpvEngine::fileLoaded()
+{
+    m_transport.loaded();
+    m_playlistHops.reset();
+    m_transport.setAtEnd(false);
+    // A file to start jointly shows that it is starting to play while it primes and waits for
+    // release().
+    report();
+    // The pause given with the file replaces any that was set while it opened.
+    m_transport.forgetPause();
+    applyPause();
+    updatePlayingTimers();
+}
+
+void MpvEngine::fileEnded(const FileEnd &end)
+{
+    if (end.why == FileEnd::Why::Error)
+        failFile(QString::fromUtf8(mpv_error_string(end.error)));
+    if (end.why == FileEnd::Why::Redirect && !m_playlistHops.hop() && state() != PlaybackState::Failed) {
+        m_client->command({"stop"});
+        failFile(tr("the playlist leads only to more playlists"));
     }
 }
 
-void MpvEngine::propertyRead(const mpv_event &event)
+// Before the first frame is decoded: no frame is drawn unturned.
+void MpvEngine::trackListRead(const mpv_node *list)
 {
-    const ReplyTag tag = ReplyTag::of(event.reply_userdata);
-    const auto *property = static_cast<const mpv_event_property *>(event.data);
-    const bool read = event.error >= 0 && property;
-    switch (tag.kind) {
-    case Reply::SettleTime:
-    case Reply::StepTime:
-        m_moves.timeRead(tag, read ? doubleOf(*property) : std::nullopt);
-        break;
-    case Reply::StreamAddress: {
-        const bool text = read && property->format == MPV_FORMAT_STRING;
-        m_networkGate.addressRead(text ? QByteArray(*static_cast<const char *const *>(property->data)) : QByteArray());
-        break;
-    }
-    case Reply::CurrentAoRead:
-        // A reply asked for by the last file comes before the new one has loaded: it is not this file's.
-        if (const std::optional<QByteArray> current = read ? stringOf(*property) : std::nullopt;
-            current && m_transport.isLoaded())
-            currentAoChanged(*current);
-        break;
-    case Reply::TrackList: {
-        const mpv_node *list = read ? nodeOf(*property) : nullptr;
-        // Before the first frame is decoded: no frame is drawn unturned.
-        if (list)
-            m_renderer->setRotation(rotationOf(*list));
-        m_decoder.choose(list ? videoDemandOf(*list) : VideoDemand{}, m_renderer->size());
-        m_timing.decoderChosen(m_decoder.setup());
-        break;
-    }
-    default:
-        break;
-    }
+    if (list)
+        m_renderer->setRotation(rotationOf(*list));
+    m_decoder.choose(list ? videoDemandOf(*list) : VideoDemand{}, m_renderer->size());
+    m_timing.decoderChosen(m_decoder.setup());
 }
 
 void MpvEngine::leaveThreadShare()
@@ -816,8 +724,8 @@ void MpvEngine::timePosChanged(std::optional<double> at)
         priming().soundInterrupted();
     }
     // A file to start jointly shows where it will start, not where priming has taken it.
-    if (!m_transport.isHeld() && !m_positionTimer.isActive())
-        flushPosition();
+    if (!m_transport.isHeld())
+        m_position.told();
 }
 
 void MpvEngine::eofReachedChanged(bool eof)
@@ -862,7 +770,7 @@ void MpvEngine::currentAoChanged(const QByteArray &current)
 
 void MpvEngine::reachEnd()
 {
-    endScan();
+    m_scan.end();
     m_transport.reachEnd(m_settings.autoRewind);
     if (m_settings.autoRewind) {
         m_moves.seek({"seek", "0", "absolute"});
@@ -877,10 +785,7 @@ void MpvEngine::reachEnd()
 void MpvEngine::updatePlayingTimers()
 {
     const bool moving = m_transport.isLoaded() && m_transport.plays();
-    if (moving && !m_positionTimer.isActive())
-        m_positionTimer.start();
-    else if (!moving)
-        m_positionTimer.stop();
+    m_position.setMoving(moving);
     m_sound.setMoving(moving);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/decoderthreads.h"
 #include "engine/mpv/decoderhook.h"
+#include "engine/mpv/eventroutes.h"
 #include "engine/mpv/moves.h"
 #include "engine/mpv/filetarget.h"
 #include "engine/mpv/networkgate.h"
@@ -9,7 +10,8 @@
 #include "engine/mpv/playbackspeed.h"
 #include "engine/mpv/playbacktiming.h"
 #include "engine/mpv/jointstart.h"
-#include "engine/mpv/rewind.h"
+#include "engine/mpv/positionreport.h"
+#include "engine/mpv/scan.h"
 #include "engine/mpv/soundwatch.h"
 #include "engine/mpv/transport.h"
 #include "engine/enginefactory.h"
@@ -18,14 +20,12 @@
 #include "settings/settingsblock.h"
 
 #include <QByteArray>
-#include <QTimer>
 
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 
-struct mpv_event;
 struct mpv_node;
 
 namespace players {
@@ -60,6 +60,7 @@ public:
     void stop();
     void seek(double seconds);
     void scan(double factor);
+    void scanStepped(double factor);
     void seekBy(double seconds);
     void scrub(double seconds);
     void stepFrame(bool forward);
@@ -122,52 +123,52 @@ private:
     void announceReady();
     bool takeOver();
     void request(Transport::Ask asked);
+    void seekToStart();
     void reachEnd();
     void currentAoChanged(const QByteArray &current);
-    // Both return the factor of the scan they ended; 0 when none ran.
-    double endScan();
-    double finishScan();
-    void goOnFromScan(double endedFactor);
+    void scanMoving(double factor, Transport::ScanMoves moves);
     void seekTo(double seconds);
     void seekTo(double seconds, const char *flags);
     void leaveEnd();
     void moving();
     void sendStep(bool forward);
     void settle();
-    void rewindStep();
     void updatePlayingTimers();
     void flushPosition();
 
-    void handleEvent(const mpv_event &event);
-    void propertyChanged(const mpv_event &event);
-    void propertyRead(const mpv_event &event);
+    void routeEvents();
+    void fileLoaded();
+    void fileEnded(const FileEnd &end);
     void timePosChanged(std::optional<double> at);
     void eofReachedChanged(bool eof);
     void trackListChanged(const mpv_node &list);
+    void trackListRead(const mpv_node *list);
     void renderIfDue();
     void render();
     void leaveThreadShare();
     void failFile(const QString &why);
 
     PaneSettings m_settings;
+    EventRoutes m_events; // before the client, whose events it takes
     std::unique_ptr<MpvClient> m_client;
     std::unique_ptr<FrameRenderer> m_renderer;
     std::unique_ptr<FrameGrab> m_grab;
-    double m_grabbedAt = 0.0; // the time of the frame being grabbed
     DecoderHook m_decoder;
     NetworkGate m_networkGate;
     Moves m_moves;
     PlaybackClock m_clock;
     PlaybackSpeed m_speed;
     SoundWatch m_sound;
-    Rewind m_rewind;
+    Scan m_scan;
+    PositionReport m_position;
     JointStart m_jointStart;
     PlaybackTiming m_timing;
 
     Transport m_transport;
     double m_framesPerSecond = 0.0; // the container's; 0 when not known
+    // A frame step under way of mpv's own: from the frame of this time, on (true) or back.
+    std::optional<std::pair<double, bool>> m_stepFrom;
     PlaylistHops m_playlistHops; // since the last file that had media
-    QTimer m_positionTimer;
 };
 
 // Real mpv engines for the four panes, each with the extra options on top of its own.

@@ -76,6 +76,10 @@ public:
     // Scanning: a factor above 1 plays fast forward, a negative one steps backwards; 0 ends the scan,
     // and so do play, pause, stop, seek and a new file.
     //   void scan(double factor);
+    // A scan that takes no step of its own: the engine shows it scans (its factor, and Playing),
+    // stands between steps, paused and silent, and is moved a step at a time by showFrameAt(), so
+    // that panes scanned together show each step together. 0 ends it, as scan(0) does.
+    //   void scanStepped(double factor);
     // Seeks from wherever the last seek left off, so that quick presses each count in full.
     //   void seekBy(double seconds);
     // A quick, roughly placed seek for a picture that follows a dragged seek bar.

@@ -42,6 +42,8 @@ public:
     // --- The link's own moves.
     void showFrameAt(double seconds) const { m_engine->showFrameAt(seconds); }
     void pause() const { m_engine->pause(); }
+    // A scan whose steps the link takes (showFrameAt()); 0 ends it, back to what was asked before.
+    void scanStepped(double factor) const { m_engine->scanStepped(factor); }
     void playHeld() const { m_engine->playHeld(); }
     void release() const { m_engine->release(); }
     void holdPicture(bool hold) const { m_engine->holdPicture(hold); }

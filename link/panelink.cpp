@@ -35,7 +35,8 @@ QString markFor(double offset)
 
 PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
     : QObject(parent), m_linkAction(tr("Link panes")), m_alignAction(tr("Align panes here")),
-      m_catchUp([this] { return playingTogether(); }, {link::kLinkCatchUpEveryMs, link::kLinkCatchUpRounds, 0, false, 0.0})
+      m_catchUp([this] { return playingTogether(); }, {link::kLinkCatchUpEveryMs, link::kLinkCatchUpRounds, 0, false, 0.0}),
+      m_scan({steadySeconds, [this](double common) { stepScan(common); }})
 {
     m_linkAction.setObjectName(QStringLiteral("linkPanes"));
     m_linkAction.setCheckable(true);
@@ -79,6 +80,7 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
             if (!m.linked)
                 return;
             putFollowersOnClockFrame();
+            stepShownWhenSettled();
             releasePicturesWhenSettled();
             startTogetherWhenSettled();
         });
@@ -102,6 +104,8 @@ void PaneLink::turned(bool on)
         m_followTimer.start();
         follow();
     } else {
+        m_scan.stop();
+        m_movingFreely = false;
         endJointStart();
         m_followTimer.stop();
         m_lastTurnAt.reset();
@@ -140,6 +144,9 @@ void PaneLink::refresh()
             // Held standing for the others: it plays on, by itself.
             if (std::exchange(m.standing, false))
                 m.pane.release();
+            // Scanned with the others: its scan goes on, by itself.
+            if (m_scan.isRunning() && m.pane.engine().isScanning())
+                m.pane.apply(PaneIntent::Scan, m_scan.factor());
         }
         m.linked = linked;
         showMark(m);
@@ -212,6 +219,12 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
     for (Member &m : m_members)
         if (m.recovery->isActive())
             trimTo(m, 1.0);
+    // A linked scan ends with whatever the user does next; the step under way still lands.
+    const bool scanned = m_scan.isRunning();
+    m_scan.stop();
+    // Its button again, or Play: the panes go on from the step they show, together.
+    if (scanned && (intent == PaneIntent::Play || (intent == PaneIntent::Scan && value == 0.0)))
+        return endScanTogether(from, intent == PaneIntent::Play ? ScanEnd::Playing : ScanEnd::AsBefore);
     // Play again while they get ready to start together: they are starting already.
     if (intent == PaneIntent::Play && (m_starting || m_startWhenSettled))
         return;
@@ -229,6 +242,8 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
     const bool seeksPlaying = intent == PaneIntent::SeekTo && from.pane.plays();
     if (intent == PaneIntent::Play && !from.pane.plays())
         return playTogether(from);
+    if (intent == PaneIntent::Scan && value != 0.0)
+        return scanTogether(from, value, scanned);
     for (Member &m : m_members) {
         m.drift = 0.0;
         m.soughtTo.reset();
@@ -297,7 +312,7 @@ void PaneLink::intended(Member &from, PaneIntent intent, double value)
 // of a move up to a third of a second apart, and a scan's end up to a second and a half. So the
 // linked panes stand, go to the frames for the clock's time, and once every one shows its frame they
 // start together, as from standing still.
-void PaneLink::standThenStartTogether(Member &from)
+void PaneLink::standThenStartTogether(Member &from, bool placed)
 {
     m_clock = &from;
     holdPictures();
@@ -311,11 +326,98 @@ void PaneLink::standThenStartTogether(Member &from)
     // A pane sought starts a moment later than one that only stood (its sound is taken up again
     // from the new place): the clock, where a scan left it, is sought to the frame it shows too, so
     // that every pane starts alike. Left out, the others came in a fifth of a second after it.
-    if (from.pane.settled())
+    if (!placed && from.pane.settled())
         from.pane.showFrameAt(from.pane.shownAt());
     m_startWhenSettled = true;
     putFollowersOnClockFrame();
     startTogetherWhenSettled();
+}
+
+// A scan of linked panes is one move of them all: each engine, scanned by itself, stepped back or
+// played ahead at moments of its own, and they came apart by a second and more while it ran. So they
+// stand, and are sought a step at a time to the frames for one time; their pictures are held until
+// every one shows its frame, and the step is shown in all of them at once.
+void PaneLink::scanTogether(Member &from, double factor, bool turning)
+{
+    // From the step the panes went to last when the scan turns, else from where the clock plays now.
+    const double common = turning ? m_scan.at() : commonTime(from);
+    for (Member &m : m_members) {
+        m.drift = 0.0;
+        m.soughtTo.reset();
+    }
+    m_movingFreely = true;
+    holdPictures();
+    for (Member &m : m_members)
+        if (m.linked)
+            m.pane.scanStepped(factor);
+    m_scan.start(factor, common);
+}
+
+// One step of a linked scan: every pane to its frame for that common time, the pictures held until
+// all show theirs. A rewind ends at the clock's start, standing there, paused, as one pane's does; a
+// fast forward at the clock's last frame, from where the panes play on.
+void PaneLink::stepScan(double common)
+{
+    Member *c = clock();
+    if (!c) {
+        m_scan.stop();
+        return;
+    }
+    const double factor = m_scan.factor();
+    const double clockAt = targetOf(*c, common);
+    const bool atStart = factor < 0.0 && clockAt <= 0.0;
+    const bool atEnd = factor > 0.0 && pastEnd(c->pane.clip(), clockAt);
+    if (atStart)
+        common = commonAt(*c, 0.0);
+    else if (atEnd)
+        common = commonAt(*c, reachable(c->pane.clip(), clockAt));
+    holdPictures();
+    for (Member &m : m_members) {
+        if (!m.linked)
+            continue;
+        const double target = targetOf(m, common);
+        const double to = reachable(m.pane.clip(), target);
+        m.waiting = target < 0.0;
+        m.soughtTo = to;
+        if (!m.pane.settled() || !showsFrameFor(m.pane.clip(), m.pane.shownAt(), to))
+            m.pane.showFrameAt(to);
+    }
+    if (atStart || atEnd)
+        return endScanTogether(*c, atStart ? ScanEnd::Paused : ScanEnd::AsBefore);
+    stepShownWhenSettled(); // no pane had to move
+}
+
+void PaneLink::stepShownWhenSettled()
+{
+    if (!m_scan.awaitsShowing())
+        return;
+    for (const Member &m : m_members)
+        if (m.linked && !m.pane.settled())
+            return;
+    releasePictures();
+    m_scan.shown();
+}
+
+void PaneLink::endScanTogether(Member &from, ScanEnd how)
+{
+    m_scan.stop();
+    m_clock = &from;
+    m_movingFreely = false;
+    for (Member &m : m_members) {
+        m.drift = 0.0;
+        if (!m.linked)
+            continue;
+        if (how == ScanEnd::Paused)
+            m.pane.pause();
+        else if (how == ScanEnd::AsBefore)
+            m.pane.scanStepped(0.0);
+        // To play, each is held where it stands, which ends its scan.
+    }
+    // They play on as a joint start: from the frames its steps put them on, each alike.
+    if (how == ScanEnd::Playing || (how == ScanEnd::AsBefore && from.pane.plays()))
+        return standThenStartTogether(from, true);
+    putFollowersOnClockFrame();
+    releasePicturesWhenSettled();
 }
 
 void PaneLink::startTogetherWhenSettled()
@@ -435,7 +537,10 @@ void PaneLink::playTogether(Member &from, bool placed)
                 m.pane.pause(); // past its end: it keeps its last frame
             continue;
         }
-        if (runs(m)) {
+        // One that plays on already plays on; one held standing for the others (it shows it plays)
+        // starts with them. Let go here at once, held panes played on while the pane the move was
+        // made in still got ready, and it came in a fifth of a second after them.
+        if (!stood && runs(m)) {
             m.pane.apply(PaneIntent::Play);
             continue;
         }

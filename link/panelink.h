@@ -3,6 +3,7 @@
 #include "link/catchup.h"
 #include "link/linkedengine.h"
 #include "link/recovery.h"
+#include "link/scansteps.h"
 #include "link/linktiming.h"
 #include "link/starttogether.h"
 #include "link/thresholds.h"
@@ -94,7 +95,18 @@ private:
     // `placed`: every pane stands on its frame already, and none is sought again.
     bool placeToPlay(Member &m, double common, bool placed = false);
     void playTogether(Member &from, bool placed = false);
-    void standThenStartTogether(Member &from);
+    // `placed`: every pane was put on its frame by the same kind of move (a scan's steps), and the
+    // clock is not sought again.
+    void standThenStartTogether(Member &from, bool placed = false);
+    // A linked scan: every pane stands, and is sought a step at a time, each step shown together.
+    // turning: a linked scan ran until now, the other way or at another factor.
+    void scanTogether(Member &from, double factor, bool turning);
+    void stepScan(double common);
+    void stepShownWhenSettled();
+    // How a linked scan ends: as asked before it (its button again), playing (Play), or standing
+    // paused (a rewind that reached the start).
+    enum class ScanEnd { AsBefore, Playing, Paused };
+    void endScanTogether(Member &from, ScanEnd how);
     void startTogetherWhenSettled();
     void prepareToJoin(Member &m, double inSeconds);
     void cancelJoin(Member &m);
@@ -139,6 +151,7 @@ private:
     bool m_starting = false;
     link::CatchUp m_catchUp; // after a joint start: a pane that started behind is moved on at once
     bool m_movingFreely = false; // a scan or a dragged seek bar: the panes go where the user takes them
+    link::ScanSteps m_scan;
     // A move of playing panes (a seek, a scan's end): they stand, go to their frames, and start
     // together once every one has settled there, as from standing still.
     bool m_startWhenSettled = false;

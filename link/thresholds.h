@@ -82,6 +82,9 @@ inline constexpr int kJointCatchUpEveryMs = 500;
 inline constexpr int kJointCatchUpFirstRounds = 5;
 inline constexpr int kJointCatchUpThenEveryMs = 1000;
 
+// --- A linked scan: its steps come this often at most, each shown in every pane together.
+inline constexpr int kScanStepMs = 200;
+
 // --- The joint start: a slow file holds the others back no longer than this.
 inline constexpr int kLongestStartWaitMs = 3000;
 // A pane let go moves this long after at most, as its sound output starts again: a pane that joins

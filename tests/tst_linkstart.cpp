@@ -4,8 +4,10 @@
 // leaves the link is rid of them.
 #include "link/panelink.h"
 #include "support/menu.h"
+#include "support/pane.h"
 #include "support/recordedwindow.h"
 
+#include <QToolButton>
 #include <QtTest>
 
 using players::PlaybackState;
@@ -36,6 +38,8 @@ private slots:
     void pausedOrStoppedWhileTheyGetReadyNoneStarts();
     void aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain_data();
     void aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain();
+    void aMoveOfPlayingPanesLetsThemGoTogether_data();
+    void aMoveOfPlayingPanesLetsThemGoTogether();
 };
 
 void LinkStartTest::aPaneThatStartsBehindIsBroughtUpAtOnce_data()
@@ -140,6 +144,56 @@ void LinkStartTest::aPaneThatLeavesTheLinkPlaysAtItsOwnSpeedAgain()
     const QStringList trims = w.log.calls.filter(QStringLiteral("4 setSpeedTrim"));
     QVERIFY2(!trims.isEmpty() && trims.last() == QStringLiteral("4 setSpeedTrim 1"), qPrintable(w.log.calls.join(QLatin1Char('|'))));
     QVERIFY2(w.log.calls.contains(QStringLiteral("4 setTrimmed off")), qPrintable(w.log.calls.join(QLatin1Char('|'))));
+}
+
+void LinkStartTest::aMoveOfPlayingPanesLetsThemGoTogether_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::newRow("a skip on") << "Right";
+    QTest::newRow("a fast forward's end") << "Fast forward";
+    QTest::newRow("a rewind's end") << "Rewind";
+}
+
+// A skip of playing linked panes, or a scan's end: they stand held where the move put them, and start
+// together once every one is ready, however late the last. Each follower was let go at once, apart
+// from the joint start, and played on its own while the pane the move was made in still got ready:
+// at a fast forward's end that pane stood a fifth of a second, then was caught up by a jump of four
+// frames.
+void LinkStartTest::aMoveOfPlayingPanesLetsThemGoTogether()
+{
+    QFETCH(QString, move);
+    testing::RecordedWindow w;
+    pretendFourClips(w, PlaybackState::Playing);
+    w.window.paneLink().setOn(true);
+    if (move == QLatin1String("Right")) {
+        QTest::keyClick(&w.window.pane(1), Qt::Key_Right);
+    } else {
+        QToolButton *scan = testing::button(w.window.pane(1), move);
+        QVERIFY(scan);
+        scan->click();
+        const double factor = move == QLatin1String("Rewind") ? -5.0 : 5.0;
+        QCOMPARE(w.log.calls.filter(QStringLiteral("scanStepped")),
+                 (QStringList{QStringLiteral("1 scanStepped %1").arg(factor), QStringLiteral("2 scanStepped %1").arg(factor),
+                              QStringLiteral("3 scanStepped %1").arg(factor), QStringLiteral("4 scanStepped %1").arg(factor)}));
+        for (int n = 1; n <= 4; ++n)
+            w.engine(n).pretendScan(factor); // as an engine shows its scan
+        w.log.calls.clear();
+        scan->click();
+        for (int n = 1; n <= 4; ++n)
+            w.engine(n).pretendScan(0.0);
+    }
+    QStringList held = w.log.calls.filter(QStringLiteral("playHeld"));
+    held.removeDuplicates();
+    QCOMPARE(held, (QStringList{"1 playHeld", "2 playHeld", "3 playHeld", "4 playHeld"}));
+    const QRegularExpression goes(QStringLiteral("^\\d (play|release)$"));
+    for (int n = 4; n >= 2; --n)
+        w.engine(n).pretendReady();
+    QTest::qWait(100);
+    QVERIFY2(w.log.calls.filter(goes).isEmpty(), qPrintable(w.log.calls.join(QLatin1Char('|'))));
+    w.engine(1).pretendReady();
+    QStringList released = w.log.calls.filter(goes);
+    released.sort();
+    QCOMPARE(released, (QStringList{"1 release", "2 release", "3 release", "4 release"}));
 }
 
 QTEST_MAIN(LinkStartTest)

@@ -1,16 +1,16 @@
 // Files in the shapes that cameras, phones, encoders and the web make, each played in real panes:
 // the program stays up beside them, their pictures show upright, at their displayed aspect and
-// whole to the last pixel, and their sound plays. Made by ffmpeg when the test starts.
-// Each picture carries the mark that tells its orientation (support/mark.h).
+// whole to the last pixel, and their sound plays. Made by ffmpeg when the tests are built
+// (support/zoo.h); each picture carries the mark that tells its orientation (support/mark.h).
 #include "app/mainwindow.h"
 #include "pane/playerpane.h"
 #include "support/mark.h"
 #include "support/media.h"
 #include "support/pane.h"
 #include "support/sound.h"
+#include "support/zoo.h"
 
 #include <QMenu>
-#include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,117 +28,11 @@ using testing::mediaPath;
 using testing::Seen;
 using testing::uprightFault;
 using testing::videoPixels;
+using testing::zoo;
+using testing::ZooFile;
+using testing::zooPath;
 
 namespace {
-
-// How a picture that shows turned clockwise by `rotation` degrees is stored: turned back.
-QString storedTurned(int rotation)
-{
-    switch (rotation) {
-    case 90:
-        return QStringLiteral(",transpose=cclock");
-    case 180:
-        return QStringLiteral(",hflip,vflip");
-    case 270:
-        return QStringLiteral(",transpose=clock");
-    default:
-        return {};
-    }
-}
-
-const QStringList kTone{"-f", "lavfi", "-i", "sine=f=440:r=48000:d=1"};
-const QStringList kH264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
-const QStringList kHevc{"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p"};
-
-// A clip shown turned by `rotation`, clockwise: stored the other way round. Its tag, that turns it
-// back, is put on by a second run (see initTestCase), as phones' files are tagged.
-QStringList turnedClip(int width, int height, int rotation, const QStringList &codec, bool sound = false,
-                       double seconds = 1.0, int rate = 10)
-{
-    QStringList args{"-f", "lavfi", "-i", markedSource(width, height, seconds, rate) + storedTurned(rotation)};
-    if (sound)
-        args << kTone << "-c:a" << "aac" << "-shortest";
-    return args << codec;
-}
-
-// ffmpeg's rotate tag, which it writes only when it copies a stream, counts the other way round.
-QStringList tagged(const QString &stored, int rotation)
-{
-    return {"-i", stored, "-map", "0", "-c", "copy", "-metadata:s:v:0", QStringLiteral("rotate=%1").arg((360 - rotation) % 360)};
-}
-
-QStringList clip(int width, int height, const QStringList &codec, const QString &extraFilters = {})
-{
-    return QStringList{"-f", "lavfi", "-i", markedSource(width, height) + extraFilters} << codec;
-}
-
-struct ZooFile {
-    const char *name;
-    QStringList ffmpeg;        // arguments before the output file
-    double aspect = 0;         // displayed width over height; 0: no mark in its picture
-    bool sound = false;
-    int rotation = 0;          // shown turned by so much
-};
-
-QList<ZooFile> zoo()
-{
-    const QString subtitles = QStringLiteral("subtitles.srt");
-    return {
-        {"portrait90_tiny.mp4", turnedClip(36, 64, 90, kH264), 36.0 / 64, false, 90},
-        {"portrait270_1080p.mp4", turnedClip(1080, 1920, 270, kH264, true), 1080.0 / 1920, true, 270},
-        {"portrait90_4k.mp4", turnedClip(2160, 3840, 90, kH264, false, 0.4, 5), 2160.0 / 3840, false, 90},
-        {"portrait270_odd_hevc.mov", turnedClip(181, 321, 270, kHevc), 181.0 / 321, false, 270},
-        {"portrait90_hevc.mp4", turnedClip(720, 1280, 90, kHevc), 720.0 / 1280, false, 90},
-        {"upside_down.mov", turnedClip(320, 240, 180, kH264, true), 320.0 / 240, true, 180},
-        {"upside_down_4k_hevc.mp4", turnedClip(3840, 2160, 180, kHevc, false, 0.4, 5), 3840.0 / 2160, false, 180},
-        {"landscape_1080p.mp4", QStringList{"-f", "lavfi", "-i", markedSource(1920, 1080)} << kTone << "-c:a" << "aac"
-                                                                                            << "-shortest" << kH264,
-         1920.0 / 1080, true},
-        {"wider_than_the_pane.mp4", clip(640, 360, kH264), 640.0 / 360},
-        {"odd_vp9.webm", clip(321, 181, {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8"}), 321.0 / 181},
-        {"anamorphic.mkv", clip(160, 180, kH264, QStringLiteral(",setsar=2")), 320.0 / 180},
-        {"display_aspect.mp4", clip(320, 240, kH264) << "-aspect" << "16:9", 16.0 / 9},
-        {"size_change.ts", {}, 320.0 / 240}, // made of two parts, see initTestCase
-        {"hevc_10bit.mkv", clip(320, 240, {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error",
-                                           "-pix_fmt", "yuv420p10le"}),
-         320.0 / 240},
-        {"interlaced.mkv", clip(320, 240, kH264) << "-flags" << "+ildct+ilme" << "-x264-params" << "interlaced=1:tff=1",
-         320.0 / 240},
-        {"variable_rate.mkv", clip(320, 240, kH264, QStringLiteral(",select='not(mod(n\\,3))+eq(n\\,1)'"))
-                                  << "-fps_mode" << "vfr",
-         320.0 / 240},
-        {"still.png", QStringList{"-f", "lavfi", "-i", markedSource(320, 240)} << "-frames:v" << "1", 320.0 / 240},
-        {"animated.gif", clip(160, 120, {}), 160.0 / 120},
-        {"av1.mkv", clip(160, 120, {"-c:v", "libaom-av1", "-cpu-used", "8", "-crf", "45", "-b:v", "0"}), 160.0 / 120},
-        {"theora.ogv", clip(320, 240, {"-c:v", "libtheora", "-q:v", "5"}), 320.0 / 240},
-        {"tracks.mkv",
-         QStringList{"-f", "lavfi", "-i", markedSource(320, 240), "-f", "lavfi", "-i", "sine=f=440:d=1", "-f", "lavfi",
-                     "-i", "sine=f=660:d=1", "-f", "lavfi", "-i", "sine=f=880:d=1", "-i", subtitles, "-i", subtitles,
-                     "-map", "0", "-map", "1", "-map", "2", "-map", "3", "-map", "4", "-map", "5", "-c:a", "aac",
-                     "-c:s:0", "srt", "-c:s:1", "ass"}
-             << kH264,
-         320.0 / 240, true},
-        {"surround.mkv", QStringList{"-f", "lavfi", "-i", markedSource(320, 240)} << kTone << "-c:a" << "aac" << "-ac"
-                                                                                       << "6" << "-shortest" << kH264,
-         320.0 / 240, true},
-        {"cover.mp3",
-         QStringList{"-f", "lavfi", "-i", "sine=f=440:d=1", "-f", "lavfi", "-i", markedSource(200, 200, 0.1), "-map",
-                     "0:a", "-map", "1:v", "-frames:v", "1", "-c:a", "libmp3lame", "-c:v", "png", "-id3v2_version", "3",
-                     "-disposition:v", "attached_pic"},
-         1.0, true},
-        // Plain navy, so that a subtitle shows; its subtitle file lies beside it.
-        {"beside.mp4", QStringList{"-f", "lavfi", "-i", "color=c=0x000080:s=320x240:r=10:d=3"} << kH264},
-    };
-}
-
-const ZooFile *zooFile(const QString &name)
-{
-    static const QList<ZooFile> files = zoo();
-    for (const ZooFile &file : files)
-        if (name == QLatin1String(file.name))
-            return &file;
-    return nullptr;
-}
 
 // Every edge of the picture is of the picture: each outermost row and column looks like the one
 // beside it, as the mark has no line along any edge.
@@ -198,55 +92,16 @@ private slots:
     void newFileShowsNothingOfTheLast();
 
 private:
-    QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
     void addFileRows(bool (*wanted)(const ZooFile &));
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir; // what a test makes of its own
 };
 
 void MediaZooTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QFile srt(m_dir.filePath(QStringLiteral("subtitles.srt")));
-    QVERIFY(srt.open(QIODevice::WriteOnly));
-    srt.write("1\n00:00:00,000 --> 00:00:30,000\nHELLO HELLO\n");
-    srt.close();
-    QVERIFY(QFile::copy(srt.fileName(), m_dir.filePath(QStringLiteral("beside.srt"))));
-
-    // All at once: each is small, and most encoders use one core.
-    QList<std::shared_ptr<QProcess>> running;
-    const auto start = [&](const QStringList &args, const QString &out) {
-        auto process = std::make_shared<QProcess>();
-        process->setWorkingDirectory(m_dir.path());
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} << args << out);
-        running << process;
-    };
-    const auto stored = [](const ZooFile &file) { return QStringLiteral("stored_") + QLatin1String(file.name); };
     for (const ZooFile &file : zoo())
-        if (!file.ffmpeg.isEmpty())
-            start(file.ffmpeg, file.rotation ? stored(file) : QLatin1String(file.name));
-    // A size change in mid-stream: two parts of one transport stream, one after the other.
-    start(clip(320, 240, kH264) << "-f" << "mpegts", QStringLiteral("part1.ts"));
-    start(clip(480, 200, kH264) << "-f" << "mpegts", QStringLiteral("part2.ts"));
-    const auto finish = [&running] {
-        for (const auto &process : std::exchange(running, {})) {
-            QVERIFY(process->waitForFinished(120000));
-            QVERIFY2(process->exitCode() == 0, process->readAll().constData());
-        }
-    };
-    finish();
-    for (const ZooFile &file : zoo())
-        if (file.rotation)
-            start(tagged(stored(file), file.rotation), QLatin1String(file.name));
-    finish();
-    QFile joined(path("size_change.ts"));
-    QVERIFY(joined.open(QIODevice::WriteOnly));
-    for (const char *part : {"part1.ts", "part2.ts"}) {
-        QFile in(path(part));
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        joined.write(in.readAll());
-    }
+        QVERIFY2(QFileInfo(zooPath(QLatin1String(file.name))).size() > 0, file.name);
 }
 
 void MediaZooTest::addFileRows(bool (*wanted)(const ZooFile &))
@@ -265,7 +120,7 @@ void MediaZooTest::eachFilePlaysBesideAnotherAndInAllFour_data()
 void MediaZooTest::eachFilePlaysBesideAnotherAndInAllFour()
 {
     QFETCH(QString, file);
-    const ZooFile &zooFile = *::zooFile(file);
+    const ZooFile &zooFile = *testing::zooFile(file);
     app::MainWindow window(testing::quietMpvEngines(), QPointF(96, 96));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -278,13 +133,13 @@ void MediaZooTest::eachFilePlaysBesideAnotherAndInAllFour()
         return state != PlaybackState::Failed && state != PlaybackState::Opening && state != PlaybackState::Idle &&
                (zooFile.aspect == 0 || showsPicture(pane));
     };
-    window.pane(2).setFileName(m_dir.filePath(file));
+    window.pane(2).setFileName(zooPath(file));
     QTRY_VERIFY_WITH_TIMEOUT(opens(window.pane(2)), 10000);
     const double besideAt = beside.engine().position();
     QTRY_VERIFY_WITH_TIMEOUT(beside.engine().position() > besideAt + 0.3, 5000); // plays on beside it
 
     for (int n = 1; n <= 4; ++n)
-        window.pane(n).setFileName(m_dir.filePath(file));
+        window.pane(n).setFileName(zooPath(file));
     for (int n = 1; n <= 4; ++n)
         QTRY_VERIFY2_WITH_TIMEOUT(opens(window.pane(n)), qPrintable(QStringLiteral("pane %1").arg(n)), 10000);
 }
@@ -310,13 +165,13 @@ void MediaZooTest::pictureIsUprightWholeAndAtItsAspect()
 {
     QFETCH(QString, file);
     QFETCH(VideoScale, scale);
-    const ZooFile &zooFile = *::zooFile(file);
+    const ZooFile &zooFile = *testing::zooFile(file);
     app::MainWindow window(testing::quietMpvEngines(), QPointF(96, 96));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     players::PlayerPane &pane = window.pane(3);
     pane.setVideoScale(scale);
-    pane.setFileName(m_dir.filePath(file));
+    pane.setFileName(zooPath(file));
     QTRY_VERIFY_WITH_TIMEOUT(showsPicture(pane), 10000);
     pane.engine().pause();
     QTRY_VERIFY_WITH_TIMEOUT(pane.engine().state() != PlaybackState::Playing, 5000);
@@ -378,7 +233,7 @@ void MediaZooTest::soundPlaysWhereTheFileHasAny()
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.pane(1).setFileName(mediaPath(QStringLiteral("moving.mkv")));
-        window.pane(2).setFileName(m_dir.filePath(file));
+        window.pane(2).setFileName(zooPath(file));
         QTRY_COMPARE_WITH_TIMEOUT(window.pane(2).engine().state(), PlaybackState::Ended, 20000);
     } // the engine finishes its output file as it goes
     // The pane starts 32.4 dB down; the tone is about 21 dB below full scale. Silence is far below.
@@ -392,7 +247,7 @@ void MediaZooTest::subtitleFileBesideTheClipIsOfferedAndStaysOff()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     players::PlayerPane &pane = window.pane(1);
-    pane.setFileName(path("beside.mp4")); // beside.srt lies next to it
+    pane.setFileName(zooPath(QStringLiteral("beside.mp4"))); // beside.srt lies next to it
     QTRY_VERIFY_WITH_TIMEOUT(pane.engine().position() > 0.3, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(pane.engine().subtitleTracks().size(), 1, 5000);
     QCOMPARE(testing::shareOfColour(videoPixels(pane), Qt::white, 30), 0.0); // off at open
@@ -415,7 +270,7 @@ void MediaZooTest::coverArtShowsWithTheFileName()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     players::PlayerPane &pane = window.pane(2);
-    pane.setFileName(path("cover.mp3"));
+    pane.setFileName(zooPath(QStringLiteral("cover.mp3")));
     // The picture above the band with the name.
     const auto cover = [&pane] {
         const QImage image = videoPixels(pane);

@@ -130,6 +130,8 @@ private slots:
     void aMoveMpvNeverShowsSettlesThreeSecondsOn();
     void anExactSeekAimsAtTheFrameThatPlays_data();
     void anExactSeekAimsAtTheFrameThatPlays();
+    void aStepThatLandedAmissIsMended_data();
+    void aStepThatLandedAmissIsMended();
 };
 
 void MoveTrackerTest::pictureSettlesAsMpvAnswers_data()
@@ -328,6 +330,48 @@ void MoveTrackerTest::anExactSeekAimsAtTheFrameThatPlays()
     // A step by seek to the frame after the one shown aims past that one's own start and its 5 ms.
     QVERIFY(players::nextFrameSeekTarget(seconds) > seconds + 0.005);
     QVERIFY(players::nextFrameSeekTarget(seconds) < seconds + 0.01);
+}
+
+Q_DECLARE_METATYPE(std::optional<double>)
+
+// Where mpv's own frame step landed, against where it was for: one frame on or back from the frame
+// it went from. Anywhere else, an exact seek shows that frame.
+void MoveTrackerTest::aStepThatLandedAmissIsMended_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("at");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<double>("framesPerSecond");
+    QTest::addColumn<std::optional<double>>("aim");
+    const double frame = 1.0 / 60;
+    const std::optional<double> none;
+    QTest::newRow("on by one: as it is") << 7.0 << 7.0 + frame << true << 60.0 << none;
+    QTest::newRow("on by two, a frame dropped: to the next") << 7.0 << 7.0 + 2 * frame << true << 60.0
+                                                             << std::optional<double>(players::nextFrameSeekTarget(7.0));
+    QTest::newRow("on, and nowhere (the end): as it is") << 7.0 << 7.0 << true << 60.0 << none;
+    QTest::newRow("back by one: as it is") << 7.0 << 7.0 - frame << false << 60.0 << none;
+    QTest::newRow("back, and stood: to the one before") << 7.0 << 7.0 << false << 60.0
+                                                        << std::optional<double>(players::frameSeekTarget(7.0 - frame, 60.0));
+    QTest::newRow("back by two: to the one before") << 7.0 << 7.0 - 2 * frame << false << 60.0
+                                                    << std::optional<double>(players::frameSeekTarget(7.0 - frame, 60.0));
+    QTest::newRow("back from the first frame: as it is") << 0.0 << 0.0 << false << 60.0 << none;
+    QTest::newRow("the rate not known: as it is") << 7.0 << 7.5 << true << 0.0 << none;
+    // A longer frame of a variable rate, one step on: the next frame is where it is.
+    QTest::newRow("on past a long frame: to the next, the same") << 7.0 << 7.0 + 3 * frame << true << 60.0
+                                                                 << std::optional<double>(players::nextFrameSeekTarget(7.0));
+}
+
+void MoveTrackerTest::aStepThatLandedAmissIsMended()
+{
+    QFETCH(double, from);
+    QFETCH(double, at);
+    QFETCH(bool, forward);
+    QFETCH(double, framesPerSecond);
+    QFETCH(std::optional<double>, aim);
+    const std::optional<double> mended = players::stepMended(from, at, forward, framesPerSecond);
+    QCOMPARE(mended.has_value(), aim.has_value());
+    if (aim)
+        QVERIFY2(qAbs(*mended - *aim) < 1e-9, qPrintable(QString::number(*mended, 'g', 12)));
 }
 
 FOURPLAYERS_VIRTUAL_CLOCK_MAIN(MoveTrackerTest)

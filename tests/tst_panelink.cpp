@@ -9,6 +9,7 @@
 #include "support/media.h"
 #include "support/menu.h"
 #include "support/pane.h"
+#include "support/steady.h"
 #include "support/recordedwindow.h"
 
 #include <QAccessible>
@@ -583,14 +584,8 @@ void PaneLinkTest::linkedFrameStepMovesEveryPane()
             shown << shownFrame(w.pane(n));
         return shown;
     };
-    auto standsTogether = [&] {
-        const QList<int> before = frames();
-        if (before.count(before.first()) != before.size())
-            return false;
-        QTest::qWait(300);
-        return frames() == before;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(standsTogether(), kTimeoutMs);
+    QVERIFY(testing::steadyFor(300, kTimeoutMs, frames,
+                               [](const QList<int> &shown) { return shown.count(shown.first()) == shown.size(); }));
     const int stood = shownFrame(w.pane(1));
     for (int round = 1; round <= 4; ++round) {
         QTest::keyClick(&w.pane(1), Qt::Key(key));
@@ -980,8 +975,18 @@ void PaneLinkTest::everyLinkedMoveEndsWithThePanesTogether()
     if (move == QLatin1String("Right")) {
         QTest::keyClick(&four.w.pane(2), Qt::Key_Right);
     } else {
+        // While it scans, the pictures the panes show are of one moment at every reading: each step
+        // is shown in all four at once.
         button(four.w.pane(2), move)->click();
-        QTest::qWait(forMs);
+        QElapsedTimer scanning;
+        scanning.start();
+        TogetherAgain during(four.panes);
+        while (scanning.elapsed() < forMs) {
+            during();
+            QVERIFY2(during.worst() <= 1.0 / 60 + 1e-6,
+                     qPrintable(QStringLiteral("%1 ms into the scan: %2").arg(scanning.elapsed()).arg(during.last())));
+            QTest::qWait(10);
+        }
         button(four.w.pane(2), move)->click();
     }
     four.expectTogetherAndStaying(qPrintable(move));

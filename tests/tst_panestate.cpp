@@ -5,6 +5,7 @@
 #include "pane/playerpane.h"
 #include "support/media.h"
 #include "support/pane.h"
+#include "support/steady.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,12 +100,11 @@ QRect pictureBox(PlayerPane &pane)
     return box;
 }
 
-// The picture stands still: two looks a moment apart see the same pixels.
-bool pictureStill(PlayerPane &pane)
+// The picture stands still: for 400 ms on end it shows the same pixels. Waits for that up to
+// `withinMs`; given no more than those 400 ms, it must stand from the first look.
+bool pictureStill(PlayerPane &pane, int withinMs = kWait)
 {
-    const QImage before = shownPixels(*video(pane));
-    QTest::qWait(400);
-    return shownPixels(*video(pane)) == before;
+    return testing::steadyFor(400, withinMs, [&pane] { return shownPixels(*video(pane)); });
 }
 
 void click(QWidget *widget)
@@ -185,7 +185,7 @@ void PaneStateTest::newClipPlaysAfterTheLastOneEnded()
     // end and the open.
     QFETCH(int, pauseMs);
     for (int round = 0; round < 2; ++round) {
-        m_pane->setFileName(mediaPath(QStringLiteral("short.mkv")));
+        m_pane->setFileName(mediaPath(QStringLiteral("brief.mkv")));
         QTRY_COMPARE_WITH_TIMEOUT(m_pane->engine().state(), PlaybackState::Ended, kWait);
         QTest::qWait(pauseMs);
         m_pane->setFileName(mediaPath(QStringLiteral("timeline.mkv")));
@@ -228,7 +228,7 @@ void PaneStateTest::playPauseStopAndPlayAgain()
     QCOMPARE(offered(*m_pane), QStringLiteral("--PaSt"));
 
     click(button(*m_pane, QStringLiteral("Pause")));
-    QTRY_VERIFY(pictureStill(*m_pane));
+    QVERIFY(pictureStill(*m_pane));
     const double paused = pictureSeconds(*m_pane);
     QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
     QVERIFY2(!shownTime(*m_pane).contains(QLatin1String("Stopped")), qPrintable(shownTime(*m_pane)));
@@ -238,7 +238,7 @@ void PaneStateTest::playPauseStopAndPlayAgain()
 
     // Stop keeps the place (no return to the start by itself), and the pane says it has stopped.
     click(button(*m_pane, QStringLiteral("Stop")));
-    QTRY_VERIFY(pictureStill(*m_pane));
+    QVERIFY(pictureStill(*m_pane));
     const double stopped = pictureSeconds(*m_pane);
     QVERIFY2(stopped > paused + 0.4, qPrintable(QString::number(stopped)));
     QCOMPARE(offered(*m_pane), QStringLiteral("Pl----"));
@@ -270,7 +270,7 @@ void PaneStateTest::skipBackAndSkipForward()
 
     // Skip forward again at the end changes nothing: Play still plays from the start.
     click(button(*m_pane, QStringLiteral("Skip forward")));
-    QTRY_VERIFY(pictureStill(*m_pane));
+    QVERIFY(pictureStill(*m_pane));
     click(button(*m_pane, QStringLiteral("Play")));
     QTRY_VERIFY_WITH_TIMEOUT(pictureSeconds(*m_pane) < 1.0, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(pictureSeconds(*m_pane) > 1.0, kWait);
@@ -314,19 +314,19 @@ void PaneStateTest::fastForwardAndRewindShowAndEnd()
 
     // A scan started while paused goes back to paused when it ends.
     click(button(*m_pane, QStringLiteral("Pause")));
-    QTRY_VERIFY(pictureStill(*m_pane));
+    QVERIFY(pictureStill(*m_pane));
     from = pictureSeconds(*m_pane);
     click(rewind);
     QTRY_VERIFY_WITH_TIMEOUT(pictureSeconds(*m_pane) < from - 0.5, kWait);
     click(rewind);
     QVERIFY(!rewind->isChecked());
-    QTRY_VERIFY(pictureStill(*m_pane));
+    QVERIFY(pictureStill(*m_pane));
     QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
 
     // A rewind that reaches the start ends there, paused.
     auto endsPausedAtTheStart = [this, rewind] {
         QTRY_VERIFY_WITH_TIMEOUT(!rewind->isChecked(), kWait);
-        QTRY_VERIFY(pictureStill(*m_pane));
+        QVERIFY(pictureStill(*m_pane));
         QVERIFY2(pictureSeconds(*m_pane) < 0.2, qPrintable(QString::number(pictureSeconds(*m_pane))));
         QCOMPARE(shownTime(*m_pane), QStringLiteral("0:00 / 0:10"));
         QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
@@ -355,7 +355,7 @@ void PaneStateTest::skipOrSeekEndsAScan()
     click(button(*m_pane, QStringLiteral("Skip forward")));
     QVERIFY(!rewind->isChecked());
     QTRY_COMPARE_WITH_TIMEOUT(m_pane->engine().state(), PlaybackState::Ended, kWait);
-    QTRY_VERIFY(pictureStill(*m_pane));
+    QVERIFY(pictureStill(*m_pane));
     QVERIFY2(pictureSeconds(*m_pane) > 9.5, qPrintable(QString::number(pictureSeconds(*m_pane))));
 
     // Skip back while fast forwarding: from the start at normal speed.
@@ -417,7 +417,7 @@ void PaneStateTest::seekBarClickedAndDragged()
                 shownTime(*m_pane).startsWith(QLatin1String("0:01 / ")) ||
                 shownTime(*m_pane).startsWith(QLatin1String("0:03 / ")));
     // Still paused where it was dropped.
-    QVERIFY(pictureStill(*m_pane));
+    QVERIFY(pictureStill(*m_pane, 400));
     QCOMPARE(offered(*m_pane), QStringLiteral("Pl--St"));
 }
 
@@ -498,7 +498,7 @@ void PaneStateTest::failureMessageGoesOnceAGoodFilePlays()
     QTRY_VERIFY_WITH_TIMEOUT(pictureSeconds(pane) > 0.3, kWait);
     // Only the picture is left: blue and the white of its bar, no line of text over it.
     pane.engine().pause();
-    QTRY_VERIFY(pictureStill(pane));
+    QVERIFY(pictureStill(pane));
     const QImage pixels = shownPixels(*video(pane));
     const QRect box = pictureBox(pane);
     int stray = 0;

@@ -6,6 +6,7 @@
 #include "support/media.h"
 #include "support/pane.h"
 #include "support/sound.h"
+#include "support/steady.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
@@ -639,18 +640,15 @@ void PlaybackTest::soundOnlyWhileReleasedAndPlaying()
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.wav"));
     auto written = [&out] { return QFileInfo(out).size(); };
-    // Sound goes out, or stays out, for as long as two looks a moment apart agree.
-    auto silentNow = [&written] {
-        const qint64 before = written();
-        QTest::qWait(300);
-        return written() == before;
-    };
+    // Sound stays out: nothing more is written for 300 ms on end. Waits for that up to `withinMs`;
+    // given no more than those 300 ms, nothing may go out from the first look.
+    auto silent = [&written](int withinMs) { return testing::steadyFor(300, withinMs, written); };
     testing::PacedWav sound(out);
     players::MpvEngine engine(players::defaultPaneSettings(), looped(sound));
     QSignalSpy ready(&engine, &players::PlaybackEngine::readyToStart);
     engine.openHeld(mediaPath(QStringLiteral("tone.wav")));
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, kPrimingWaitMs);
-    QVERIFY2(silentNow(), "sound while held");
+    QVERIFY2(silent(300), "sound while held");
     // Before its start a held file runs its sound output a moment, muted, so that the four panes'
     // outputs start alike: what went out so far is silence.
     QVERIFY2(onlySilenceIn(out), "sound went out before the start");
@@ -661,13 +659,13 @@ void PlaybackTest::soundOnlyWhileReleasedAndPlaying()
     QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000); // a second of sound and more
 
     engine.pause();
-    QTRY_VERIFY_WITH_TIMEOUT(silentNow(), 10000);
+    QVERIFY(silent(10000));
     engine.play();
     before = written();
     QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000);
     engine.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(silentNow(), 10000);
-    QVERIFY(silentNow());
+    QVERIFY(silent(10000));
+    QVERIFY(silent(300));
     engine.play();
     before = written();
     QTRY_VERIFY_WITH_TIMEOUT(written() > before + 48000 * 4, 10000);

@@ -1,6 +1,6 @@
 // Aligning panes by their sound: clips of one sound track at known offsets, in the shapes encoders
 // make (AAC in MP4, Opus in WebM, MP3, other rates, mono, sound that starts late or stops early,
-// clips made 25/24, 24/25 and 1001/1000 as fast), made with ffmpeg when the test starts. Each offset
+// clips made 25/24, 24/25 and 1001/1000 as fast), made with ffmpeg when the tests are built. Each offset
 // is found within 5 ms, with the clock the clip runs at; a pane whose sound is another, or none,
 // keeps its offset and says so in its picture.
 
@@ -11,6 +11,8 @@
 #include "support/menu.h"
 #include "support/recordedwindow.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -55,20 +57,22 @@ private slots:
     void referenceWithoutSoundLeavesEveryOffset();
 
 private:
-    QString path(const QString &file) const { return m_dir.filePath(file); }
+    // A clip, as the build made it.
+    static QString path(const QString &file) { return QDir(QStringLiteral(TEST_MEDIA_DIR "/soundclips")).filePath(file); }
     AlignSource source(int number, const QString &file, double at = kReferenceAt) const
     {
         return {number, path(file), at, 40.0};
     }
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir; // what a test writes of its own
 };
 
 void SoundAlignTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const QString error = soundclips::makeClips(m_dir.path());
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (const soundclips::Clip &c : soundclips::clips())
+        QVERIFY2(QFileInfo(path(QLatin1String(c.file))).size() > 0, c.file);
+    QVERIFY(QFileInfo(path(QLatin1String(soundclips::kReference))).size() > 0);
 }
 
 void SoundAlignTest::findsTheKnownOffset_data()
@@ -181,13 +185,13 @@ void SoundAlignTest::refusesWhatIsNotAPlainFile()
     QCOMPARE(why, QStringLiteral("not a plain file"));
     QVERIFY(!decodeSound(m_dir.path(), 0.0, 1.0, 8000, &why));
     // A playlist and a list of files to join, both naming a clip that would play.
-    QFile playlist(path(QStringLiteral("list.m3u8")));
+    QFile playlist(m_dir.filePath(QStringLiteral("list.m3u8")));
     QVERIFY(playlist.open(QIODevice::WriteOnly));
     playlist.write(QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:40\n#EXTINF:40,\n%1\n#EXT-X-ENDLIST\n")
                        .arg(path(QLatin1String(soundclips::kReference))).toUtf8());
     playlist.close();
     QVERIFY(!decodeSound(playlist.fileName(), 0.0, 1.0, 8000));
-    QFile joined(path(QStringLiteral("joined.ffconcat")));
+    QFile joined(m_dir.filePath(QStringLiteral("joined.ffconcat")));
     QVERIFY(joined.open(QIODevice::WriteOnly));
     joined.write(QStringLiteral("ffconcat version 1.0\nfile '%1'\n").arg(path(QLatin1String(soundclips::kReference))).toUtf8());
     joined.close();

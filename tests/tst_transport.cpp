@@ -45,6 +45,8 @@ public:
             priming = how == "plays";
         } else if (what == "scan") {
             transport.scan(how.toDouble());
+        } else if (what == "scanstepped") { // moved from outside, a step at a time
+            transport.scan(how.toDouble(), Transport::ScanMoves::FromOutside);
         } else if (what == "endscan") {
             if (transport.endScan() != 0.0)
                 sent << "speed"; // the engine puts the playing speed back once a scan ends
@@ -122,6 +124,12 @@ void TransportTest::showsWhatWasAskedAndPausesMpvOnce_data()
         false, {"pause", "pause", "play"});
     row("a rewind steps back paused, shown playing", {"open play", "loaded", "scan -5"}, Playing, false,
         {"play", "play", "pause"});
+    row("a fast forward moved a step at a time stands between its steps, shown playing",
+        {"open play", "loaded", "scanstepped 5"}, Playing, false, {"play", "play", "pause"});
+    row("a rewind moved a step at a time stands, shown playing", {"open pause", "loaded", "scanstepped -5"}, Playing,
+        false, {"pause", "pause"});
+    row("a scan moved a step at a time ended plays on, as asked before it",
+        {"open play", "loaded", "scanstepped 5", "endscan"}, Playing, true, {"play", "play", "pause", "speed", "play"});
     row("a scan plays a held file", {"open held", "loaded", "scan 5"}, Playing, false, {"pause", "pause", "play"});
     row("a scan ended goes back to pause, as asked before it", {"open pause", "loaded", "scan 5", "endscan"}, Paused,
         false, {"pause", "pause", "play", "speed", "pause"});

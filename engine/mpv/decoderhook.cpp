@@ -1,14 +1,19 @@
 #include "engine/mpv/decoderhook.h"
 #include "engine/mpv/client.h"
+#include "engine/mpv/eventroutes.h"
 
 #include <utility>
 #include <vector>
 
 namespace players {
 
-DecoderHook::DecoderHook(MpvClient &client, std::shared_ptr<DecoderThreadShare> threads, const void *pane)
+DecoderHook::DecoderHook(MpvClient &client, EventRoutes &routes, std::shared_ptr<DecoderThreadShare> threads,
+                         const void *pane)
     : m_client(client), m_threads(std::move(threads)), m_pane(pane)
 {
+    // Asked for, never waited on: a core busy elsewhere must not make the window wait.
+    routes.onHook(Reply::PreloadedHook, [this](std::uint64_t id) { arrived(id); });
+    routes.onAnswer(Reply::DecoderThreads, [this](const Answer &) { changeTaken(); });
 }
 
 void DecoderHook::optionSet(const QByteArray &name, const QByteArray &value)

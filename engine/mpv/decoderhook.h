@@ -11,6 +11,7 @@
 
 namespace players {
 
+class EventRoutes;
 class MpvClient;
 
 // How the decoder is set up for the file last opened.
@@ -27,8 +28,9 @@ struct DecoderSetup {
 class DecoderHook {
 public:
     // threads: the cores this engine's decoder shares with the window's other panes, or none.
-    // pane: who this engine is in that share.
-    DecoderHook(MpvClient &client, std::shared_ptr<DecoderThreadShare> threads, const void *pane);
+    // pane: who this engine is in that share. mpv's hook and its taking of the changes come by
+    // the routes.
+    DecoderHook(MpvClient &client, EventRoutes &routes, std::shared_ptr<DecoderThreadShare> threads, const void *pane);
 
     // An option given to mpv, before initialize(): one that fixes a part of the setup keeps it.
     void optionSet(const QByteArray &name, const QByteArray &value);

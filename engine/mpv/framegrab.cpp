@@ -1,5 +1,6 @@
 #include "engine/mpv/framegrab.h"
 #include "engine/mpv/client.h"
+#include "engine/mpv/eventroutes.h"
 #include "engine/mpv/framerenderer.h"
 
 #include <cstring>
@@ -50,9 +51,11 @@ QImage pictureOfScreenshot(const mpv_node &answer)
     return view.copy();
 }
 
-FrameGrab::FrameGrab(MpvClient &client, FrameRenderer &renderer, std::function<void(const QImage &)> done)
+FrameGrab::FrameGrab(MpvClient &client, EventRoutes &routes, FrameRenderer &renderer, Done done)
     : m_client(client), m_renderer(renderer), m_done(std::move(done))
 {
+    routes.on(EventRoutes::Happening::VideoReconfigured, [this] { videoReconfigured(); });
+    routes.onAnswer(Reply::Screenshot, [this](const Answer &answer) { answered(answer.result); });
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(kGrabDeadlineMs);
     m_again.setSingleShot(true);
@@ -71,11 +74,12 @@ FrameGrab::FrameGrab(MpvClient &client, FrameRenderer &renderer, std::function<v
     });
 }
 
-void FrameGrab::start(QSize picture)
+void FrameGrab::start(QSize picture, double at)
 {
     if (m_underWay)
         return;
     m_underWay = true;
+    m_at = at;
     m_expected = picture;
     m_reconfigured = false;
     m_frameCame = false;
@@ -141,7 +145,7 @@ void FrameGrab::finish(const QImage &picture)
     m_again.stop();
     m_underWay = false;
     m_renderer.setFullResolution(false);
-    m_done(picture);
+    m_done(picture, m_at);
 }
 
 } // namespace players

@@ -9,6 +9,7 @@ struct mpv_node;
 
 namespace players {
 
+class EventRoutes;
 class FrameRenderer;
 class MpvClient;
 
@@ -19,13 +20,14 @@ class MpvClient;
 // picture comes back in mpv's reply, on the engine's thread; nothing waits for it.
 class FrameGrab {
 public:
-    // done: the picture, or a null one when none could be taken.
-    FrameGrab(MpvClient &client, FrameRenderer &renderer, std::function<void(const QImage &)> done);
+    // done: the picture, or a null one when none could be taken, and the time of its frame. mpv's
+    // news of the video output and its answer come by the routes.
+    using Done = std::function<void(const QImage &picture, double at)>;
+    FrameGrab(MpvClient &client, EventRoutes &routes, FrameRenderer &renderer, Done done);
 
-    // Asks for the frame of the picture of this size (its own, upright); a grab under way already
-    // answers for this one too.
-    void start(QSize picture);
-    bool isUnderWay() const { return m_underWay; }
+    // Asks for the frame of the picture of this size (its own, upright) shown at this time; a grab
+    // under way already answers for this one too, with its own frame's time.
+    void start(QSize picture, double at);
     // mpv's video output took pictures of a new shape: the opened filters' frames have come.
     void videoReconfigured();
     // A frame came and was handed back undrawn.
@@ -41,7 +43,8 @@ private:
 
     MpvClient &m_client;
     FrameRenderer &m_renderer;
-    std::function<void(const QImage &)> m_done;
+    Done m_done;
+    double m_at = 0.0; // the time of the frame being taken
     QTimer m_deadline; // a file that shows no new frame in time gives no picture
     QTimer m_again;    // a frame of the pane's filters was taken: another look a moment later
     bool m_underWay = false;

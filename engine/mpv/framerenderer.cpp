@@ -1,6 +1,7 @@
 #include "engine/mpv/framerenderer.h"
 #include "engine/enginefactory.h"
 #include "engine/mpv/client.h"
+#include "engine/mpv/eventroutes.h"
 #include "engine/mpv/videofilter.h"
 #include "engine/mpvoptions.h"
 
@@ -29,9 +30,10 @@ void FrameRenderer::BufferDeleter::operator()(uchar *buffer) const
     std::free(buffer);
 }
 
-FrameRenderer::FrameRenderer(MpvClient &client, QObject *context, std::function<void()> frameDue)
+FrameRenderer::FrameRenderer(MpvClient &client, EventRoutes &routes, QObject *context, std::function<void()> frameDue)
     : m_client(client), m_context(context), m_frameDue(std::move(frameDue))
 {
+    routes.onAnswer(Reply::Filters, [this](const Answer &answer) { filtersTaken(answer.tag.move); });
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},

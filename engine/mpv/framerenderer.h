@@ -17,6 +17,7 @@ struct mpv_render_context;
 
 namespace players {
 
+class EventRoutes;
 class MpvClient;
 
 // mpv's software renderer drawing into a picture of the pane's size, and the filter chain that
@@ -25,7 +26,7 @@ class MpvClient;
 class FrameRenderer {
 public:
     // Throws EngineError when mpv's renderer cannot be made.
-    FrameRenderer(MpvClient &client, QObject *context, std::function<void()> frameDue);
+    FrameRenderer(MpvClient &client, EventRoutes &routes, QObject *context, std::function<void()> frameDue);
     ~FrameRenderer();
     FrameRenderer(const FrameRenderer &) = delete;
     FrameRenderer &operator=(const FrameRenderer &) = delete;

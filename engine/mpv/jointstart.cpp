@@ -1,5 +1,6 @@
 #include "engine/mpv/jointstart.h"
 #include "engine/mpv/client.h"
+#include "engine/mpv/eventroutes.h"
 
 #include <QByteArray>
 
@@ -17,9 +18,16 @@ void seekExactly(MpvClient &client, double to, ReplyTag tag = {})
 
 } // namespace
 
-JointStart::JointStart(MpvClient &client, bool muted, std::function<void()> pauseDue)
-    : m_client(client), m_muted(muted), m_pauseDue(std::move(pauseDue))
+JointStart::JointStart(MpvClient &client, EventRoutes &routes, bool muted, std::function<void()> pauseDue,
+                       std::function<void()> backAtStart)
+    : m_client(client), m_muted(muted), m_pauseDue(std::move(pauseDue)), m_backAtStart(std::move(backAtStart))
 {
+    routes.on(EventRoutes::Happening::PlaybackRestarted, [this] {
+        if (m_priming.stage() != Priming::Stage::Rewinding)
+            return;
+        m_priming.restarted();
+        m_backAtStart();
+    });
 }
 
 void JointStart::setMuted(bool muted)

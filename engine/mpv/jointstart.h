@@ -6,6 +6,7 @@
 
 namespace players {
 
+class EventRoutes;
 class MpvClient;
 
 // A held file's part in a joint start, carried out on mpv: Priming decides when the file plays a
@@ -14,8 +15,11 @@ class MpvClient;
 class JointStart {
 public:
     // muted: the user's mute to begin with. pauseDue: priming changed whether mpv is to play; the
-    // engine sends the pause it derives from that.
-    JointStart(MpvClient &client, bool muted, std::function<void()> pauseDue);
+    // engine sends the pause it derives from that. backAtStart: priming has gone back, and the
+    // file is at its start again, its frame drawn or about to be (as mpv's restart tells, by the
+    // routes).
+    JointStart(MpvClient &client, EventRoutes &routes, bool muted, std::function<void()> pauseDue,
+               std::function<void()> backAtStart);
 
     Priming &priming() { return m_priming; }
     const Priming &priming() const { return m_priming; }
@@ -40,6 +44,7 @@ private:
     MpvClient &m_client;
     bool m_muted;
     std::function<void()> m_pauseDue;
+    std::function<void()> m_backAtStart;
     Priming m_priming;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/mpv/moves.h"
 #include "engine/mpv/client.h"
+#include "engine/mpv/eventroutes.h"
 
 #include <algorithm>
 #include <utility>
@@ -24,10 +25,31 @@ double nextFrameSeekTarget(double shown)
     return shown + kExactSeekSlack;
 }
 
-Moves::Moves(MpvClient &client, std::function<void()> moving, std::function<void(std::optional<double>)> settled)
+std::optional<double> stepMended(double from, double at, bool forward, double framesPerSecond)
+{
+    if (!(framesPerSecond > 0))
+        return std::nullopt;
+    const double frame = 1.0 / framesPerSecond;
+    // On: past the next frame (one that did not move is at the end, where there is none to go to).
+    if (forward)
+        return at > from + 1.5 * frame ? std::optional<double>(nextFrameSeekTarget(from)) : std::nullopt;
+    // Back: anywhere but the frame before, where there is one.
+    if (from < 0.5 * frame || (at <= from - 0.5 * frame && at >= from - 1.5 * frame))
+        return std::nullopt;
+    return frameSeekTarget(from - frame, framesPerSecond);
+}
+
+Moves::Moves(MpvClient &client, EventRoutes &routes, std::function<void()> moving,
+             std::function<void(std::optional<double>)> settled)
     : m_client(client), m_moving(std::move(moving)), m_settled(std::move(settled)),
       m_deadline([this] { readTime(m_tracker.timedOut()); }), m_tracker(m_deadline)
 {
+    // A seek mpv refused moves nothing: nothing to wait for.
+    routes.onAnswer(Reply::Move, [this](const Answer &answer) { answered(answer.refused()); });
+    // mpv has shown the frame of its last seek: its time is read, and then the picture has settled.
+    routes.on(EventRoutes::Happening::PlaybackRestarted, [this] { restarted(); });
+    for (const Reply kind : {Reply::SettleTime, Reply::StepTime})
+        routes.onTold(kind, [this](const Told &told) { timeRead(told.tag(), told.real()); });
 }
 
 void Moves::seek(std::initializer_list<const char *> args)

@@ -11,6 +11,7 @@
 
 namespace players {
 
+class EventRoutes;
 class MpvClient;
 struct ReplyTag;
 
@@ -21,6 +22,11 @@ struct ReplyTag;
 double frameSeekTarget(double seconds, double framesPerSecond);
 // Where an exact seek is aimed to show the frame after the one that begins at `shown`.
 double nextFrameSeekTarget(double shown);
+// A frame step from the frame that begins at `from` landed on the frame of `at`: where an exact seek
+// is aimed to show the frame it was for instead, in a clip of this frame rate (0: not known); nothing
+// where it landed one frame on (forward) or one back. mpv's own step, under load, went two frames on
+// (its decoder dropped the one between), or, back, stayed on the frame it stood on.
+std::optional<double> stepMended(double from, double at, bool forward, double framesPerSecond);
 
 // The picture's moves on mpv: the seeks and frame steps sent, mpv's answers to them, and the time
 // of the frame the picture settles on, read once mpv has shown it. The MoveTracker decides which
@@ -28,8 +34,10 @@ double nextFrameSeekTarget(double shown);
 class Moves {
 public:
     // moving: a seek is about to be sent, and picture and sound start together again from it.
-    // settled: the picture has settled; on the frame of this time, where it was read.
-    Moves(MpvClient &client, std::function<void()> moving, std::function<void(std::optional<double> at)> settled);
+    // settled: the picture has settled; on the frame of this time, where it was read. mpv's
+    // answers to the moves come by the routes.
+    Moves(MpvClient &client, EventRoutes &routes, std::function<void()> moving,
+          std::function<void(std::optional<double> at)> settled);
 
     bool isSettled() const { return m_tracker.isSettled(); }
     MoveTracker::Kind kind() const { return m_tracker.kind(); }

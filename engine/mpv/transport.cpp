@@ -26,9 +26,10 @@ bool Transport::release()
     return std::exchange(m_held, false);
 }
 
-void Transport::scan(double factor)
+void Transport::scan(double factor, ScanMoves moves)
 {
     m_scanFactor = factor;
+    m_scanMoves = moves;
     m_ended = false;
 }
 
@@ -87,7 +88,7 @@ PlaybackState Transport::shown() const
 bool Transport::pauses(bool primingPlays) const
 {
     if (isScanning())
-        return m_scanFactor < 0.0;
+        return !playsAhead();
     if (primingPlays)
         return false;
     return m_held || m_asked != Ask::Play;

@@ -34,10 +34,17 @@ public:
     // The joint start, or the user's own play, pause or stop: returns whether it was held.
     bool release();
 
-    // A scan: a factor above 0 plays fast forward, one below steps back; 0 is none.
+    // A scan: a factor above 0 plays fast forward, one below steps back; 0 is none. It moves by
+    // itself (a fast forward plays at its speed, a rewind steps back on a timer of the engine's), or
+    // it is moved from outside, a step at a time, and stands between the steps either way.
+    enum class ScanMoves { ByItself, FromOutside };
     double scanFactor() const { return m_scanFactor; }
     bool isScanning() const { return m_scanFactor != 0.0; }
-    void scan(double factor);
+    void scan(double factor, ScanMoves moves = ScanMoves::ByItself);
+    // A rewind's own steps are due: it rewinds by itself.
+    bool rewindsByItself() const { return m_scanFactor < 0.0 && m_scanMoves == ScanMoves::ByItself; }
+    // It plays ahead at the scan's speed, its sound decoded ahead with it: a fast forward by itself.
+    bool playsAhead() const { return m_scanFactor > 0.0 && m_scanMoves == ScanMoves::ByItself; }
     // Returns the factor of the scan it ended; 0 when none was under way.
     double endScan();
 
@@ -59,7 +66,8 @@ public:
     // Plays at its own speed: not held and not scanning.
     bool playsAtItsSpeed() const { return plays() && !isScanning(); }
 
-    // Whether mpv is to be paused: a scan plays forward, or steps back paused; priming (told here,
+    // Whether mpv is to be paused: a scan plays forward, or steps back paused, or stands between
+    // the steps it is given; priming (told here,
     // as the engine's Priming decides it) plays a held file a moment; else the file waits, paused,
     // for the joint start, or plays as the user asked.
     bool pauses(bool primingPlays) const;
@@ -81,6 +89,7 @@ private:
     bool m_ended = false;
     bool m_atEnd = false;
     double m_scanFactor = 0.0;
+    ScanMoves m_scanMoves = ScanMoves::ByItself;
     std::optional<bool> m_mpvPaused;
 };
 

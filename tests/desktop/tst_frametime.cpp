@@ -2,6 +2,7 @@
 // the real program driven by xdotool's keys and clicks, each pane's frame number read from
 // screenshots of the whole screen.
 #include "numberedrun.h"
+#include "support/steady.h"
 
 #include <QtTest>
 
@@ -40,23 +41,28 @@ void FrameTimeDesktopTest::nudgeAPaneAFrameThenGoToATypedTime()
     numbered::Run run;
     const QString failed = run.start(kFramesPerSecond, kClipSeconds);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    QTRY_VERIFY_WITH_TIMEOUT(framesOnScreen().size() == 4 && framesOnScreen().first() > kFramesPerSecond, kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] {
+        return framesOnScreen().size() == 4 && framesOnScreen().first() > kFramesPerSecond;
+    }));
 
     // Pane 1 paused by a click on it, then "Link panes" from its menu: all four stand on its frame.
     QVERIFY(clickPaneOne(1));
     QList<int> frames;
-    QTRY_VERIFY_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.first() >= 0 &&
-                                 frames.at(1) > frames.first() + kFramesPerSecond,
-                             kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] {
+        return (frames = framesOnScreen()).size() == 4 && frames.first() >= 0 &&
+               frames.at(1) > frames.first() + kFramesPerSecond;
+    }));
     QVERIFY(choosePaneOneMenuItem(5));
-    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && !frames.contains(-1) &&
-                                  frames.count(frames.first()) == 4,
-                              qPrintable(describe(frames)), kTimeoutMs);
+    QVERIFY2(testing::passesWithin(kTimeoutMs, [&] {
+        return (frames = framesOnScreen()).size() == 4 && !frames.contains(-1) && frames.count(frames.first()) == 4;
+    }),
+             qPrintable(describe(frames)));
     const int standing = frames.first();
 
     // "]" in pane 1: it alone goes one frame on, the others stand where they were.
     key(QStringLiteral("bracketright"));
-    QTRY_VERIFY2_WITH_TIMEOUT(oneFrameAhead(frames = framesOnScreen(), standing), qPrintable(describe(frames)), kTimeoutMs);
+    QVERIFY2(testing::passesWithin(kTimeoutMs, [&] { return oneFrameAhead(frames = framesOnScreen(), standing); }),
+             qPrintable(describe(frames)));
 
     // "G" and a time with its frame, typed: pane 1 goes there, the others a frame behind it.
     key(QStringLiteral("g"));
@@ -64,16 +70,21 @@ void FrameTimeDesktopTest::nudgeAPaneAFrameThenGoToATypedTime()
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     xdotool({QStringLiteral("type"), QStringLiteral("0:00:12.05")});
     key(QStringLiteral("Return"));
-    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.first() == 12 * kFramesPerSecond + 5 &&
-                                  oneFrameAhead(frames),
-                              qPrintable(describe(frames)), kTimeoutMs);
+    QVERIFY2(testing::passesWithin(kTimeoutMs, [&] {
+        return (frames = framesOnScreen()).size() == 4 && frames.first() == 12 * kFramesPerSecond + 5 &&
+               oneFrameAhead(frames);
+    }),
+             qPrintable(describe(frames)));
 
     // Played and paused again by Space: still a frame apart, standing.
     key(QStringLiteral("space"));
-    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.at(1) > 12 * kFramesPerSecond + 20,
-                              qPrintable(describe(frames)), kTimeoutMs);
+    QVERIFY2(testing::passesWithin(kTimeoutMs, [&] {
+        return (frames = framesOnScreen()).size() == 4 && frames.at(1) > 12 * kFramesPerSecond + 20;
+    }),
+             qPrintable(describe(frames)));
     key(QStringLiteral("space"));
-    QTRY_VERIFY2_WITH_TIMEOUT(oneFrameAhead(frames = framesOnScreen()), qPrintable(describe(frames)), kTimeoutMs);
+    QVERIFY2(testing::passesWithin(kTimeoutMs, [&] { return oneFrameAhead(frames = framesOnScreen()); }),
+             qPrintable(describe(frames)));
 }
 
 QTEST_MAIN(FrameTimeDesktopTest)

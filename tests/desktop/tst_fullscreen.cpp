@@ -5,6 +5,7 @@
 #include "support/desktop.h"    // tests/support
 #include "support/focusmarks.h" // tests/support
 #include "support/program.h"    // tests/desktop/support
+#include "support/steady.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -276,8 +277,8 @@ void FullScreenTest::focusComesBackWhereItWas()
                                              listener.heard(pid).join(QLatin1String(", "))),
                                   10000);
         QCOMPARE(listener.heard(pid).constLast(), before);
-        QTRY_VERIFY2_WITH_TIMEOUT(marksAsBefore(grab(screenRect())),
-                                  qPrintable(what + QStringLiteral(": the mark is not as it was")), 10000);
+        QVERIFY2(testing::passesWithin(10000, [&] { return marksAsBefore(grab(screenRect())); }),
+                 qPrintable(what + QStringLiteral(": the mark is not as it was")));
         for (int other = 1; other <= 4; ++other)
             if (other != c.pane)
                 QVERIFY2(testing::unmarked(grab(screenRect()), program.paneRect(other), mark),

@@ -3,6 +3,7 @@
 // X image request each, so that the four panes are seen at one instant) read the frame number
 // that each pane shows.
 #include "numberedrun.h"
+#include "support/steady.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -59,14 +60,16 @@ void JointStartDesktopTest::openInAllKeepsThePanesWithinOneFrame()
     // The four pictures come on screen at the clip's start, all at once, and wait there until the
     // panes start together: no pane shows a picture that has moved on before the others show one.
     QList<int> first;
-    QTRY_VERIFY_WITH_TIMEOUT((first = framesOnScreen()).size() == 4, 20000);
+    QVERIFY(testing::passesWithin(20000, [&] { return (first = framesOnScreen()).size() == 4; }));
     QVERIFY2(first == QList<int>({0, 0, 0, 0}), qPrintable(QStringLiteral("the first pictures show frames %1").arg(describe(first))));
 
     // Then moving, and the sound of all four panes going to the server.
-    QTRY_VERIFY_WITH_TIMEOUT(framesOnScreen().size() == 4 && framesOnScreen().first() > 0, 20000);
+    QVERIFY(testing::passesWithin(20000, [&] { return framesOnScreen().size() == 4 && framesOnScreen().first() > 0; }));
     QTRY_COMPARE_WITH_TIMEOUT(soundClients().size(), 4, 5000);
 
-    QTRY_VERIFY_WITH_TIMEOUT(framesOnScreen().value(0) >= kSettledSeconds * framesPerSecond, 20000);
+    QVERIFY(testing::passesWithin(20000, [&] {
+        return framesOnScreen().value(0) >= kSettledSeconds * framesPerSecond;
+    }));
     int closeLooks = 0;
     for (QList<int> frames; (frames = framesOnScreen()).value(0) < kWatchedSeconds * framesPerSecond; ++closeLooks) {
         QCOMPARE(frames.size(), 4);
@@ -81,9 +84,10 @@ void JointStartDesktopTest::openInAllKeepsThePanesWithinOneFrame()
     for (int shot = 0; shot < kScreenshots; ++shot) {
         // Each screenshot once the pictures have moved on a good way from the one before.
         QList<int> frames;
-        QTRY_VERIFY_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 &&
-                                     *std::min_element(frames.begin(), frames.end()) >= latest + step,
-                                 10000);
+        QVERIFY(testing::passesWithin(10000, [&] {
+            return (frames = framesOnScreen()).size() == 4 &&
+                   *std::min_element(frames.begin(), frames.end()) >= latest + step;
+        }));
         QVERIFY2(!frames.contains(-1), qPrintable(describe(frames)));
         const auto [least, most] = std::minmax_element(frames.begin(), frames.end());
         QVERIFY2(*most - *least <= 1, qPrintable(QStringLiteral("the panes show frames %1").arg(describe(frames))));

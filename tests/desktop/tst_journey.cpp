@@ -2,6 +2,7 @@
 // from outside: after every step the next key must do its work.
 #include "support/program.h"
 #include "support/title.h"
+#include "support/steady.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -150,8 +151,8 @@ void JourneyTest::openInAllStopAllPlayAll()
     // The panes' opening ring moves too: the sound comes once the joint start has primed the four
     // sound outputs and let the panes go, a second or two after the dialog closes.
     double playing = 0.0;
-    QTRY_VERIFY2_WITH_TIMEOUT((playing = soundLevel()) > 0.001,
-                              qPrintable(QStringLiteral("sound level %1 while four panes play").arg(playing)), 10000);
+    QVERIFY2(testing::passesWithin(10000, [&] { return (playing = soundLevel()) > 0.001; }),
+             qPrintable(QStringLiteral("sound level %1 while four panes play").arg(playing)));
     step("Ctrl+S: Stop All");
     key(QStringLiteral("ctrl+s"));
     verifyStopped({1, 2, 3, 4});
@@ -285,12 +286,12 @@ void JourneyTest::soloSound()
     verifyStopped({1});
     verifyPlaying({2, 3, 4});
     double level = -1.0;
-    QTRY_VERIFY2_WITH_TIMEOUT((level = soundLevel()) >= 0 && level < 0.0002,
-                              qPrintable(QStringLiteral("sound level %1 with pane 1 soloed and stopped").arg(level)), 5000);
+    QVERIFY2(testing::passesWithin(5000, [&] { return (level = soundLevel()) >= 0 && level < 0.0002; }),
+             qPrintable(QStringLiteral("sound level %1 with pane 1 soloed and stopped").arg(level)));
     step("S again: the three that play are heard");
     key(QStringLiteral("s"));
-    QTRY_VERIFY2_WITH_TIMEOUT((level = soundLevel()) > 0.001,
-                              qPrintable(QStringLiteral("sound level %1 once the solo ended").arg(level)), 5000);
+    QVERIFY2(testing::passesWithin(5000, [&] { return (level = soundLevel()) > 0.001; }),
+             qPrintable(QStringLiteral("sound level %1 once the solo ended").arg(level)));
     key(QStringLiteral("ctrl+j"));
     verifyPlaying({1});
 }

@@ -3,17 +3,22 @@
 // 30, and at 60 with a keyframe only every 10 s, aligned and linked from a pane's menu; skipped,
 // sought, scanned and started by X keys and clicks through xdotool; each pane's frame number read
 // from screenshots of the whole screen (one X image request each, so that the panes are seen at once).
-// After each move they show one moment, each at its offset, 0.3 s after the move and on from there.
+// After each move they show one moment, each at its offset, 0.3 s after the move and on from there;
+// while a scan runs, at every step.
 #include "numberedrun.h"
 #include "support/atspi.h"
 #include "support/program.h"
+#include "support/steady.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QtTest>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+using testing::passesWithin;
 
 namespace {
 
@@ -32,6 +37,8 @@ constexpr std::array<int, 4> kFramesPerSecond{60, 60, 30, 60};
 // A move is judged this long after it is made, and from then on for the rest of a second.
 constexpr int kJudgedAfterMs = 300;
 constexpr int kWatchedForMs = 1000;
+// Rewind and Fast forward scan at five times the speed.
+constexpr double kScanFactor = 5.0;
 
 // The moment of the timeline a pane's number stands for, in that pane's frames: a number of the
 // longer head is a moment before the timeline's start.
@@ -65,15 +72,6 @@ struct Reading {
             return false;
         const int thirty = signedNumber(frames.at(2));
         return std::all_of(sixty.begin(), sixty.end(), [thirty](int n) { return std::abs(thirty - floorHalf(n)) <= 1; });
-    }
-    // Panes 2 to 4 together, and pane 1 more than a frame behind them.
-    bool paneOneAloneBehind() const
-    {
-        if (!readable())
-            return false;
-        Reading others = *this;
-        others.frames[0] = frames.at(1);
-        return others.together() && signedNumber(frames.at(0)) < signedNumber(frames.at(1)) - 1;
     }
     // The widest distance between two panes' moments, in milliseconds.
     double spreadMs() const
@@ -145,6 +143,11 @@ private:
     void playFrom(double moment);
     // The move's readings from when it was made on, for kWatchedForMs after the judged one.
     QList<Reading> watch(const QElapsedTimer &since, const std::function<bool(const Reading &)> &judged);
+    // Every reading for that long from when `since` started.
+    QList<Reading> watchFor(const QElapsedTimer &since, qint64 ms);
+    // A scan's readings: every one shows one moment in all four panes, and the moment goes the
+    // scan's way (+1 on, -1 back) by steps, at about the scan's pace.
+    void expectOneMomentAtEveryStep(const QList<Reading> &during, const Reading &before, int way);
 
     QTemporaryDir m_dir;
     QStringList m_clips;
@@ -277,9 +280,11 @@ void LinkedMovesDesktopTest::playFrom(double moment)
     QVERIFY(desktop::waitForKeyboardAt(m_program.window()));
     Reading r;
     const int at = int(std::lround(moment * 60));
-    QTRY_VERIFY2_WITH_TIMEOUT((r.frames = framesOnScreen(), r.together() && r.frames.at(1) == at), qPrintable(r.text()), kTimeoutMs);
+    QVERIFY2(passesWithin(kTimeoutMs, [&] { return r.frames = framesOnScreen(), r.together() && r.frames.at(1) == at; }),
+             qPrintable(r.text()));
     key(QStringLiteral("space"));
-    QTRY_VERIFY2_WITH_TIMEOUT((r.frames = framesOnScreen(), r.readable() && r.frames.at(1) > at + 30), qPrintable(r.text()), kTimeoutMs);
+    QVERIFY2(passesWithin(kTimeoutMs, [&] { return r.frames = framesOnScreen(), r.readable() && r.frames.at(1) > at + 30; }),
+             qPrintable(r.text()));
     QTest::qWait(1000);
 }
 
@@ -295,6 +300,55 @@ QList<Reading> LinkedMovesDesktopTest::watch(const QElapsedTimer &since, const s
             break;
     }
     return readings;
+}
+
+QList<Reading> LinkedMovesDesktopTest::watchFor(const QElapsedTimer &since, qint64 ms)
+{
+    QList<Reading> readings;
+    while (since.elapsed() < ms)
+        readings << readNow(since);
+    return readings;
+}
+
+void LinkedMovesDesktopTest::expectOneMomentAtEveryStep(const QList<Reading> &during, const Reading &before, int way)
+{
+    const QStringList seen = changes(during);
+    const QString story = QStringLiteral("from %1: %2").arg(before.text(), seen.join(QLatin1String("; ")));
+    QVERIFY2(!during.isEmpty(), "no reading during the scan");
+    // The figures: how far apart at worst, how many moments shown, and the longest any pane stood.
+    double worst = 0.0;
+    qint64 apartMs = 0;
+    QSet<int> moments;
+    std::array<qint64, 4> longestStand{}, stoodFrom{};
+    for (qsizetype i = 0; i < during.size(); ++i) {
+        const Reading &r = during.at(i);
+        worst = std::max(worst, r.readable() ? r.spreadMs() : 1e9);
+        if (i > 0 && !during.at(i - 1).together())
+            apartMs += r.atMs - during.at(i - 1).atMs;
+        if (r.readable())
+            moments.insert(signedNumber(r.frames.at(1)));
+        for (std::size_t n = 0; n < 4; ++n) {
+            if (i == 0 || r.frames.value(int(n)) != during.at(i - 1).frames.value(int(n)))
+                stoodFrom.at(n) = r.atMs;
+            longestStand.at(n) = std::max(longestStand.at(n), r.atMs - stoodFrom.at(n));
+        }
+    }
+    qInfo("%s, during the scan: at worst %.1f ms apart, apart for %lld of %lld ms (%lld readings); %lld moments shown; the "
+          "longest stand %lld %lld %lld %lld ms",
+          QTest::currentDataTag(), worst, apartMs, during.last().atMs, qlonglong(during.size()), qlonglong(moments.size()),
+          longestStand.at(0),
+          longestStand.at(1), longestStand.at(2), longestStand.at(3));
+    qInfo("%s", qPrintable(story));
+    for (const Reading &r : during)
+        QVERIFY2(r.together(), qPrintable(QStringLiteral("apart during the scan at %1; %2").arg(r.text(), story)));
+    // At the scan's pace, five times the speed: at least half of that by its end, in steps shown
+    // at least every half second.
+    const Reading &last = during.last();
+    const double went = (last.moment(2) - before.moment(2)) * way;
+    QVERIFY2(went >= kScanFactor / 2 * last.atMs / 1000.0, qPrintable(QStringLiteral("went %1 s; %2").arg(went).arg(story)));
+    QVERIFY2(moments.size() >= last.atMs / 500, qPrintable(story));
+    for (qint64 stood : longestStand)
+        QVERIFY2(stood <= 500, qPrintable(story));
 }
 
 void LinkedMovesDesktopTest::everyPaneShowsTheSameMomentAfterTheMove_data()
@@ -316,7 +370,10 @@ void LinkedMovesDesktopTest::everyPaneShowsTheSameMomentAfterTheMove_data()
 
 // A skip, a seek-bar click or a scan of playing linked panes, in pane 1: 0.3 s after the move (after
 // the scan's button is pressed again to end it), all four show the moment the move took them to,
-// each at its offset, and they stay so while they play on for a second.
+// each at its offset, and they stay so while they play on for a second. While a scan runs, every
+// screenshot shows one moment in the four, going the scan's way. Scanned each by itself, the panes
+// were a second and more apart for half the rewind and most of the fast forward, and at a fast
+// forward's end pane 1 now and then stood a fifth of a second while the others played on.
 void LinkedMovesDesktopTest::everyPaneShowsTheSameMomentAfterTheMove()
 {
     QFETCH(QString, move);
@@ -325,7 +382,8 @@ void LinkedMovesDesktopTest::everyPaneShowsTheSameMomentAfterTheMove()
     QFETCH(double, landsOnAtMost);
     playFrom(from);
     Reading before;
-    QTRY_VERIFY2_WITH_TIMEOUT((before.frames = framesOnScreen(), before.together()), qPrintable(before.text()), kTimeoutMs);
+    QVERIFY2(passesWithin(kTimeoutMs, [&] { return before.frames = framesOnScreen(), before.together(); }),
+             qPrintable(before.text()));
 
     // The move is made when its event is sent: timed from just before xdotool sends it.
     QElapsedTimer since;
@@ -339,11 +397,15 @@ void LinkedMovesDesktopTest::everyPaneShowsTheSameMomentAfterTheMove()
         since.start();
         key(move);
     } else {
-        const QPoint at = move == QLatin1String("Rewind") ? m_rewind : m_fastForward;
+        const bool rewinds = move == QLatin1String("Rewind");
+        const QPoint at = rewinds ? m_rewind : m_fastForward;
+        QElapsedTimer scanning;
+        scanning.start();
         desktop::click(at);
-        QTest::qWait(move == QLatin1String("Rewind") ? 2000 : 3000);
+        const QList<Reading> during = watchFor(scanning, rewinds ? 2000 : 3000);
         since.start();
         desktop::click(at);
+        expectOneMomentAtEveryStep(during, before, rewinds ? -1 : 1);
     }
     const QList<Reading> readings = watch(since, [](const Reading &r) { return r.atMs >= kJudgedAfterMs; });
     const QStringList seen = changes(readings);
@@ -362,11 +424,6 @@ void LinkedMovesDesktopTest::everyPaneShowsTheSameMomentAfterTheMove()
     if (apart == readings.end())
         return;
     qInfo("%s", qPrintable(story));
-    // A known fault of the link, told by its shape: at a fast forward's end the others start on
-    // their frames and pane 1, the scan's own, stands up to 0.2 s and is then caught up by a jump of
-    // four or five frames, together 0.33-0.34 s after the move (2 runs in 12). Any other shape fails.
-    if (std::all_of(judged, readings.end(), [](const Reading &r) { return r.together() || r.paneOneAloneBehind(); }))
-        QEXPECT_FAIL("fast forward, then off", "the scan's own pane starts a fifth of a second after the others", Abort);
     QVERIFY2(apart->together(), qPrintable(QStringLiteral("apart at %1; %2").arg(apart->text(), story)));
 }
 
@@ -379,8 +436,9 @@ void LinkedMovesDesktopTest::thePaneWithTheLongerHeadJoinsWhenItsTimeComes()
     key(QStringLiteral("space"));
     desktop::click(m_skipBack);
     Reading r;
-    QTRY_VERIFY2_WITH_TIMEOUT((r.frames = framesOnScreen(), r.frames == QList<int>({kNumbers - kHeadFrames, 0, 0, 0})),
-                              qPrintable(r.text()), kTimeoutMs);
+    QVERIFY2(passesWithin(kTimeoutMs,
+                          [&] { return r.frames = framesOnScreen(), r.frames == QList<int>({kNumbers - kHeadFrames, 0, 0, 0}); }),
+             qPrintable(r.text()));
     QTest::qWait(500);
     QCOMPARE(framesOnScreen(), QList<int>({kNumbers - kHeadFrames, 0, 0, 0}));
     key(QStringLiteral("space"));

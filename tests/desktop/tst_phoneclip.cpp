@@ -3,6 +3,7 @@
 // program stays up, the other pane plays on with its sound, and every picture shows upright.
 #include "support/mark.h"
 #include "support/program.h"
+#include "support/steady.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -75,29 +76,36 @@ void PhoneClipTest::portraitClipPlaysUprightBesideAnotherAndInAllFour()
     failed = chooseFile(QStringLiteral("ctrl+c"), phone);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QString fault;
-    QTRY_VERIFY2_WITH_TIMEOUT((fault = portraitFault(program.paneRect(2))).isEmpty(), qPrintable(fault), 20000);
+    QVERIFY2(testing::passesWithin(20000, [&] { return (fault = portraitFault(program.paneRect(2))).isEmpty(); }),
+             qPrintable(fault));
     // Seconds after it shows (a turned picture once ended the program two seconds after the dialog
     // closed), pane 1 still plays, and is heard.
     for (int look = 0; look < 3; ++look)
         QVERIFY2(waitForMoving(program.pictureRect(1)), "pane 1 stopped beside the portrait clip");
     QVERIFY2(program.isRunning(), qPrintable(program.errors()));
     double level = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT((level = soundLevel()) > 0.001, qPrintable(QStringLiteral("sound level %1").arg(level)), 10000);
+    QVERIFY2(testing::passesWithin(10000, [&] { return (level = soundLevel()) > 0.001; }),
+             qPrintable(QStringLiteral("sound level %1").arg(level)));
 
     failed = chooseFile(QStringLiteral("ctrl+a"), phone); // Open In All
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     for (int pane = 1; pane <= 4; ++pane)
-        QTRY_VERIFY2_WITH_TIMEOUT((fault = portraitFault(program.paneRect(pane))).isEmpty(),
-                                  qPrintable(QStringLiteral("pane %1: %2").arg(pane).arg(fault)), 20000);
-    QTRY_VERIFY2_WITH_TIMEOUT((level = soundLevel()) > 0.001, qPrintable(QStringLiteral("sound level %1").arg(level)), 10000);
+        QVERIFY2(testing::passesWithin(20000, [&] {
+            return (fault = portraitFault(program.paneRect(pane))).isEmpty();
+        }),
+                 qPrintable(QStringLiteral("pane %1: %2").arg(pane).arg(fault)));
+    QVERIFY2(testing::passesWithin(10000, [&] { return (level = soundLevel()) > 0.001; }),
+             qPrintable(QStringLiteral("sound level %1").arg(level)));
 
     // Full screen, by a double click on pane 3's picture, and back by Esc.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect pane3 = program.pictureRect(3);
     click(pane3.center(), 1, 2);
-    QTRY_VERIFY2_WITH_TIMEOUT((fault = portraitFault(screen)).isEmpty(), qPrintable(fault), 10000);
+    QVERIFY2(testing::passesWithin(10000, [&] { return (fault = portraitFault(screen)).isEmpty(); }),
+             qPrintable(fault));
     key(QStringLiteral("Escape"));
-    QTRY_VERIFY2_WITH_TIMEOUT((fault = portraitFault(program.paneRect(3))).isEmpty(), qPrintable(fault), 10000);
+    QVERIFY2(testing::passesWithin(10000, [&] { return (fault = portraitFault(program.paneRect(3))).isEmpty(); }),
+             qPrintable(fault));
     QVERIFY2(program.isRunning(), qPrintable(program.errors()));
 }
 

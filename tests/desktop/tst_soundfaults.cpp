@@ -1,6 +1,7 @@
 // No sound set-up ends the program: with no sound server and no sound card, and with the sound
 // server killed while four panes play, the program stays up and all four pictures move.
 #include "support/program.h"
+#include "support/steady.h"
 
 #include <QtTest>
 
@@ -97,12 +98,12 @@ void SoundFaultsTest::soundServerKilledWhileFourPlay()
     // The panes' opening ring moves too: the sound comes once the joint start has let the panes go,
     // which in a loaded sanitizer build has taken 10 s.
     double before = 0.0;
-    QTRY_VERIFY2_WITH_TIMEOUT((before = soundLevel()) > 0.001,
-                              qPrintable(QStringLiteral("sound level %1 while four panes play").arg(before)), 30000);
+    QVERIFY2(testing::passesWithin(30000, [&] { return (before = soundLevel()) > 0.001; }),
+             qPrintable(QStringLiteral("sound level %1 while four panes play").arg(before)));
 
     // The server dies as a crashed one does, with no word to its clients.
     QCOMPARE(::kill(pid_t(server), SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(soundLevel() < 0, 5000);
+    QVERIFY(testing::passesWithin(5000, [&] { return soundLevel() < 0; }));
     QVERIFY2(allMoving(program), "a pane's picture stopped when the sound server went");
     QVERIFY2(allMoving(program), "a pane's picture stopped a while after the sound server went");
     QVERIFY(program.isRunning());
@@ -112,10 +113,10 @@ void SoundFaultsTest::soundServerKilledWhileFourPlay()
 
     // The server is back: the next play after the stop has sound again.
     QCOMPARE(QProcess::execute(qEnvironmentVariable("DESKTOP_SOUND_START"), {}), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(soundLevel() >= 0, 10000);
+    QVERIFY(testing::passesWithin(10000, [&] { return soundLevel() >= 0; }));
     key(QStringLiteral("ctrl+p"));
     QVERIFY(allMoving(program));
-    QTRY_VERIFY_WITH_TIMEOUT(soundLevel() > 0.001, 10000);
+    QVERIFY(testing::passesWithin(10000, [&] { return soundLevel() > 0.001; }));
 
     key(QStringLiteral("ctrl+x"));
     QVERIFY(program.process().waitForFinished(5000));

@@ -6,6 +6,7 @@
 // shown on PAL television: aligned, it plays at 24/25 and keeps the film's frames beside the others'.
 #include "numberedrun.h"
 #include "soundclips.h"
+#include "support/steady.h"
 
 #include <QtTest>
 
@@ -18,6 +19,7 @@ using numbered::clickPaneOne;
 using numbered::key;
 using numbered::screen;
 using numbered::xdotool;
+using testing::passesWithin;
 
 constexpr int kFramesPerSecond = 24;
 constexpr int kPalFramesPerSecond = 25;
@@ -78,17 +80,20 @@ void SoundWalkDesktopTest::alignTheOthersByTheirSoundFromTheMenu()
         QVERIFY(testing::openByKeyboard(window, QStringLiteral("ctrl+%1").arg(QChar(u'a' + n)), clips[n - 1]));
         // Each plays once it is open (the panes are read in their order); the next dialog waits for that.
         QList<int> shown;
-        QTRY_VERIFY2_WITH_TIMEOUT((shown = framesOnScreen()).size() == n && shown.last() > 0,
-                                  qPrintable(describe(shown)), kTimeoutMs);
+        QVERIFY2(passesWithin(kTimeoutMs, [&] { return (shown = framesOnScreen()).size() == n && shown.last() > 0; }),
+                 qPrintable(describe(shown)));
     }
     // Pane 1 paused a few seconds in, by a click on its picture; the others play on, unlinked.
-    QTRY_VERIFY_WITH_TIMEOUT(framesOnScreen().first() > 3 * kFramesPerSecond, kTimeoutMs);
+    QVERIFY(passesWithin(kTimeoutMs, [] { return framesOnScreen().first() > 3 * kFramesPerSecond; }));
     QVERIFY(clickPaneOne(1));
     QList<int> frames;
     int pausedAt = -1;
-    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.first() >= 0 &&
-                                  std::exchange(pausedAt, frames.first()) == frames.first(),
-                              qPrintable(describe(frames)), kTimeoutMs);
+    QVERIFY2(passesWithin(kTimeoutMs,
+                          [&] {
+                              return (frames = framesOnScreen()).size() == 4 && frames.first() >= 0 &&
+                                     std::exchange(pausedAt, frames.first()) == frames.first();
+                          }),
+             qPrintable(describe(frames)));
 
     // Pane 1's right-click menu, paused: its enabled items run Play, Stop, Previous frame, Next
     // frame, Link panes, Align panes here, then "Align the others to this pane by sound".
@@ -100,18 +105,19 @@ void SoundWalkDesktopTest::alignTheOthersByTheirSoundFromTheMenu()
         return frames.size() == 4 && frames.at(0) == pausedAt && frames.at(1) == pausedAt - kFramesPerSecond &&
                frames.at(2) == pausedAt + kPalAhead;
     };
-    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen(), aligned()), qPrintable(describe(frames)), kTimeoutMs);
+    QVERIFY2(passesWithin(kTimeoutMs, [&] { return frames = framesOnScreen(), aligned(); }), qPrintable(describe(frames)));
     const int fourth = frames.at(3);
-    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen(), aligned() && frames.at(3) > fourth + kFramesPerSecond / 2),
-                              qPrintable(describe(frames)), kTimeoutMs);
+    QVERIFY2(passesWithin(kTimeoutMs,
+                          [&] { return frames = framesOnScreen(), aligned() && frames.at(3) > fourth + kFramesPerSecond / 2; }),
+             qPrintable(describe(frames)));
 
     // Linked now: Space in pane 1 plays the three together. Once the start has settled, the 25-frame
     // clip shows the film's frame beside pane 1's all along (36 or 37 on, as the half frame between
     // them falls, and a frame either way for the link's hold): played at its own speed it would
     // gain a frame a second.
     xdotool({QStringLiteral("key"), QStringLiteral("space")});
-    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.at(1) > pausedAt,
-                              qPrintable(describe(frames)), kTimeoutMs);
+    QVERIFY2(passesWithin(kTimeoutMs, [&] { return (frames = framesOnScreen()).size() == 4 && frames.at(1) > pausedAt; }),
+             qPrintable(describe(frames)));
     QTest::qWait(1000);
     QElapsedTimer playing;
     playing.start();
@@ -127,10 +133,14 @@ void SoundWalkDesktopTest::alignTheOthersByTheirSoundFromTheMenu()
     QVERIFY(readings > 10);
     // And again Space stops them where they keep their offsets to the frame.
     xdotool({QStringLiteral("key"), QStringLiteral("space")});
-    QTRY_VERIFY2_WITH_TIMEOUT((frames = framesOnScreen()).size() == 4 && frames.at(0) > pausedAt + 3 * kFramesPerSecond &&
-                                  frames.at(1) == frames.at(0) - kFramesPerSecond &&
-                                  frames.at(2) == frames.at(0) + kPalAhead,
-                              qPrintable(describe(frames)), kTimeoutMs);
+    QVERIFY2(passesWithin(kTimeoutMs,
+                          [&] {
+                              return (frames = framesOnScreen()).size() == 4 &&
+                                     frames.at(0) > pausedAt + 3 * kFramesPerSecond &&
+                                     frames.at(1) == frames.at(0) - kFramesPerSecond &&
+                                     frames.at(2) == frames.at(0) + kPalAhead;
+                          }),
+             qPrintable(describe(frames)));
     program.kill();
     program.waitForFinished();
 }

@@ -4,6 +4,7 @@
 #include "support/desktop.h"
 #include "support/grid.h"
 #include "support/program.h"
+#include "support/steady.h"
 
 #include <QtTest>
 
@@ -59,9 +60,9 @@ void ZoomWalkTest::wheelZoomsAtThePointerAndDragPans()
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const QRect area = program.pictureRect(1);
     // The fitted clip, 16:9, across the picture's width, from below the black above it.
-    QTRY_VERIFY_WITH_TIMEOUT(qBlue(grab(area).pixel(area.width() / 2, area.height() - 1)) > 0 ||
-                                 qRed(grab(area).pixel(area.width() / 2, area.height() - 1)) > 0,
-                             20000);
+    QVERIFY(testing::passesWithin(20000, [&] {
+        return qBlue(grab(area).pixel(area.width() / 2, area.height() - 1)) > 0 || qRed(grab(area).pixel(area.width() / 2, area.height() - 1)) > 0;
+    }));
     const QImage first = grab(area);
     int top = 0;
     while (top < first.height() - 1 && qGray(first.pixel(first.width() / 2, top)) < 8 &&
@@ -71,9 +72,8 @@ void ZoomWalkTest::wheelZoomsAtThePointerAndDragPans()
     const int row = std::min(area.bottom() - picture.top(), picture.height() / 2);
     // Fitted: 640 pixels of the clip across the pane's width.
     const double fitted = 20.0 * picture.width() / 640.0;
-    QTRY_VERIFY2_WITH_TIMEOUT(std::abs(cellWidth(grab(picture), row) - fitted) < 1.0,
-                              qPrintable(QStringLiteral("cells %1 wide, wanted %2").arg(cellWidth(grab(picture), row)).arg(fitted)),
-                              20000);
+    QVERIFY2(testing::passesWithin(20000, [&] { return std::abs(cellWidth(grab(picture), row) - fitted) < 1.0; }),
+             qPrintable(QStringLiteral("cells %1 wide, wanted %2").arg(cellWidth(grab(picture), row)).arg(fitted)));
 
     // Three notches of the wheel at a point left of the middle: the cells grow 2^1.5 times, and
     // the point of the clip under the pointer stays under it.
@@ -84,9 +84,8 @@ void ZoomWalkTest::wheelZoomsAtThePointerAndDragPans()
              QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("--delay"), QStringLiteral("80"),
              QStringLiteral("4")});
     const double zoomed = fitted * std::pow(2.0, 1.5);
-    QTRY_VERIFY2_WITH_TIMEOUT(std::abs(cellWidth(grab(picture), row) - zoomed) < 1.5,
-                              qPrintable(QStringLiteral("cells %1 wide, wanted %2").arg(cellWidth(grab(picture), row)).arg(zoomed)),
-                              10000);
+    QVERIFY2(testing::passesWithin(10000, [&] { return std::abs(cellWidth(grab(picture), row) - zoomed) < 1.5; }),
+             qPrintable(QStringLiteral("cells %1 wide, wanted %2").arg(cellWidth(grab(picture), row)).arg(zoomed)));
     QVERIFY2(samePlace(placeAt(pointer), under), qPrintable(text(placeAt(pointer)) + " under the pointer, was " + text(under)));
 
     // A drag of 60 pixels to the left takes the picture with it.
@@ -98,15 +97,15 @@ void ZoomWalkTest::wheelZoomsAtThePointerAndDragPans()
         xdotool({QStringLiteral("mousemove"), number(from.x() - 10 * step), number(from.y())});
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     const QPoint to = from - QPoint(60, 0);
-    QTRY_VERIFY2_WITH_TIMEOUT(samePlace(placeAt(to), dragged),
-                              qPrintable(text(placeAt(to)) + " where the drag ended, wanted " + text(dragged)), 10000);
+    QPoint landed;
+    QVERIFY2(testing::passesWithin(10000, [&] { return samePlace(landed = placeAt(to), dragged); }),
+             qPrintable(text(landed) + " where the drag ended, wanted " + text(dragged)));
 
     // The wheel the other way goes back to the fitted picture, and no further.
     xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("8"), QStringLiteral("--delay"),
              QStringLiteral("50"), QStringLiteral("5")});
-    QTRY_VERIFY2_WITH_TIMEOUT(std::abs(cellWidth(grab(picture), row) - fitted) < 1.0,
-                              qPrintable(QStringLiteral("cells %1 wide, wanted %2").arg(cellWidth(grab(picture), row)).arg(fitted)),
-                              10000);
+    QVERIFY2(testing::passesWithin(10000, [&] { return std::abs(cellWidth(grab(picture), row) - fitted) < 1.0; }),
+             qPrintable(QStringLiteral("cells %1 wide, wanted %2").arg(cellWidth(grab(picture), row)).arg(fitted)));
     QVERIFY2(program.isRunning(), qPrintable(program.errors()));
 }
 
@@ -119,7 +118,9 @@ void ZoomWalkTest::folderDialogComesAboveAFullScreenPicture()
     const QString failed = chooseFile(QStringLiteral("ctrl+b"), QStringLiteral(TEST_MEDIA_DIR "/grid.mkv"));
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const QRect area = program.pictureRect(1);
-    QTRY_VERIFY_WITH_TIMEOUT(qRed(grab(area).pixel(area.width() - 2, area.height() / 2)) > 100, 20000);
+    QVERIFY(testing::passesWithin(20000, [&] {
+        return qRed(grab(area).pixel(area.width() - 2, area.height() / 2)) > 100;
+    }));
     QVERIFY(waitForKeyboardAt(program.window()));
     key(QStringLiteral("f"));
     unsigned long picture = 0;
@@ -131,7 +132,9 @@ void ZoomWalkTest::folderDialogComesAboveAFullScreenPicture()
                  10000),
              "F showed no full-screen picture");
     const QRect full = windowGeometry(picture);
-    QTRY_VERIFY_WITH_TIMEOUT(qRed(grab(full).pixel(full.width() - 4, full.height() / 2)) > 100, 10000);
+    QVERIFY(testing::passesWithin(10000, [&] {
+        return qRed(grab(full).pixel(full.width() - 4, full.height() / 2)) > 100;
+    }));
 
     key(QStringLiteral("p"));
     const unsigned long dialog = waitForKeyboardIn(QStringLiteral("Save the four frames in"));
@@ -150,9 +153,9 @@ void ZoomWalkTest::folderDialogComesAboveAFullScreenPicture()
             }
         return double(grid) / double((shown.width() / 4 + 1) * (shown.height() / 4 + 1));
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(gridShare() < 0.2, qPrintable(QStringLiteral("%1 of the dialog's place shows the picture")
-                                                                  .arg(gridShare())),
-                              10000);
+    double share = 1.0;
+    QVERIFY2(testing::passesWithin(10000, [&] { return (share = gridShare()) < 0.2; }),
+             qPrintable(QStringLiteral("%1 of the dialog's place shows the picture").arg(share)));
     key(QStringLiteral("Escape"));
     QVERIFY2(waitForNoWindow(QStringLiteral("Save the four frames in")), "the dialog stayed");
     QVERIFY2(program.isRunning(), qPrintable(program.errors()));
