@@ -9,9 +9,10 @@
 // the machine. With --joint the four panes are given CLIP1 together, as Open In All does, unlinked.
 //
 //   fourplayers_linkbench [--linked | --joint] [--seconds N] [--events N] [--moves knock,stall]
-//                         [--stall-ms N] [--ao OUTPUT] CLIP1 CLIP2 CLIP3 CLIP4
+//                         [--stall-ms N] [--ao OUTPUT] [--option NAME=VALUE]... CLIP1 CLIP2 CLIP3 CLIP4
 //
 // OUTPUT is the engines' sound output: null (the default) or, e.g., pulse for a real sound server.
+// --option gives every engine one more mpv option, to try a setting.
 //
 // The clips must be of one frame rate and carry their frame numbers as bench/linkbench.py makes them.
 #include "clock.h"
@@ -62,10 +63,10 @@ int numberIn(const QImage &frame)
 class LinkRun final : public QObject {
 public:
     LinkRun(QStringList clips, bool linked, bool joint, int seconds, int events, QStringList moves, int stallMs,
-            const QByteArray &soundOutput)
+            players::EngineOptions options)
         : m_clips(std::move(clips)), m_linked(linked), m_joint(joint), m_seconds(seconds), m_events(events),
           m_moves(std::move(moves)), m_stallMs(stallMs),
-          m_window(players::mpvEngineFactory({{"ao", soundOutput}}), QPointF(96, 96))
+          m_window(players::mpvEngineFactory(std::move(options)), QPointF(96, 96))
     {
         for (int n = 1; n <= 4; ++n) {
             players::PlaybackEngine &engine = m_window.pane(n).engine();
@@ -265,6 +266,15 @@ private:
             });
             hold->start(20);
         }
+        // Each pane's sound ahead of its picture once the panes have had time to come back: a stall
+        // must not leave a picture apart from its own sound.
+        after(7500, [this, done] {
+            QJsonArray ahead;
+            for (int n = 1; n <= 4; ++n)
+                if (const auto *engine = dynamic_cast<const players::MpvEngine *>(&pane(n).engine()))
+                    ahead.append(std::round(engine->timing().avSyncSeconds * 1000.0));
+            m_soundAhead.append(ahead);
+        });
         after(8000, [this, done] { nextMove(done + 1); });
     }
 
@@ -321,7 +331,8 @@ private:
             figures.append(QJsonObject{{QStringLiteral("move"), move},
                                        {QStringLiteral("back_within_frame_ms"), seen && backAfter < 5500 ? backAfter : -1.0},
                                        {QStringLiteral("worst_after_300ms_ms"), seen ? worstAfter : -1.0},
-                                       {QStringLiteral("course_ms"), QJsonArray::fromVariantList(QVariantList(course.begin(), course.end()))}});
+                                       {QStringLiteral("course_ms"), QJsonArray::fromVariantList(QVariantList(course.begin(), course.end()))},
+                                       {QStringLiteral("sound_ahead_ms"), figures.size() < m_soundAhead.size() ? m_soundAhead.at(figures.size()) : QJsonValue()}});
         }
         return figures;
     }
@@ -424,6 +435,7 @@ private:
     int m_stallMs;
     std::int64_t m_playedUntil = 0;
     QList<std::pair<QString, std::int64_t>> m_movedAt; // each move, and when it ended
+    QJsonArray m_soundAhead; // after each move, each pane's sound ahead of its picture (ms)
     app::MainWindow m_window;
     std::array<Pane, 4> m_panes;
     bool m_recording = false;
@@ -448,7 +460,7 @@ int main(int argc, char *argv[])
     bool linked = false, joint = false;
     int seconds = 60, events = 0, stallMs = 700;
     QStringList moves;
-    QByteArray soundOutput = "null";
+    players::EngineOptions options{{"ao", "null"}};
     QStringList clips;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -465,15 +477,21 @@ int main(int argc, char *argv[])
         else if (arg == QLatin1String("--events") && !args.isEmpty())
             events = args.takeFirst().toInt();
         else if (arg == QLatin1String("--ao") && !args.isEmpty())
-            soundOutput = args.takeFirst().toUtf8();
+            options.first().second = args.takeFirst().toUtf8();
+        else if (arg == QLatin1String("--option") && args.value(0).contains(QLatin1Char('='))) {
+            const QString option = args.takeFirst();
+            const qsizetype equals = option.indexOf(QLatin1Char('='));
+            options.append({option.left(equals).toUtf8(), option.mid(equals + 1).toUtf8()});
+        }
         else
             clips << arg;
     }
     if (clips.size() != 4 || seconds <= 0) {
         std::fprintf(stderr, "usage: fourplayers_linkbench [--linked | --joint] [--seconds N] [--events N] "
-                             "[--moves knock,stall] [--stall-ms N] [--ao OUTPUT] CLIP1 CLIP2 CLIP3 CLIP4\n");
+                             "[--moves knock,stall] [--stall-ms N] [--ao OUTPUT] [--option NAME=VALUE]... "
+                             "CLIP1 CLIP2 CLIP3 CLIP4\n");
         return 2;
     }
-    LinkRun run(clips, linked, joint, seconds, events, moves, stallMs, soundOutput);
+    LinkRun run(clips, linked, joint, seconds, events, moves, stallMs, options);
     return run.run();
 }

@@ -10,7 +10,9 @@ frame step from one pane's keys; and CPU time per second of playback, linked ove
         [--cores 11-14] [--two-cores 11,12] [--ao null|pulse]
 
 --compare runs another build's benchmark in the same rounds, in alternation, for a table of them
-side by side (e.g. before and after a change; given more than once, each of them). --ao pulse plays
+side by side (e.g. before and after a change; given more than once, each of them). A build given as
+BUILD::NAME=VALUE[::NAME=VALUE] runs with those mpv options added to its engines (--option gives
+them to every build), so that one build can be set beside itself with a setting tried. --ao pulse plays
 the sound through a real sound server.
 
 --moves knock,stall adds, after each linked run, and after a run of Open In All's panes (one clip in
@@ -61,8 +63,10 @@ def clip(media, case, letter, source, tone, seconds=CLIP_SECONDS):
     return path
 
 
-def run(binary, cores, linked, seconds, events, clips, ao, moves="", stall_ms=700, joint=False):
+def run(binary, cores, linked, seconds, events, clips, ao, moves="", stall_ms=700, joint=False, options=()):
     command = ["nice", "-n", "10", "taskset", "-c", cores, binary, "--seconds", str(seconds), "--ao", ao]
+    for option in options:
+        command += ["--option", option]
     if linked:
         command += ["--linked", "--events", str(events)]
     if joint:
@@ -91,10 +95,12 @@ def main():
     parser.add_argument("--core-sets", default="all,2", help="which of the two core sets: all, 2 or both")
     parser.add_argument("--moves", default="", help="moves after the linked run and an Open In All run: knock,stall")
     parser.add_argument("--stall-ms", type=int, default=700, help="how long the stall move stops the process")
+    parser.add_argument("--option", action="append", default=[], help="an mpv option for every build: NAME=VALUE")
     args = parser.parse_args()
     builds = [args.build] + args.compare
-    binaries = {b: os.path.join(b, "bench", "fourplayers_linkbench") for b in builds}
-    media = os.path.join(args.build, "bench", "linkmedia")
+    binaries = {b: os.path.join(b.split("::")[0], "bench", "fourplayers_linkbench") for b in builds}
+    options = {b: args.option + b.split("::")[1:] for b in builds}
+    media = os.path.join(args.build.split("::")[0], "bench", "linkmedia")
     os.makedirs(media, exist_ok=True)
     cases = [c for c in CASES if not args.only or c in args.only.split(",")]
     rows = []
@@ -116,12 +122,12 @@ def main():
                     for linked in order:
                         log(f"{case} {label} {build} round {r + 1} {'linked' if linked else 'unlinked'}")
                         got[linked] = run(binaries[build], cores, linked, args.seconds, args.events, clips, args.ao,
-                                          args.moves if linked else "", args.stall_ms)
+                                          args.moves if linked else "", args.stall_ms, options=options[build])
                         log(json.dumps(got[linked]))
                     if args.moves:
                         log(f"{case} {label} {build} round {r + 1} open in all")
                         joint_runs.append(run(binaries[build], cores, False, args.seconds, 0, clips, args.ao,
-                                              args.moves, args.stall_ms, joint=True))
+                                              args.moves, args.stall_ms, joint=True, options=options[build]))
                         log(json.dumps(joint_runs[-1]))
                     linked_runs.append(got[True])
                     unlinked_runs.append(got[False])

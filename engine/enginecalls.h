@@ -78,6 +78,7 @@ struct NoArgument {
     CALL(SetRate, setRate, double)                                                                                     \
     CALL(SetSpeedTrim, setSpeedTrim, double)                                                                           \
     CALL(SetTrimmed, setTrimmed, bool)                                                                                 \
+    CALL(SetCourse, setCourse, bool)                                                                                   \
     CALL(ShowFrameAt, showFrameAt, double)                                                                             \
     CALL(HoldPicture, holdPicture, bool)                                                                               \
     CALL(CatchUp, catchUp, double)                                                                                     \

@@ -488,6 +488,11 @@ void MpvEngine::setSpeedTrim(double factor)
     m_speed.setTrim(factor);
 }
 
+void MpvEngine::setCourse(bool on)
+{
+    m_sound.course(on);
+}
+
 void MpvEngine::setTrimmed(bool on)
 {
     m_speed.setTrimmed(on);
@@ -572,6 +577,16 @@ void MpvEngine::holdPicture(bool hold)
     }
 }
 
+const QImage &MpvEngine::frameAside() const
+{
+    return m_renderer->drawn();
+}
+
+const PictureRegion &MpvEngine::regionAside() const
+{
+    return m_renderer->drawnRegion();
+}
+
 void MpvEngine::renderIfDue()
 {
     if (m_renderer->frameWaiting())
@@ -591,6 +606,8 @@ void MpvEngine::render()
     // file to start jointly loaded is the one it starts from.
     if (m_transport.isHeld() && m_transport.isLoaded())
         priming().frameDrawn();
+    if (m_renderer->isFrozen())
+        emit drawnAside();
     m_moves.frameDrawn();
     if (!m_renderer->isFrozen()) {
         setShownRegion(m_renderer->shownRegion());

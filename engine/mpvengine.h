@@ -72,6 +72,7 @@ public:
     void setRate(double rate);
     void setSpeedTrim(double factor);
     void setTrimmed(bool on);
+    void setCourse(bool on);
     void showFrameAt(double seconds);
     double playbackPosition() const override;
     // How fast playbackPosition() moves on: the playing speed, or 0 while the picture stands.
@@ -86,6 +87,10 @@ public:
 
     const QImage &frame() const override;
     void holdPicture(bool hold);
+    // While the picture is held, the frame drawn last, kept aside, and the region it shows: what
+    // frame() becomes once the hold ends. Told by drawnAside().
+    const QImage &frameAside() const;
+    const PictureRegion &regionAside() const;
     bool holdsStartPicture() const override { return m_transport.isHeld() && priming().keepsStartPicture(); }
     std::optional<double> shownZeroAt() const override;
     void catchUp(double seconds);
@@ -109,6 +114,11 @@ public:
     // Where the picture is shrunk to the pane: in mpv's own filter chain, on its playback thread
     // (the default), or by the render call on this thread. Benchmarks compare the two.
     void setShrinkInFilters(bool on);
+
+signals:
+    // A frame was drawn aside while the picture is held (frameAside()), before the move it ends
+    // is told settled: a proxy shows it the moment the hold ends, as this engine does.
+    void drawnAside();
 
 private:
     Priming &priming() { return m_jointStart.priming(); }

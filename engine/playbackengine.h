@@ -102,6 +102,11 @@ public:
     // On while the pane is held by trims: they then change the speed of a sound that plays on,
     // where each trim to or from none would restart it, and the picture would stand still.
     //   void setTrimmed(bool on);
+    // A course of speed (trims far from 1 for a moment, to bring the pane back to others) begins or
+    // ends. Meanwhile its picture may stand or leap a moment at a change of speed (it keeps time by
+    // its sound, which counts the change at once for what its output already holds): that is no
+    // sign of the sound standing.
+    //   void setCourse(bool on);
     // Seeks exactly to the frame that plays at that time: the last one that begins by then, so that
     // clips of different frame rates show the same moment.
     //   void showFrameAt(double seconds);

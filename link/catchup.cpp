@@ -44,10 +44,15 @@ Recovery &CatchUp::recoveryOf(const LinkedEngine &engine)
         if (e == &engine.engine())
             return *recovery;
     QPointer<PlaybackEngine> pointer(&engine.engine());
-    auto recovery = std::make_unique<Recovery>([pointer](double factor) {
-        if (pointer)
-            LinkedEngine(*pointer).trim(factor);
-    });
+    auto recovery = std::make_unique<Recovery>(
+        [pointer](double factor) {
+            if (pointer)
+                LinkedEngine(*pointer).trim(factor);
+        },
+        [pointer](bool on) {
+            if (pointer)
+                LinkedEngine(*pointer).course(on);
+        });
     return *m_recoveries.emplace_back(pointer, std::move(recovery)).second;
 }
 

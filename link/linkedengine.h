@@ -49,6 +49,7 @@ public:
     void holdPicture(bool hold) const { m_engine->holdPicture(hold); }
     void setTrimmed(bool on) const { m_engine->setTrimmed(on); }
     void trim(double factor) const { m_engine->setSpeedTrim(factor); }
+    void course(bool on) const { m_engine->setCourse(on); }
     void catchUp(double seconds) const { m_engine->catchUp(seconds); }
 
 private:

@@ -56,10 +56,12 @@ PaneLink::PaneLink(const std::array<PlayerPane *, 4> &panes, QObject *parent)
     for (PlayerPane *pane : panes) {
         Member &m = m_members.emplace_back(*pane);
         // The course sets the trim itself: trimTo() would end it.
-        m.recovery = std::make_unique<link::Recovery>([&m](double factor) {
-            m.pane.trim(factor);
-            m.trim = factor;
-        });
+        m.recovery = std::make_unique<link::Recovery>(
+            [&m](double factor) {
+                m.pane.trim(factor);
+                m.trim = factor;
+            },
+            [&m](bool on) { m.pane.course(on); });
         // Landed: the follow rule judges it again from where it is, not from the drift before.
         connect(m.recovery.get(), &link::Recovery::landed, this, [&m] { m.drift = 0.0; });
         pane->setLinkActions({&m_linkAction, &m_alignAction});

@@ -9,7 +9,8 @@
 
 namespace players::link {
 
-Recovery::Recovery(SetTrim setTrim, QObject *parent) : QObject(parent), m_setTrim(std::move(setTrim))
+Recovery::Recovery(SetTrim setTrim, SetCourse setCourse, QObject *parent)
+    : QObject(parent), m_setTrim(std::move(setTrim)), m_setCourse(std::move(setCourse))
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kRecoveryStepMs);
@@ -17,6 +18,12 @@ Recovery::Recovery(SetTrim setTrim, QObject *parent) : QObject(parent), m_setTri
     m_landing.setSingleShot(true);
     m_landing.setInterval(kRecoveryShowsMs);
     connect(&m_landing, &QTimer::timeout, this, &Recovery::landed);
+}
+
+void Recovery::end()
+{
+    if (std::exchange(m_coursing, false))
+        m_setCourse(false);
 }
 
 void Recovery::start(double seconds)
@@ -27,6 +34,8 @@ void Recovery::start(double seconds)
         m_told = false; // the pane may play at another trim now
         m_sinceStart.start();
         m_timer.start();
+        if (!std::exchange(m_coursing, true))
+            m_setCourse(true);
     }
     m_left = seconds;
     m_sinceStep.start();
@@ -39,6 +48,7 @@ void Recovery::stop()
     m_landing.stop();
     m_trim = 1.0;
     m_left = 0.0;
+    end();
 }
 
 void Recovery::step()
@@ -53,6 +63,7 @@ void Recovery::step()
         m_timer.stop();
         m_trim = 1.0;
         m_setTrim(1.0);
+        end();
         m_landing.start();
         return;
     }

@@ -19,7 +19,9 @@ class Recovery final : public QObject {
 public:
     // Sets the pane's speed trim.
     using SetTrim = std::function<void(double)>;
-    explicit Recovery(SetTrim setTrim, QObject *parent = nullptr);
+    // Tells the pane's engine that a course begins (true) or ends.
+    using SetCourse = std::function<void(bool)>;
+    Recovery(SetTrim setTrim, SetCourse setCourse, QObject *parent = nullptr);
 
     // Makes up that many seconds of the steady clock (behind: above 0) from the trim it plays at.
     void start(double seconds);
@@ -34,7 +36,11 @@ signals:
 private:
     void step();
 
+    void end();
+
     SetTrim m_setTrim;
+    SetCourse m_setCourse;
+    bool m_coursing = false; // the engine was told a course began
     QTimer m_timer;
     QTimer m_landing;
     QElapsedTimer m_sinceStep;

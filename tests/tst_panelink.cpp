@@ -362,7 +362,7 @@ void PaneLinkTest::alignedPanesSeekStepPauseAndPlayAsOne()
                 return false;
         return common > 1.0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(inStepWithPane3(), kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] { return inStepWithPane3(); }));
 }
 
 void PaneLinkTest::linkSurvivesABadFileInOnePane()
@@ -422,7 +422,7 @@ void PaneLinkTest::seekWhilePlayingHoldsALatePaneOnItsFirstFrame()
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(2)) > 10, kTimeoutMs);
     QTest::keyClick(&w.pane(1), Qt::Key_Space);
     double common = -1.0;
-    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, {1, 2}, &common), kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] { return w.inStepWith(1, {1, 2}, &common); }));
     QVERIFY2(common > 1.0, qPrintable(QString::number(common)));
 }
 
@@ -449,7 +449,7 @@ void PaneLinkTest::scanWhileLinkedMovesEveryPane()
         QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Playing, kTimeoutMs);
     button(w.pane(2), QStringLiteral("Pause"))->click();
     double common = -1.0;
-    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, all, &common), kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] { return w.inStepWith(2, all, &common); }));
     QVERIFY2(common > 3.0, qPrintable(QString::number(common)));
 
     // Rewind from pane 1: every picture goes back; paused there, they stand in step.
@@ -462,7 +462,7 @@ void PaneLinkTest::scanWhileLinkedMovesEveryPane()
                                  shownFrame(w.pane(3)) < frameAt(k30, before - 1.0),
                              kTimeoutMs);
     button(w.pane(1), QStringLiteral("Pause"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, all, &common), kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] { return w.inStepWith(1, all, &common); }));
     QVERIFY2(common < before - 1.0, qPrintable(QString::number(common)));
 }
 
@@ -488,13 +488,15 @@ void PaneLinkTest::clipThatEndsFirstKeepsItsLastFrame()
     // Paused, the short clip still shows its last frame, the others the clock's time.
     QTest::keyClick(&w.pane(1), Qt::Key_Space);
     double common = -1.0;
-    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, all, &common), kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] { return w.inStepWith(1, all, &common); }));
     QVERIFY2(common > 5.5, qPrintable(QString::number(common)));
     QCOMPARE(shownFrame(w.pane(2)), kShortLastFrame);
 
     // Sought back within its length, it comes in again, and plays with the others.
     QTest::keyClick(&w.pane(1), Qt::Key_Left);
-    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, all, &common) && common > 0.4 && common < 2.0, kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] {
+        return w.inStepWith(1, all, &common) && common > 0.4 && common < 2.0;
+    }));
     QVERIFY(shownFrame(w.pane(2)) < kShortLastFrame);
     QTest::keyClick(&w.pane(1), Qt::Key_Space);
     for (int n : all)
@@ -655,7 +657,7 @@ void PaneLinkTest::playAllAndStopAllKeepThePanesLinkedAndInStep()
     QCOMPARE(w.pane(3).linkMark(), QStringLiteral("linked +1.000 s"));
     QTest::keyClick(&w.pane(2), Qt::Key_Space);
     double common = -1.0;
-    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, linked, &common), kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] { return w.inStepWith(2, linked, &common); }));
     QVERIFY2(common > 1.0, qPrintable(QString::number(common)));
 
     // Stop All stops every pane, still linked and in step.
@@ -666,7 +668,7 @@ void PaneLinkTest::playAllAndStopAllKeepThePanesLinkedAndInStep()
     for (int n : linked)
         QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Stopped, kTimeoutMs);
     QCOMPARE(w.pane(2).linkMark(), QStringLiteral("linked +2.000 s"));
-    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, linked), kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] { return w.inStepWith(1, linked); }));
 }
 
 
@@ -715,8 +717,9 @@ void PaneLinkTest::draggedSeekBarMovesEveryLinkedPicture()
     QVERIFY(!seek->isSliderDown());
     const double releasedAt = w.pane(1).engine().duration() * seek->value() / seek->maximum();
     double common = -1.0;
-    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(1, linked, &common) && std::abs(common - releasedAt) < 1.0 / 30 + 0.001,
-                             kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] {
+        return w.inStepWith(1, linked, &common) && std::abs(common - releasedAt) < 1.0 / 30 + 0.001;
+    }));
 }
 
 // The panes wait for each other's sound outputs before they start: nothing of that wait shows. Each
@@ -747,7 +750,7 @@ void PaneLinkTest::linkedPlayStartsEveryPaneFromTheFrameItStoodOn()
     }
     // Paused, they stand in step.
     QTest::keyClick(&w.pane(2), Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, linked), kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] { return w.inStepWith(2, linked); }));
 
     // Played again and, before they have started, sent back to pane 2's start: they play from
     // there (pane 1 from 2.5 s), in step.
@@ -758,7 +761,7 @@ void PaneLinkTest::linkedPlayStartsEveryPaneFromTheFrameItStoodOn()
         QTRY_COMPARE_WITH_TIMEOUT(w.pane(n).engine().state(), PlaybackState::Playing, kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(w.pane(1)) > frameAt(k30, 2.5) + 10 && shownFrame(w.pane(1)) < from, kTimeoutMs);
     QTest::keyClick(&w.pane(2), Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, linked), kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] { return w.inStepWith(2, linked); }));
 }
 
 void PaneLinkTest::linkedPlayShowsEveryPaneStartingAtOnce_data()
@@ -813,7 +816,7 @@ void PaneLinkTest::linkedPlayShowsEveryPaneStartingAtOnce()
                  qPrintable(QStringLiteral("pane %1 stood on frame %2 and went on from %3").arg(n).arg(stood).arg(firstNew)));
     }
     QTest::keyClick(&w.pane(2), Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(w.inStepWith(2, stillLinked), kTimeoutMs);
+    QVERIFY(testing::passesWithin(kTimeoutMs, [&] { return w.inStepWith(2, stillLinked); }));
     for (int n : linked)
         QTRY_COMPARE_WITH_TIMEOUT(offered(w.pane(n)), stillLinked.contains(n) ? QStringLiteral("Pl--St") : QStringLiteral("--PaSt"),
                                   kTimeoutMs);
@@ -848,7 +851,8 @@ void PaneLinkTest::aFollowerKnockedOffComesBackAtOnce()
         panes.push_back({&w.pane(n).engine(), {w.clips.at(std::size_t(n - 1)), w.link().offset(n)}});
     QTest::keyClick(&w.pane(1), Qt::Key_Space);
     TogetherAgain started(panes);
-    QTRY_VERIFY2_WITH_TIMEOUT(started(), qPrintable(started.last()), kTimeoutMs);
+    QVERIFY2(testing::passesWithin(kTimeoutMs, [&] { return started(); }),
+             qPrintable(started.last()));
     // Past the joint start's own catch-up, the follower's engine is moved by something other than the
     // user: the link did not ask for it.
     QTest::qWait(1600);
@@ -856,7 +860,8 @@ void PaneLinkTest::aFollowerKnockedOffComesBackAtOnce()
     engine.showFrameAt(engine.playbackPosition() + by);
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(apartNow(panes)) > 0.2, kTimeoutMs);
     TogetherAgain back(panes);
-    QTRY_VERIFY2_WITH_TIMEOUT(back(), qPrintable(back.last()), kBackTogetherMs);
+    QVERIFY2(testing::passesWithin(kBackTogetherMs, [&] { return back(); }),
+             qPrintable(back.last()));
     for (int n : linked)
         QCOMPARE(w.pane(n).engine().state(), PlaybackState::Playing);
 }
@@ -875,7 +880,8 @@ void PaneLinkTest::openInAllPanesComeBackTogetherAfterAStall()
     }
     new players::StartTogether(engines, &w.pane(1)); // as Open In All starts them
     TogetherAgain started(panes);
-    QTRY_VERIFY2_WITH_TIMEOUT(started(), qPrintable(started.last()), kTimeoutMs);
+    QVERIFY2(testing::passesWithin(kTimeoutMs, [&] { return started(); }),
+             qPrintable(started.last()));
     // Past the first rounds of the start's catch-up: pane 3 falls half a second behind, its picture
     // and its sound alike, as a pane whose engine gets no core for a while. Held at half speed for a
     // second, whatever else sets its speed meanwhile.
@@ -891,7 +897,8 @@ void PaneLinkTest::openInAllPanesComeBackTogetherAfterAStall()
     // The sound already handed to its output plays out at the old speed first.
     QTRY_VERIFY_WITH_TIMEOUT(apartNow(panes) > 0.1, 1500);
     TogetherAgain back(panes);
-    QTRY_VERIFY2_WITH_TIMEOUT(back(), qPrintable(back.last()), kBackTogetherMs);
+    QVERIFY2(testing::passesWithin(kBackTogetherMs, [&] { return back(); }),
+             qPrintable(back.last()));
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(w.pane(n).engine().state(), PlaybackState::Playing);
 }
@@ -913,7 +920,8 @@ struct FourEncodes {
     {
         QTest::keyClick(&w.pane(1), Qt::Key_Space);
         TogetherAgain started(panes);
-        QTRY_VERIFY2_WITH_TIMEOUT(started(), qPrintable(started.last()), kTimeoutMs);
+        QVERIFY2(testing::passesWithin(kTimeoutMs, [&] { return started(); }),
+                 qPrintable(started.last()));
     }
     // Together within a moment of a move (a loaded machine given its slack), and staying so: within a
     // frame of the coarsest clip for a second, but for one frame drawn late once (at one reading) on
@@ -921,8 +929,8 @@ struct FourEncodes {
     void expectTogetherAndStaying(const char *after)
     {
         TogetherAgain back(panes);
-        QTRY_VERIFY2_WITH_TIMEOUT(back(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(after), back.last())),
-                                  kTogetherAfterAMoveMs);
+        QVERIFY2(testing::passesWithin(kTogetherAfterAMoveMs, [&] { return back(); }),
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(after), back.last())));
         // Standing together, or playing: from 0.3 s after they play on (a start's sound comes a
         // step of the output's late now and then, and is caught up at once), staying together.
         QList<int> stood;

@@ -75,7 +75,7 @@ void ScanStepsTest::stepsKeepTheScansPaceHoweverLongOneTakesToShow()
                     }});
     steps = &scan;
     scan.start(factor, 10.0);
-    while (sentAt.size() < showsAfter.size())
+    for (int waited = 0; sentAt.size() < showsAfter.size() && waited < 5000; waited += 10)
         clock.runFor(10);
     scan.stop();
     QTEST(sentAt, "sentAt");
@@ -89,24 +89,58 @@ void ScanStepsTest::noStepAfterTheScanEnds()
 {
     VirtualClock &clock = VirtualClock::instance();
     int sent = 0;
+    bool shownAtOnce = true;
     ScanSteps *steps = nullptr;
     ScanSteps scan({[&clock] { return double(clock.now()) / 1000.0; }, [&](double) {
                         ++sent;
-                        QTimer::singleShot(0, [&steps] { steps->shown(); });
+                        if (shownAtOnce)
+                            QTimer::singleShot(0, [&steps] { steps->shown(); });
                     }});
     steps = &scan;
+    // A factor of 0 is no scan.
+    scan.start(0.0, 10.0);
+    QVERIFY(!scan.isRunning());
+    clock.runFor(450);
+    QCOMPARE(sent, 0);
     scan.start(-5.0, 10.0);
-    clock.runFor(450); // steps at 0, 200 and 400 ms
+    QVERIFY(scan.awaitsShowing());
+    clock.runFor(450); // steps at 0, 200 and 400 ms, each shown at once
     QCOMPARE(sent, 3);
+    QVERIFY(!scan.awaitsShowing());
     QVERIFY(scan.isRunning());
     scan.stop();
     QVERIFY(!scan.isRunning());
+    QVERIFY(!scan.awaitsShowing());
     clock.runFor(1000);
     QCOMPARE(sent, 3);
     // A step shown after the end sends none either.
     scan.shown();
     clock.runFor(1000);
     QCOMPARE(sent, 3);
+    // Ended with a step due and started again at once: the step due before is not sent.
+    clock.runFor(50); // the last shown 50 ms ago: the next was due at 200 ms
+    scan.start(5.0, 10.0);
+    QCOMPARE(sent, 4);
+    clock.runFor(10); // shown, the next due 200 ms after the restart
+    scan.stop();
+    scan.start(5.0, 10.0);
+    QCOMPARE(sent, 5);
+    clock.runFor(190);
+    QCOMPARE(sent, 5);
+    clock.runFor(20);
+    QCOMPARE(sent, 6);
+    // Ended with a step due, and started again with its first step slow to show: none is sent
+    // before that one is shown.
+    clock.runFor(10);
+    scan.stop();
+    shownAtOnce = false;
+    scan.start(5.0, 10.0);
+    QCOMPARE(sent, 7);
+    clock.runFor(1000);
+    QCOMPARE(sent, 7);
+    scan.shown();
+    clock.runFor(1);
+    QCOMPARE(sent, 8); // at once: the time since the step before has passed
 }
 
 FOURPLAYERS_VIRTUAL_CLOCK_MAIN(ScanStepsTest)

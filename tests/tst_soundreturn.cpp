@@ -15,7 +15,7 @@ namespace {
 
 // What happens to the pane, in order.
 struct Event {
-    enum Kind { Plays, StandsStill, OutputLost, OutputBack, Moves } kind;
+    enum Kind { Plays, StandsStill, OutputLost, OutputBack, Moves, CourseBegins, CourseEnds } kind;
     double at = 0.0;       // the steady clock
     double position = 0.0; // mpv's position
     double soundAhead = 0.0;
@@ -201,6 +201,40 @@ void SoundReturnTest::clockAndTries_data()
             plays(2.3, 4.0, [](double t) { return t; }, [](double) { return -0.5; }))
         << QList<double>{2.8} << Clock::Own << 30.0;
 
+    // The whole program stops from 1 s to 1.8 s (a stall of the machine): no look meanwhile, and
+    // the picture stood with it while the output played on the sound it held, 0.3 s of it. Its
+    // first frames after it come as late as the looks, or later. On its own clock the picture
+    // would stay 0.3 s behind its sound from then on.
+    auto stalled = [](double t) { return t <= 1.0 ? t : t < 2.0 ? 1.0 : t; };
+    auto aheadAfter = [](double from) { return [from](double t) { return t < from ? 0.0 : 0.3; }; };
+    QTest::newRow("a stall of the program: the sound's clock stays")
+        << (playsOn(0.0, 1.0) + plays(1.8, 4.0, stalled, aheadAfter(1.8))) << QList<double>{} << Clock::Sound << 30.0;
+    QTest::newRow("a stall of the program, twice: the sound's clock stays")
+        << (playsOn(0.0, 1.0) + plays(1.8, 3.0, stalled, aheadAfter(1.8)) +
+            plays(3.8, 5.0, [](double t) { return t < 4.0 ? 3.0 : t; }, aheadAfter(1.8)))
+        << QList<double>{} << Clock::Sound << 30.0;
+    // A course of speed from 1 s to 2.5 s: its first step stands the picture 0.2 s (the sound's lag
+    // times the step), and its sound runs on 0.3 s ahead meanwhile, as mpv reckons it. The picture
+    // stays on the sound's clock, and after the course a stand is judged again.
+    auto courseStands = [](double t) { return t < 1.0 || t > 1.2 ? t : 1.0; };
+    QTest::newRow("a course stands the picture a moment: the sound's clock stays")
+        << (playsOn(0.0, 1.0) + QList<Event>{at(Event::CourseBegins, 1.0)} +
+            plays(1.1, 2.5, courseStands, [](double t) { return t < 1.2 ? 0.3 : 0.0; }) +
+            QList<Event>{at(Event::CourseEnds, 2.5)} + playsOn(2.6, 4.0))
+        << QList<double>{} << Clock::Sound << 30.0;
+    QTest::newRow("during a course, a stand of the sound: its own clock")
+        << (playsOn(0.0, 1.0) + QList<Event>{at(Event::CourseBegins, 1.0)} +
+            plays(1.1, 2.0, [](double t) { return std::min(t, 1.5); }, [](double) { return 0.0; }))
+        << QList<double>{} << Clock::Own << 30.0;
+    QTest::newRow("after a course, a stand of the sound: its own clock")
+        << (playsOn(0.0, 1.0) + QList<Event>{at(Event::CourseBegins, 1.0), at(Event::CourseEnds, 2.0)} +
+            plays(2.1, 3.0, [](double t) { return std::min(t, 2.5); }, [](double) { return 0.0; }))
+        << QList<double>{} << Clock::Own << 30.0;
+
+    // Looks on time, the picture standing for its sound as long as after the stall above.
+    QTest::newRow("a picture that stands 0.9 s with the looks on time: its own clock")
+        << plays(0.0, 1.6, stalled, [](double) { return 0.0; }) << QList<double>{} << Clock::Own << 30.0;
+
     QTest::newRow("sound that stood, then a move: the sound's clock again")
         << (plays(0.0, 2.0, [](double t) { return std::min(t, 1.0); }, [](double) { return 0.0; }) +
             QList<Event>{at(Event::Moves, 2.05)} + playsOn(2.1, 3.0))
@@ -233,6 +267,10 @@ void SoundReturnTest::clockAndTries()
             break;
         case Event::Moves:
             sound.moved();
+            break;
+        case Event::CourseBegins:
+        case Event::CourseEnds:
+            sound.course(event.kind == Event::CourseBegins);
             break;
         }
     }

@@ -36,6 +36,9 @@ public:
 
     // What the pane shows: the picture drawn last, or the one kept while the picture is frozen.
     const QImage &shown() const { return m_frozen ? m_frozenPicture : m_picture; }
+    // The picture drawn last, and the region it shows, frozen or not.
+    const QImage &drawn() const { return m_picture; }
+    const PictureRegion &drawnRegion() const { return m_drawnRegion; }
     bool hasPicture() const { return !m_picture.isNull(); }
     QSize size() const { return m_size; }
     // Frames drawn since the renderer was made.

@@ -38,7 +38,10 @@ bool SoundReturn::playing(double now, double position, double soundAhead)
         m_positionSince = now;
     } else {
         seen(now, position);
+        if (m_lastLook && now - *m_lastLook > kLateLookSeconds)
+            m_positionSince = now; // the program stood, not the sound
     }
+    m_lastLook = now;
 
     if (m_lost) {
         if (!m_lastTry || now < *m_lastTry)
@@ -95,13 +98,21 @@ bool SoundReturn::soundRunsAgain(double now, double soundAhead)
 
 double SoundReturn::longestStand() const
 {
+    if (m_course)
+        return kLongestCourseStandSeconds;
     return m_framesPerSecond > 0.0 ? std::max(kLongestStandSeconds, kLongestStandFrames / m_framesPerSecond)
                                    : kLongestStandSeconds;
+}
+
+void SoundReturn::course(bool on)
+{
+    m_course = on;
 }
 
 void SoundReturn::notPlaying()
 {
     m_watching = false;
+    m_lastLook.reset();
     m_samples.clear();
 }
 
@@ -127,6 +138,7 @@ void SoundReturn::moved()
     m_leadOwed = 0.0;
     m_returned = false;
     m_watching = false;
+    m_lastLook.reset();
     m_samples.clear();
     if (m_lost)
         return;

@@ -49,6 +49,11 @@ public:
     // sound: a returning output's sound runs a tenth of a second and more behind, and the picture
     // would stand that long. Led by all of it but kLongestStandAtReturn, it stands no longer.
     double takeLead() { return std::exchange(m_leadOwed, 0.0); }
+    // A course of speed begins or ends (the pane is brought back to others it plays with). Its
+    // picture stands or leaps a moment at a change of speed, as it keeps time by the sound: only a
+    // longer stand is the sound's meanwhile. (Judged one, the picture went on its own clock
+    // 0.1-0.15 s apart from its sound, until the pane's next move.)
+    void course(bool on);
 
     // Gone sound is tried again this often while the pane plays.
     static constexpr double kRetrySeconds = 1.0;
@@ -60,6 +65,9 @@ public:
     static constexpr double kLongestStandFrames = 2.5;
     static constexpr double kLongestStartSeconds = 3.0;
     static constexpr double kStartSeconds = 0.5;
+    // During a course a step of speed stands the picture up to about 0.2 s (the output's lag times
+    // the step): a picture that stands longer stands for its sound.
+    static constexpr double kLongestCourseStandSeconds = 0.4;
     // Sound that stood runs again once it keeps its distance to the picture this well over this
     // long; then, if it has fallen behind by more than this, it is started again at the picture.
     static constexpr double kSteadyWithin = 0.05;
@@ -71,6 +79,12 @@ public:
     static constexpr double kTogetherWithin = 0.04;
     static constexpr double kTakesPictureWithin = 0.25;
     static constexpr double kLongestStandAtReturn = 0.05;
+    // A look this much later than the one before: the program stood (a stall of the machine), and
+    // the picture with it, while the output played on the sound it held. That is no stand of the
+    // sound: the picture stays on the sound's clock, and meets its sound at once. (Judged a stand,
+    // the picture kept its own clock, a quarter of a second to a second apart from its sound, until
+    // the pane's next move.)
+    static constexpr double kLateLookSeconds = 0.25;
 
 private:
     struct Sample {
@@ -85,6 +99,8 @@ private:
     bool m_lost = false;
     bool m_stood = false; // the sound stood, and has not run again since
     bool m_returned = false; // an output came back, and its sound has not taken the picture back since
+    std::optional<double> m_lastLook; // while watching
+    bool m_course = false;            // a course of speed is under way
     std::optional<double> m_lastTry; // when gone sound was last tried, or when it went
     bool m_watching = false;
     bool m_started = false; // played on kStartSeconds since the pane began to play

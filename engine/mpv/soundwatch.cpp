@@ -26,6 +26,12 @@ void SoundWatch::moved()
     applyClock();
 }
 
+void SoundWatch::course(bool on)
+{
+    m_return.course(on);
+    applyClock();
+}
+
 void SoundWatch::told(double position)
 {
     m_return.told(m_calls.now(), position);

@@ -47,6 +47,8 @@ public:
     void newFile();
     // The pane moves (a seek, a step): mpv starts picture and sound together again.
     void moved();
+    // A course of speed begins or ends: no stand of the sound is judged meanwhile (SoundReturn).
+    void course(bool on);
     // The file's frame rate, 0 when not known.
     void setFramesPerSecond(double rate) { m_return.setFramesPerSecond(rate); }
     // mpv told a new position, as it does once a frame.

@@ -148,6 +148,8 @@ void EngineHost::setUp(QDataStream &in)
             sendEvent(event);
         }
     });
+    // Before the move it ends is told settled: the window has it when the panes' hold ends.
+    connect(m_engine.get(), &MpvEngine::drawnAside, this, &EngineHost::sendPictureAside);
     m_channel->send(wire::message(wire::Kind::Ready));
     sendQueries();
     // Whatever changed what the getters answer (a new time told, a pause, a move settled, a start's
@@ -185,6 +187,19 @@ void EngineHost::sendPicture()
     }
     m_channel->send(sent->message, sent->descriptor);
     sendEvent(reports::FrameChanged{m_engine->shownRegion()});
+}
+
+// With every slot lent, none goes: the window then shows the frame once the hold has ended here.
+void EngineHost::sendPictureAside()
+{
+    const auto sent = m_pictures.write(m_engine->frameAside(), wire::Kind::PictureAside);
+    if (!sent)
+        return;
+    QByteArray message = sent->message;
+    QDataStream out(&message, QIODevice::Append);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << m_engine->regionAside();
+    m_channel->send(message, sent->descriptor);
 }
 
 void EngineHost::plant(std::uint8_t fault)

@@ -31,6 +31,7 @@ private:
     void sendQueries(bool always = false);
     void sendEvent(const EngineEvent &event);
     void sendPicture();
+    void sendPictureAside();
     void plant(std::uint8_t fault);
     [[noreturn]] void end(int status);
 

@@ -19,10 +19,10 @@ PictureWriter::~PictureWriter()
     }
 }
 
-std::optional<PictureWriter::Sent> PictureWriter::write(const QImage &picture)
+std::optional<PictureWriter::Sent> PictureWriter::write(const QImage &picture, wire::Kind kind)
 {
     if (picture.isNull())
-        return Sent{wire::message(wire::Kind::Picture, [](QDataStream &out) { out << qint32(-1); })};
+        return Sent{wire::message(kind, [](QDataStream &out) { out << qint32(-1); })};
     Slot *free = nullptr;
     int index = 0;
     for (; index < kPictureSlots; ++index)
@@ -55,7 +55,7 @@ std::optional<PictureWriter::Sent> PictureWriter::write(const QImage &picture)
     }
     std::memcpy(free->bytes, picture.constBits(), size);
     free->lent = true;
-    const QByteArray message = wire::message(wire::Kind::Picture, [&](QDataStream &out) {
+    const QByteArray message = wire::message(kind, [&](QDataStream &out) {
         out << qint32(index) << qint32(picture.width()) << qint32(picture.height())
             << qint64(picture.bytesPerLine()) << qint32(picture.format()) << quint64(free->size) << fresh;
     });

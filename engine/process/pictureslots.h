@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "engine/process/channel.h"
+#include "engine/process/wire.h"
 
 #include <array>
 #include <cstddef>
@@ -34,7 +35,8 @@ public:
         int descriptor = -1; // the slot's memory, when the window has not seen it yet; still ours
     };
     // The picture, copied into a free slot; nothing while every slot is lent to the window.
-    std::optional<Sent> write(const QImage &picture);
+    // kind: a picture shown (Picture), or one kept aside while the pane holds its picture.
+    std::optional<Sent> write(const QImage &picture, wire::Kind kind = wire::Kind::Picture);
     // The window has given the slot back.
     void givenBack(int slot);
     // A frame taken at the user's word, in memory of its own that the window keeps.

@@ -72,6 +72,8 @@ void RemoteEngine::start()
 {
     m_lost = false;
     m_ready = false;
+    m_holding = false;
+    m_aside = QImage();
     m_sent = 0;
     m_answered = 0;
     m_settledOwed = false;
@@ -163,6 +165,8 @@ void RemoteEngine::perform(const EngineCommand &command)
         }
         ++m_grabsAwaited;
     }
+    if (const auto *hold = std::get_if<calls::HoldPicture>(&command))
+        holdHere(hold->argument);
     const QString *opened = openedBy(command);
     if (m_lost) {
         // A player that stopped starts again for the next file, or for Play with the file it had.
@@ -246,6 +250,17 @@ void RemoteEngine::received(const QByteArray &message, int descriptor)
         m_picture = m_reader->read(in, descriptor);
         descriptor = -1;
         break;
+    case wire::Kind::PictureAside: {
+        QImage aside = m_reader->read(in, descriptor);
+        descriptor = -1;
+        PictureRegion region;
+        in >> region;
+        if (m_holding && !aside.isNull() && in.status() == QDataStream::Ok) {
+            m_aside = aside;
+            m_asideRegion = region;
+        }
+        break;
+    }
     case wire::Kind::Grabbed: {
         double seconds = 0.0;
         const QImage picture = PictureReader::readHandedOver(in, descriptor, seconds);
@@ -294,6 +309,18 @@ void RemoteEngine::received(const QByteArray &message, int descriptor)
         ::close(descriptor);
 }
 
+void RemoteEngine::holdHere(bool hold)
+{
+    m_holding = hold;
+    if (hold || m_aside.isNull()) {
+        m_aside = QImage();
+        return;
+    }
+    m_picture = std::exchange(m_aside, QImage());
+    setShownRegion(m_asideRegion);
+    emit frameChanged();
+}
+
 // A process that plays and says nothing for two seconds has hung: it is killed, and its pane told.
 void RemoteEngine::watch()
 {
@@ -336,6 +363,7 @@ void RemoteEngine::lose(const QString &reason)
     m_lost = true;
     leaveProcess();
     m_picture = QImage();
+    m_aside = QImage();
     m_queries = EngineQueries{};
     m_sent = m_answered = 0;
     m_settledOwed = false;

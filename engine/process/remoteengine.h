@@ -80,6 +80,9 @@ private:
     void sendKept(const EngineCommand &command);
     void watch();
     void lose(const QString &reason);
+    // The pane's picture held, or let go: let go, the frame the process drew aside meanwhile shows
+    // at once, as the engine's own would, and the held panes' new frames show in one paint.
+    void holdHere(bool hold);
 
     QString m_program;
     int m_pane;
@@ -104,6 +107,9 @@ private:
 
     EngineQueries m_queries;
     QImage m_picture;
+    bool m_holding = false;
+    QImage m_aside; // drawn aside while held, with the region it shows
+    PictureRegion m_asideRegion;
     QTimer m_watch;
     QElapsedTimer m_sinceHeard; // since the process last said anything
     quint32 m_pings = 0;

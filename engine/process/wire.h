@@ -97,6 +97,9 @@ enum class Kind : std::uint8_t {
     // The file it was given goes on to a stream over the network, which its sandbox keeps it from:
     // how many calls it had made by then. It waits there, for a process that may reach it.
     WantsNetwork,
+    // While the pane holds its picture, the frame drawn aside, as Picture does, then the region it
+    // shows: the window shows it the moment the hold ends.
+    PictureAside,
 };
 
 template <class Value>
