@@ -213,18 +213,19 @@ void SoundReturnTest::clockAndTries_data()
         << (playsOn(0.0, 1.0) + plays(1.8, 3.0, stalled, aheadAfter(1.8)) +
             plays(3.8, 5.0, [](double t) { return t < 4.0 ? 3.0 : t; }, aheadAfter(1.8)))
         << QList<double>{} << Clock::Sound << 30.0;
-    // A course of speed from 1 s to 2.5 s: its first step stands the picture 0.2 s (the sound's lag
-    // times the step), and its sound runs on 0.3 s ahead meanwhile, as mpv reckons it. The picture
-    // stays on the sound's clock, and after the course a stand is judged again.
-    auto courseStands = [](double t) { return t < 1.0 || t > 1.2 ? t : 1.0; };
+    // A course of speed from 1 s to 2.5 s: its first step stands the picture 0.7 s (the sound's lag
+    // times the step, against another change of speed), and its sound runs on 0.3 s ahead
+    // meanwhile, as mpv reckons it. The picture stays on the sound's clock, and after the course a
+    // stand is judged again.
+    auto courseStands = [](double t) { return t < 1.0 || t > 1.7 ? t : 1.0; };
     QTest::newRow("a course stands the picture a moment: the sound's clock stays")
         << (playsOn(0.0, 1.0) + QList<Event>{at(Event::CourseBegins, 1.0)} +
-            plays(1.1, 2.5, courseStands, [](double t) { return t < 1.2 ? 0.3 : 0.0; }) +
+            plays(1.1, 2.5, courseStands, [](double t) { return t < 1.7 ? 0.3 : 0.0; }) +
             QList<Event>{at(Event::CourseEnds, 2.5)} + playsOn(2.6, 4.0))
         << QList<double>{} << Clock::Sound << 30.0;
     QTest::newRow("during a course, a stand of the sound: its own clock")
         << (playsOn(0.0, 1.0) + QList<Event>{at(Event::CourseBegins, 1.0)} +
-            plays(1.1, 2.0, [](double t) { return std::min(t, 1.5); }, [](double) { return 0.0; }))
+            plays(1.1, 3.0, [](double t) { return std::min(t, 1.5); }, [](double) { return 0.0; }))
         << QList<double>{} << Clock::Own << 30.0;
     QTest::newRow("after a course, a stand of the sound: its own clock")
         << (playsOn(0.0, 1.0) + QList<Event>{at(Event::CourseBegins, 1.0), at(Event::CourseEnds, 2.0)} +

@@ -66,8 +66,10 @@ public:
     static constexpr double kLongestStartSeconds = 3.0;
     static constexpr double kStartSeconds = 0.5;
     // During a course a step of speed stands the picture up to about 0.2 s (the output's lag times
-    // the step): a picture that stands longer stands for its sound.
-    static constexpr double kLongestCourseStandSeconds = 0.4;
+    // the step), and longer where another change of speed went the other way meanwhile: with 0.4 s
+    // here, a pane held at a third of its speed while its course ran was judged so, and its sound
+    // stayed 0.3 s ahead of its picture. A picture that stands longer stands for its sound.
+    static constexpr double kLongestCourseStandSeconds = 1.0;
     // Sound that stood runs again once it keeps its distance to the picture this well over this
     // long; then, if it has fallen behind by more than this, it is started again at the picture.
     static constexpr double kSteadyWithin = 0.05;
