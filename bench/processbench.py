@@ -4,7 +4,7 @@ engine costs the window and the other panes. Prints one table.
 
 Side by side in one run, in alternation, pinned to the same cores:
   - the program's way, four engines in four sandboxed processes (fourplayers_processbench);
-  - the same four engines in the window's own process (--in-process), as before;
+  - the same four engines in the window's own process (fourplayers_processbench_inprocess), as before;
   - the engine's floor: four `mpv --vo=null --ao=null` playing the clip in real time, showing nothing;
   - for memory, the same four mpv processes, their PSS summed;
   - start-up: the program's start (fourplayers_startup_probe) beside a bare Qt window of its size,
@@ -50,7 +50,7 @@ def result_of(stdout):
 
 
 def run_bench(bench, clip, seconds, cores, in_process=False, kill_at=None):
-    command = [bench, "--seconds", str(seconds)] + (["--in-process"] if in_process else [])
+    command = [bench + ("_inprocess" if in_process else ""), "--seconds", str(seconds)]
     if kill_at:
         command += ["--kill-at", str(kill_at)]
     done = subprocess.run(pinned(command + [clip], cores), capture_output=True, text=True, timeout=seconds + 60)
@@ -126,7 +126,8 @@ def main():
         rows[name] = runs
 
     kills = [run_bench(bench, clip, args.seconds, args.cores, kill_at=5) for _ in range(args.rounds)]
-    startups = [run_startup(probe, bare, args.cores) for _ in range(args.rounds + 1)][1:]
+    # Start-ups are short and move with every passing load: more of them, the first left out.
+    startups = [run_startup(probe, bare, args.cores) for _ in range(max(8, args.rounds) + 1)][1:]
 
     med = statistics.median
     print("| figure | processes | in process | engine floor / four mpv | ratio |")
@@ -140,6 +141,14 @@ def main():
         i = med(r["pss_mib"] for r in runs["in process"])
         f = med(r["pss_mib"] for r in runs["mpv"])
         print(f"| PSS, 4 x 1080p30, {name} (MiB) | {p:.0f} | {i:.0f} | {f:.0f} | {p / f:.2f} x four mpv, {p / i:.2f} x in process |")
+        if name == "2 cores":
+            for who in ("window", "engines"):
+                kinds = {k: med(r[f"pss_{who}"][k] for r in runs["processes"])
+                         for k in ("anonymous", "files_written", "files_shared", "shared_memory")}
+                print(f"| PSS of the {'window' if who == 'window' else 'four engines, summed'}, {name} (MiB): "
+                      f"anonymous / libraries' written pages / their shared pages / shared memory | "
+                      f"{kinds['anonymous']:.1f} / {kinds['files_written']:.1f} / {kinds['files_shared']:.1f} / "
+                      f"{kinds['shared_memory']:.1f} | | | |")
         fps = [min(r["frames_per_second"]) for r in runs["processes"]]
         print(f"| frames shown per pane a second, fewest, {name} | {med(fps):.1f} | "
               f"{med(min(r['frames_per_second']) for r in runs['in process']):.1f} | | |")
@@ -149,7 +158,9 @@ def main():
     print(f"| start-up to the first paint (ms) | {program:.0f} | | bare Qt window {bare_ms:.0f} | {program / bare_ms:.2f} x bare |")
     print(f"| four engines ready after the first paint (ms) | {ready:.0f} | | | |")
     stall = med(k["longest_stall_after_kill_ms"] for k in kills)
-    print(f"| window's longest stall in the 2 s after pane 2's engine is killed (ms) | {stall:.1f} | | | |")
+    calm = med(k["longest_stall_before_kill_ms"] for k in kills)
+    print(f"| window's longest stall in the 2 s after pane 2's engine is killed / the 2 s before (ms) | "
+          f"{stall:.1f} / {calm:.1f} | | | |")
     before = [sum(k["frames_2s_before_kill"][i] for i in (0, 2, 3)) for k in kills]
     after = [sum(k["frames_2s_after_kill"][i] for i in (0, 2, 3)) for k in kills]
     print(f"| frames the three others showed, 2 s before the kill / 2 s after | {med(before):.0f} / {med(after):.0f} | | | |")

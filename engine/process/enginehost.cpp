@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <new>
 #include <thread>
 #include <sys/prctl.h>
@@ -263,6 +264,12 @@ void EngineHost::plant(std::uint8_t fault)
 
 int runEngineHost(int argc, char **argv)
 {
+    // Blocks of 256 KiB and more (a decoder's pictures, plane by plane) are mapped each on its own
+    // and go back to the kernel as soon as they are freed. glibc would otherwise raise that bound
+    // to the largest block freed so far and from then on keep pictures in its heaps, where what the
+    // opening of a file and its first pictures freed stayed resident: about 10 MiB an engine. A
+    // decoder's pictures come from its own pool and are mapped once each, so this costs no time.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // Goes with the window, even when the window is killed; and a window that went before this line
     // is seen here.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
