@@ -46,18 +46,6 @@ bool hasEnded(qint64 pid)
     return state == 'Z' || state == 'X';
 }
 
-// Share of the rectangle's pixels that are near white: the words of a message on the black picture.
-double shareOfText(const QImage &image)
-{
-    qsizetype light = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            light += c.red() > 200 && c.green() > 200 && c.blue() > 200;
-        }
-    return image.isNull() ? 0.0 : double(light) / double(image.width() * image.height());
-}
-
 // The processes whose parent is this one.
 QList<qint64> childrenOf(qint64 parent)
 {

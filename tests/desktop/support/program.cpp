@@ -4,6 +4,7 @@
 #include "support/desktop.h"
 #include "support/title.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -182,6 +183,17 @@ QImage grab(const QRect &rect)
         ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+double shareOfText(const QImage &image)
+{
+    qsizetype light = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            light += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+        }
+    return image.isNull() ? 0.0 : double(light) / double(image.width() * image.height());
 }
 
 bool waitForMoving(const QRect &rect, int timeoutMs)

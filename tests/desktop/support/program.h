@@ -60,6 +60,8 @@ QRect windowGeometry(unsigned long window);
 
 // The screen's pixels in this rectangle, read straight from the X server.
 QImage grab(const QRect &rect);
+// Share of the image's pixels that are near white: the words of a message on a black picture.
+double shareOfText(const QImage &image);
 // Waits until the picture in the rectangle changes, as a playing video does.
 bool waitForMoving(const QRect &rect, int timeoutMs = 10000);
 // Waits until the picture in the rectangle stays the same over a few frames, as a stopped one does.
